@@ -1,0 +1,16 @@
+// Which role this start of the executable plays.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pexlo::app {
+
+struct Role {
+    bool engine = false;                   // --scan-engine as the first argument
+    std::vector<std::string> engine_args;  // the arguments after it
+};
+
+Role decide_role(const std::vector<std::string>& args);
+
+}  // namespace pexlo::app

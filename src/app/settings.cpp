@@ -1,0 +1,39 @@
+#include "app/settings.h"
+
+#include <filesystem>
+
+#include "app/paths.h"
+#include "platform/files.h"
+
+namespace pexlo::app {
+
+AppSettings DEFAULT_SETTINGS() {
+    AppSettings defaults = AppSettings::object();
+    defaults["share_reports"] = nullptr;
+    defaults["open_report_after_scan"] = true;
+    defaults["history_limit"] = 100;
+    return defaults;
+}
+
+AppSettings load_settings() {
+    AppSettings settings = DEFAULT_SETTINGS();
+    const auto content = platform::read_file(settings_file());
+    if (!content) return settings;
+    const auto stored = AppSettings::parse(*content, nullptr, /*allow_exceptions=*/false);
+    if (!stored.is_object()) return settings;  // also covers parse failures (discarded value)
+    for (auto& [key, value] : settings.items()) {
+        if (const auto it = stored.find(key); it != stored.end()) value = *it;
+    }
+    return settings;
+}
+
+std::string settings_text(const AppSettings& settings) {
+    return settings.dump(2, ' ', /*ensure_ascii=*/true, AppSettings::error_handler_t::replace);
+}
+
+void save_settings(const AppSettings& settings) {
+    std::filesystem::create_directories(app_data_dir());
+    platform::write_file_atomic(settings_file(), settings_text(settings));
+}
+
+}  // namespace pexlo::app

@@ -1,0 +1,24 @@
+// The user's preferences (AppSettings) in settings.json. Read afresh at every use; nothing is cached.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+namespace pexlo::app {
+
+using AppSettings = nlohmann::ordered_json;
+
+// share_reports (null until asked), open_report_after_scan (true), history_limit (100), in this order.
+AppSettings DEFAULT_SETTINGS();
+
+// The defaults overlaid with the file's values for the three known keys. Never fails: a missing,
+// unreadable, malformed or non-object file yields the defaults.
+AppSettings load_settings();
+
+// Creates the data folder if needed and rewrites settings.json atomically. Throws std::exception on I/O
+// failure (the old file is then untouched).
+void save_settings(const AppSettings& settings);
+
+// The exact text written to settings.json: two-space indent, non-ASCII as \u escapes.
+std::string settings_text(const AppSettings& settings);
+
+}  // namespace pexlo::app

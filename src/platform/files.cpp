@@ -1,0 +1,74 @@
+#include "platform/files.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace pexlo::platform {
+namespace {
+
+std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    auto name = target.filename().string() + ".tmp" + std::to_string(rd() % 100000) + "-" +
+                std::to_string(counter.fetch_add(1));
+    return target.parent_path() / name;
+}
+
+void replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+#ifdef _WIN32
+    if (!MoveFileExW(from.wstring().c_str(), to.wstring().c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                                "cannot replace " + to.string());
+    }
+#else
+    std::filesystem::rename(from, to);
+#endif
+}
+
+}  // namespace
+
+void write_file_atomic(const std::filesystem::path& target, std::string_view content) {
+    const auto temporary = temporary_sibling(target);
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            throw std::system_error(errno ? errno : EIO, std::generic_category(),
+                                    "cannot write " + temporary.string());
+        }
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            throw std::system_error(EIO, std::generic_category(), "cannot write " + temporary.string());
+        }
+    }
+    try {
+        replace_file(temporary, target);
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw;
+    }
+}
+
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(buffer).str();
+}
+
+}  // namespace pexlo::platform

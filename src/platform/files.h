@@ -1,0 +1,19 @@
+// File helpers for state the user cares about.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pexlo::platform {
+
+// Writes content to a temporary file beside target and renames it over target, so that a reader sees
+// either the old or the new content, never a half-written file. Throws std::system_error on failure
+// (the old file is then untouched).
+void write_file_atomic(const std::filesystem::path& target, std::string_view content);
+
+// Reads a whole file as bytes; nullopt when it cannot be opened or read.
+std::optional<std::string> read_file(const std::filesystem::path& path);
+
+}  // namespace pexlo::platform

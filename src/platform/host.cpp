@@ -1,0 +1,52 @@
+#include "platform/host.h"
+
+#include <mutex>
+
+namespace pexlo::platform {
+namespace {
+
+std::mutex host_mutex;
+std::unique_ptr<Host>& host_slot() {
+    static std::unique_ptr<Host> slot;
+    return slot;
+}
+
+}  // namespace
+
+std::string_view os_kind_name(OsKind kind) {
+    switch (kind) {
+        case OsKind::Windows: return "Windows";
+        case OsKind::Linux: return "Linux";
+        case OsKind::Mac: return "Darwin";
+        case OsKind::Other: break;
+    }
+    return "Other";
+}
+
+ProcessRequest ProcessRequest::args(std::vector<std::string> argv) {
+    ProcessRequest request;
+    request.argv = std::move(argv);
+    return request;
+}
+
+ProcessRequest ProcessRequest::shell(std::string command_line) {
+    ProcessRequest request;
+    request.command_line = std::move(command_line);
+    return request;
+}
+
+Host& host() {
+    std::lock_guard lock(host_mutex);
+    auto& slot = host_slot();
+    if (!slot) slot = make_native_host();
+    return *slot;
+}
+
+std::unique_ptr<Host> set_host(std::unique_ptr<Host> next) {
+    std::lock_guard lock(host_mutex);
+    auto previous = std::move(host_slot());
+    host_slot() = std::move(next);
+    return previous;
+}
+
+}  // namespace pexlo::platform

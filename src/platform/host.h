@@ -1,0 +1,112 @@
+// The boundary between the portable logic and the machine. Everything that starts a process, asks the
+// operating system's management interfaces or reads machine state goes through host(); only the
+// backends behind it (linux/, windows/, replay/) contain OS calls.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace pexlo::platform {
+
+enum class OsKind { Windows, Linux, Mac, Other };
+
+std::string_view os_kind_name(OsKind kind);
+
+// How a child's output bytes become UTF-8 text.
+enum class Decoding {
+    SystemDefault,   // the system's default (ANSI) code page; UTF-8 on Linux and macOS
+    ConsoleOem,      // the console's OEM code page; UTF-8 on Linux and macOS
+    Utf8,            // UTF-8
+    Utf8ElseAnsi,    // UTF-8 when the bytes are valid UTF-8, else the ANSI code page (Windows-1252 off Windows)
+};
+
+enum class DecodeErrors {
+    Replace,  // undecodable bytes become U+FFFD
+    Strict,   // undecodable bytes make the run fail with ProcessStatus::DecodeFailed
+};
+
+struct ProcessRequest {
+    // Exactly one of the two is used: a non-empty argument vector is started directly; otherwise the
+    // command line runs through the system shell (/bin/sh -c, cmd.exe /c).
+    std::vector<std::string> argv;
+    std::string command_line;
+
+    std::chrono::milliseconds timeout{60'000};
+    Decoding decoding = Decoding::SystemDefault;
+    DecodeErrors errors = DecodeErrors::Replace;
+    // Extra environment for the child, on top of the inherited one.
+    std::vector<std::pair<std::string, std::string>> environment;
+    // Working directory of the child; empty means the current one.
+    std::filesystem::path working_directory;
+
+    static ProcessRequest args(std::vector<std::string> argv);
+    static ProcessRequest shell(std::string command_line);
+};
+
+enum class ProcessStatus {
+    Exited,        // the child ran and exited; see exit_code
+    TimedOut,      // the time-out passed and the whole process tree was killed
+    StartFailed,   // the program could not be started (not found, not executable, ...)
+    DecodeFailed,  // strict decoding met bytes it could not decode
+};
+
+struct ProcessResult {
+    ProcessStatus status = ProcessStatus::StartFailed;
+    int exit_code = -1;       // meaningful when status is Exited
+    std::string out;          // decoded standard output, not trimmed
+    std::string err;          // decoded standard error, not trimmed
+    std::string error_text;   // why the run failed, for StartFailed / TimedOut / DecodeFailed
+
+    bool succeeded() const { return status == ProcessStatus::Exited && exit_code == 0; }
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    virtual OsKind os() const = 0;
+
+    // Environment of this process; nullopt when the variable is unset.
+    virtual std::optional<std::string> env(std::string_view name) const = 0;
+    // The user's home directory (HOME, USERPROFILE, ...); empty when unknown.
+    virtual std::filesystem::path home_directory() const = 0;
+    // Absolute path of the running executable.
+    virtual std::filesystem::path executable_path() const = 0;
+
+    // Starts a child and waits for it (bounded by the request's time-out). Never throws for failures of
+    // the child; they are told apart by ProcessResult::status.
+    virtual ProcessResult run(const ProcessRequest& request) = 0;
+
+    // Opens a file or URL with the platform's default handler without waiting for the handler.
+    // Returns false when the handler could not be started.
+    virtual bool open_with_default_handler(const std::string& path_or_url) = 0;
+};
+
+// The host every part of the program uses. Defaults to the backend of the platform it was built for.
+Host& host();
+
+// Replaces the host (tests install a replay host); returns the previous one.
+std::unique_ptr<Host> set_host(std::unique_ptr<Host> next);
+
+// Installs a host for the lifetime of the guard and restores the previous one afterwards.
+class ScopedHost {
+public:
+    explicit ScopedHost(std::unique_ptr<Host> next) : previous_(set_host(std::move(next))) {}
+    ~ScopedHost() { set_host(std::move(previous_)); }
+    ScopedHost(const ScopedHost&) = delete;
+    ScopedHost& operator=(const ScopedHost&) = delete;
+
+private:
+    std::unique_ptr<Host> previous_;
+};
+
+// The backend of the platform this binary was built for.
+std::unique_ptr<Host> make_native_host();
+
+}  // namespace pexlo::platform

@@ -1,0 +1,103 @@
+// The real POSIX runner against real children.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <thread>
+
+#include "platform/host.h"
+#include "support/temp_dir.h"
+
+namespace pexlo::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+ProcessResult run_shell(std::string line, std::chrono::milliseconds timeout = 10s) {
+    auto request = ProcessRequest::shell(std::move(line));
+    request.timeout = timeout;
+    return make_native_host()->run(request);
+}
+
+TEST(ProcessRunner, ExitCodesAndOutputsAreReported) {
+    struct Case {
+        const char* line;
+        int exit_code;
+        const char* out;
+        const char* err;
+    };
+    for (const auto& c : {Case{"echo hello", 0, "hello\n", ""}, Case{"echo oops >&2; exit 3", 3, "", "oops\n"},
+                          Case{"printf 'a b'", 0, "a b", ""}, Case{"exit 255", 255, "", ""}}) {
+        const auto result = run_shell(c.line);
+        EXPECT_EQ(result.status, ProcessStatus::Exited) << c.line;
+        EXPECT_EQ(result.exit_code, c.exit_code) << c.line;
+        EXPECT_EQ(result.out, c.out) << c.line;
+        EXPECT_EQ(result.err, c.err) << c.line;
+    }
+}
+
+TEST(ProcessRunner, ArgumentVectorIsPassedWithoutAShell) {
+    const auto result = make_native_host()->run(ProcessRequest::args({"printf", "%s|", "a b", "$(id)", "'; rm -rf x"}));
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(result.out, "a b|$(id)|'; rm -rf x|");
+}
+
+TEST(ProcessRunner, MissingProgramIsAStartFailure) {
+    const auto result = make_native_host()->run(ProcessRequest::args({"pexlo-no-such-program-xyz"}));
+    EXPECT_EQ(result.status, ProcessStatus::StartFailed);
+    EXPECT_NE(result.error_text.find("pexlo-no-such-program-xyz"), std::string::npos);
+}
+
+TEST(ProcessRunner, TimeOutKillsTheShellsGrandchildToo) {
+    testing_support::TempDir dir;
+    const auto pid_file = dir / "grandchild.pid";
+    // The grandchild keeps running in the background and would hold the pipes open.
+    const auto started = std::chrono::steady_clock::now();
+    const auto result =
+        run_shell("sh -c 'echo $$ > " + pid_file.string() + "; exec sleep 30' & sleep 30", 500ms);
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(result.status, ProcessStatus::TimedOut);
+    EXPECT_LT(elapsed, 10s);
+    std::ifstream in(pid_file);
+    pid_t grandchild = 0;
+    ASSERT_TRUE(in >> grandchild);
+    // Killed processes may linger as zombies for an instant until their parent reaps them.
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
+        std::string pid, name, state;
+        gone = !(stat >> pid >> name >> state) || state == "Z";
+        if (!gone) std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(gone) << "grandchild " << grandchild << " still runs";
+}
+
+TEST(ProcessRunner, MegabytesOnBothPipesDoNotHang) {
+    const auto result = run_shell("head -c 4000000 /dev/zero | tr '\\0' a; head -c 3000000 /dev/zero | tr '\\0' b >&2");
+    ASSERT_EQ(result.status, ProcessStatus::Exited);
+    EXPECT_EQ(result.out.size(), 4'000'000u);
+    EXPECT_EQ(result.err.size(), 3'000'000u);
+}
+
+TEST(ProcessRunner, UndecodableBytesAreReplacedOrFailStrictly) {
+    auto request = ProcessRequest::shell("printf 'ok \\377 end'");
+    request.decoding = Decoding::Utf8;
+    const auto replaced = make_native_host()->run(request);
+    EXPECT_EQ(replaced.out, "ok \xEF\xBF\xBD end");
+    request.errors = DecodeErrors::Strict;
+    EXPECT_EQ(make_native_host()->run(request).status, ProcessStatus::DecodeFailed);
+    request.decoding = Decoding::Utf8ElseAnsi;
+    request.command_line = "printf 'caf\\351'";
+    EXPECT_EQ(make_native_host()->run(request).out, "café");
+}
+
+TEST(ProcessRunner, ChildGetsNoTerminalInputAndTheRequestedEnvironment) {
+    auto request = ProcessRequest::shell("cat; printf '%s' \"$PEXLO_TEST_VALUE\"; pwd");
+    request.environment = {{"PEXLO_TEST_VALUE", "v1"}};
+    testing_support::TempDir dir;
+    request.working_directory = dir.path();
+    const auto result = make_native_host()->run(request);
+    EXPECT_EQ(result.out, "v1" + std::filesystem::canonical(dir.path()).string() + "\n");
+}
+
+}  // namespace
+}  // namespace pexlo::platform
