@@ -35,6 +35,16 @@ ProcessRequest ProcessRequest::shell(std::string command_line) {
     return request;
 }
 
+WmiResult Host::wmi_query(const std::string&, const std::string&) {
+    return WmiResult{{}, std::string("WMI is not available on this system")};
+}
+
+std::optional<RegistryValue> Host::registry_value(const std::string&, const std::string&) { return std::nullopt; }
+
+std::optional<std::vector<std::string>> Host::registry_subkeys(const std::string&) { return std::nullopt; }
+
+std::optional<std::vector<std::string>> Host::registry_value_names(const std::string&) { return std::nullopt; }
+
 Host& host() {
     std::lock_guard lock(host_mutex);
     auto& slot = host_slot();

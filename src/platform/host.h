@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/metrics.h"
+
 namespace pexlo::platform {
 
 enum class OsKind { Windows, Linux, Mac, Other };
@@ -66,6 +70,25 @@ struct ProcessResult {
     bool succeeded() const { return status == ProcessStatus::Exited && exit_code == 0; }
 };
 
+// One WMI instance: property name -> value. Texts, integers, booleans, null and arrays as WMI delivers
+// them; 64-bit integers that WMI delivers as texts stay texts; CIM date-times stay raw text.
+using WmiInstance = nlohmann::ordered_json;
+
+struct WmiResult {
+    std::vector<WmiInstance> instances;
+    std::optional<std::string> error;  // e.g. "0x80041010" or "WMI is not available"
+    bool ok() const { return !error.has_value(); }
+};
+
+enum class RegistryKind { String, ExpandString, MultiString, Dword, Qword, Binary, None };
+
+struct RegistryValue {
+    RegistryKind kind = RegistryKind::None;
+    // Texts for String/ExpandString, a list of texts for MultiString, an integer for Dword/Qword, a
+    // list of byte values for Binary.
+    nlohmann::ordered_json data;
+};
+
 class Host {
 public:
     virtual ~Host() = default;
@@ -86,6 +109,19 @@ public:
     // Opens a file or URL with the platform's default handler without waiting for the handler.
     // Returns false when the handler could not be started.
     virtual bool open_with_default_handler(const std::string& path_or_url) = 0;
+
+    // WMI, only on Windows. Keys look like "root\\cimv2"; queries are WQL ("SELECT * FROM Win32_BIOS").
+    virtual bool wmi_available() const { return false; }
+    virtual WmiResult wmi_query(const std::string& wmi_namespace, const std::string& wql);
+
+    // The registry, read only, only on Windows. Key paths start with the hive: "HKLM\\SOFTWARE\\...",
+    // "HKCU\\...". nullopt when the key or value does not exist or cannot be read.
+    virtual std::optional<RegistryValue> registry_value(const std::string& key, const std::string& name);
+    virtual std::optional<std::vector<std::string>> registry_subkeys(const std::string& key);
+    virtual std::optional<std::vector<std::string>> registry_value_names(const std::string& key);
+
+    // The system-metrics facility, or nullptr when this platform has none.
+    virtual Metrics* metrics() { return nullptr; }
 };
 
 // The host every part of the program uses. Defaults to the backend of the platform it was built for.

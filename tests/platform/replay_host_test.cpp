@@ -67,3 +67,60 @@ TEST(ReplayHost, ShippedProfilesLoad) {
 
 }  // namespace
 }  // namespace pexlo::platform
+
+namespace pexlo::platform {
+namespace {
+
+ReplayHost windows_machine() {
+    return ReplayHost(ordered_json::parse(R"({
+      "os": "windows",
+      "wmi": {
+        "root\\cimv2": {"Win32_BIOS": [{"SerialNumber": "VQ-0001", "ReleaseDate": "20240105000000.000000+000"}],
+                        "Win32_Battery": {"error": "0x80041013"}},
+        "queries": {"SELECT * FROM Win32_PnPEntity WHERE ConfigManagerErrorCode <> 0": []}
+      },
+      "registry": {
+        "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion": {
+          "values": {"CurrentBuildNumber": "22631", "InstallDate": {"type": "REG_DWORD", "data": 1700000000},
+                     "Paths": ["a", "b"]}
+        },
+        "HKLM\\SOFTWARE\\Uninstall\\Zeta": {"values": {"DisplayName": "Zeta"}},
+        "HKLM\\SOFTWARE\\Uninstall\\Alpha\\Extra": {}
+      }})"));
+}
+
+TEST(ReplayHostWmi, ClassesQueriesAndErrors) {
+    auto host = windows_machine();
+    ASSERT_TRUE(host.wmi_available());
+    const auto bios = host.wmi_query("root\\cimv2", "SELECT SerialNumber FROM Win32_BIOS");
+    ASSERT_TRUE(bios.ok());
+    EXPECT_EQ(bios.instances.at(0)["SerialNumber"], "VQ-0001");
+    EXPECT_EQ(host.wmi_query("root\\cimv2", "SELECT * FROM Win32_Battery").error, "0x80041013");
+    EXPECT_EQ(host.wmi_query("root\\cimv2", "SELECT * FROM Win32_Fan").error, "0x80041010");
+    EXPECT_EQ(host.wmi_query("root\\wmi", "SELECT * FROM BatteryStaticData").error, "0x8004100E");
+    const auto filtered = host.wmi_query("root\\cimv2", "SELECT * FROM Win32_PnPEntity WHERE ConfigManagerErrorCode <> 0");
+    EXPECT_TRUE(filtered.ok());
+    EXPECT_TRUE(filtered.instances.empty());
+
+    ReplayHost linux_box(ordered_json{{"os", "linux"}});
+    EXPECT_FALSE(linux_box.wmi_available());
+    EXPECT_FALSE(linux_box.wmi_query("root\\cimv2", "SELECT * FROM Win32_BIOS").ok());
+}
+
+TEST(ReplayHostRegistry, ValuesKeysAndKinds) {
+    auto host = windows_machine();
+    const std::string key = "hklm\\software\\microsoft\\windows nt\\currentversion";  // case does not matter
+    const auto build = host.registry_value(key, "CurrentBuildNumber");
+    ASSERT_TRUE(build);
+    EXPECT_EQ(build->kind, RegistryKind::String);
+    EXPECT_EQ(build->data, "22631");
+    EXPECT_EQ(host.registry_value(key, "InstallDate")->kind, RegistryKind::Dword);
+    EXPECT_EQ(host.registry_value(key, "Paths")->kind, RegistryKind::MultiString);
+    EXPECT_EQ(host.registry_value(key, "Missing"), std::nullopt);
+    EXPECT_EQ(host.registry_value_names(key), (std::vector<std::string>{"CurrentBuildNumber", "InstallDate", "Paths"}));
+    EXPECT_EQ(host.registry_subkeys("HKLM\\SOFTWARE\\Uninstall"), (std::vector<std::string>{"Zeta", "Alpha"}));
+    EXPECT_EQ(host.registry_subkeys("HKLM\\SOFTWARE\\Nothing"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace pexlo::platform

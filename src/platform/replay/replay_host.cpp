@@ -1,5 +1,7 @@
 #include "platform/replay/replay_host.h"
 
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 #include "platform/files.h"
@@ -65,6 +67,40 @@ bool matches(const json& entry, const ProcessRequest& request, const std::string
         return true;
     }
     return false;
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The class name after FROM in a WQL query.
+std::string wql_class(const std::string& wql) {
+    const auto upper_case = lower(wql);
+    const auto from = upper_case.find(" from ");
+    if (from == std::string::npos) return {};
+    auto begin = wql.find_first_not_of(' ', from + 6);
+    if (begin == std::string::npos) return {};
+    auto end = wql.find_first_of(" \t\r\n", begin);
+    return wql.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+RegistryKind registry_kind(const std::string& type) {
+    if (type == "REG_SZ") return RegistryKind::String;
+    if (type == "REG_EXPAND_SZ") return RegistryKind::ExpandString;
+    if (type == "REG_MULTI_SZ") return RegistryKind::MultiString;
+    if (type == "REG_DWORD") return RegistryKind::Dword;
+    if (type == "REG_QWORD") return RegistryKind::Qword;
+    if (type == "REG_BINARY") return RegistryKind::Binary;
+    throw std::runtime_error("machine profile: unknown registry type \"" + type + "\"");
+}
+
+RegistryValue registry_value_of(const json& recorded) {
+    if (recorded.is_object()) return {registry_kind(recorded.value("type", std::string("REG_SZ"))), recorded.at("data")};
+    if (recorded.is_number_integer()) return {RegistryKind::Dword, recorded};
+    if (recorded.is_array()) return {RegistryKind::MultiString, recorded};
+    return {RegistryKind::String, recorded};
 }
 
 }  // namespace
@@ -168,6 +204,87 @@ bool ReplayHost::open_with_default_handler(const std::string& path_or_url) {
 std::vector<ProcessRequest> ReplayHost::runs() const {
     std::lock_guard lock(mutex_);
     return runs_;
+}
+
+bool ReplayHost::wmi_available() const {
+    const auto it = profile_.find("wmi");
+    return os_ == OsKind::Windows && it != profile_.end() && it->value("available", true);
+}
+
+WmiResult ReplayHost::wmi_query(const std::string& wmi_namespace, const std::string& wql) {
+    {
+        std::lock_guard lock(mutex_);
+        wmi_queries_.push_back(wmi_namespace + ": " + wql);
+    }
+    if (!wmi_available()) return Host::wmi_query(wmi_namespace, wql);
+    const auto& wmi = profile_.at("wmi");
+    if (const auto queries = wmi.find("queries"); queries != wmi.end()) {
+        if (const auto recorded = queries->find(wql); recorded != queries->end()) {
+            if (recorded->is_object()) return {{}, recorded->value("error", std::string("0x80004005"))};
+            return {recorded->get<std::vector<WmiInstance>>(), std::nullopt};
+        }
+    }
+    const auto space = wmi.find(wmi_namespace);
+    if (space == wmi.end()) return {{}, std::string("0x8004100E")};  // invalid namespace
+    const auto recorded = space->find(wql_class(wql));
+    if (recorded == space->end()) return {{}, std::string("0x80041010")};  // invalid class
+    if (recorded->is_object()) return {{}, recorded->value("error", std::string("0x80004005"))};
+    return {recorded->get<std::vector<WmiInstance>>(), std::nullopt};
+}
+
+const json* ReplayHost::find_key(const std::string& key) const {
+    const auto registry = profile_.find("registry");
+    if (registry == profile_.end()) return nullptr;
+    const auto wanted = lower(key);
+    for (const auto& [path, content] : registry->items()) {
+        if (lower(path) == wanted) return &content;
+    }
+    return nullptr;
+}
+
+std::optional<RegistryValue> ReplayHost::registry_value(const std::string& key, const std::string& name) {
+    const json* content = find_key(key);
+    if (content == nullptr || !content->contains("values")) return std::nullopt;
+    const auto wanted = lower(name);
+    for (const auto& [value_name, recorded] : content->at("values").items()) {
+        if (lower(value_name) == wanted) return registry_value_of(recorded);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> ReplayHost::registry_subkeys(const std::string& key) {
+    if (!profile_.contains("registry")) return std::nullopt;
+    const json* content = find_key(key);
+    const auto prefix = lower(key) + "\\";
+    std::vector<std::string> names;
+    if (content != nullptr && content->contains("subkeys")) names = content->at("subkeys").get<std::vector<std::string>>();
+    bool children = false;
+    for (const auto& [path, ignored] : profile_.at("registry").items()) {
+        const auto lowered = lower(path);
+        if (lowered.rfind(prefix, 0) != 0) continue;
+        children = true;
+        const auto rest = path.substr(prefix.size());
+        const auto child = rest.substr(0, rest.find('\\'));
+        const auto seen = std::find_if(names.begin(), names.end(), [&](const std::string& n) { return lower(n) == lower(child); });
+        if (seen == names.end()) names.push_back(child);
+    }
+    if (content == nullptr && !children) return std::nullopt;
+    return names;
+}
+
+std::optional<std::vector<std::string>> ReplayHost::registry_value_names(const std::string& key) {
+    const json* content = find_key(key);
+    if (content == nullptr) return std::nullopt;
+    std::vector<std::string> names;
+    if (content->contains("values")) {
+        for (const auto& [value_name, ignored] : content->at("values").items()) names.push_back(value_name);
+    }
+    return names;
+}
+
+std::vector<std::string> ReplayHost::wmi_queries() const {
+    std::lock_guard lock(mutex_);
+    return wmi_queries_;
 }
 
 std::vector<std::string> ReplayHost::opened() const {

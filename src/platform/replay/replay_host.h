@@ -14,6 +14,20 @@
 //       {"contains": ["Get-PhysicalDisk", "MediaType"], ...}          all parts occur in the command
 //     ]
 //   }
+//     "wmi": {                                                       WMI is available when present
+//       "available": true,
+//       "root\\cimv2": {"Win32_BIOS": [{"SerialNumber": "VQ-0001"}], "Win32_Battery": {"error": "0x80041010"}},
+//       "queries": {"SELECT * FROM Win32_PnPEntity WHERE ...": [...]}   exact WQL, checked first
+//     },
+//     "registry": {                                                  key paths compared without case
+//       "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion": {
+//         "values": {"CurrentBuildNumber": "22631", "InstallDate": {"type": "REG_DWORD", "data": 1700000000}},
+//         "subkeys": ["..."]                                         optional; child keys in the profile count too
+//       }
+//     }
+// Registry shorthand: a text is REG_SZ, an integer REG_DWORD, a list of texts REG_MULTI_SZ. A WMI class
+// that is not in the profile fails with "0x80041010" (invalid class), as WMI does.
+//
 // An answer holds "stdout" (text, or a list of lines joined with "\r\n"), or "stdout_base64" (raw
 // bytes, decoded as the request asks), "stderr", "exit_code" (0), and optionally "timeout": true or
 // "start_failure": true. The first matching entry answers; a command that no entry matches fails to
@@ -42,23 +56,31 @@ public:
     std::filesystem::path executable_path() const override;
     ProcessResult run(const ProcessRequest& request) override;
     bool open_with_default_handler(const std::string& path_or_url) override;
+    bool wmi_available() const override;
+    WmiResult wmi_query(const std::string& wmi_namespace, const std::string& wql) override;
+    std::optional<RegistryValue> registry_value(const std::string& key, const std::string& name) override;
+    std::optional<std::vector<std::string>> registry_subkeys(const std::string& key) override;
+    std::optional<std::vector<std::string>> registry_value_names(const std::string& key) override;
 
     const nlohmann::ordered_json& profile() const { return profile_; }
 
     // What the logic asked for, in order, for assertions.
     std::vector<ProcessRequest> runs() const;
     std::vector<std::string> opened() const;
+    std::vector<std::string> wmi_queries() const;
     // Changes or adds an environment variable of the imagined machine.
     void set_env(const std::string& name, std::optional<std::string> value);
 
 private:
     const nlohmann::ordered_json* find_answer(const ProcessRequest& request) const;
+    const nlohmann::ordered_json* find_key(const std::string& key) const;
 
     nlohmann::ordered_json profile_;
     OsKind os_;
     mutable std::mutex mutex_;
     std::vector<ProcessRequest> runs_;
     std::vector<std::string> opened_;
+    std::vector<std::string> wmi_queries_;
 };
 
 // The command as one text: the shell line, or the arguments joined by single spaces.
