@@ -1,0 +1,273 @@
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "history/history.h"
+#include "history/history_file.h"
+#include "platform/output.h"
+
+namespace pexlo::history {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+using platform::say;
+
+namespace {
+
+// Scenario details files and legacy report names that "Everything" removes from the working directory.
+constexpr std::array<std::string_view, 9> kWorkingDirectoryReports = {
+    "bsod_details.txt",
+    "slow_system_details.txt",
+    "wireless_connectivity_details.txt",
+    "driver_error_details.txt",
+    "system_not_responding_details.txt",
+    "slow_boot_details.txt",
+    "battery_problems_details.txt",
+    "comprehensive_scan_report.html",
+    "system_diagnosis_report.html",
+};
+
+std::string lower_ascii(std::string text) {
+    for (auto& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// Both paths absolute with links resolved; true when `target` is `folder` or lies below it.
+bool lies_within(const fs::path& folder, const fs::path& target) {
+    const auto mismatch = std::mismatch(folder.begin(), folder.end(), target.begin(), target.end());
+    return mismatch.first == folder.end();
+}
+
+// The existing regular file a path names, with links resolved; nullopt on any error.
+std::optional<fs::path> resolved_regular_file(const fs::path& path) {
+    if (path.empty()) return std::nullopt;
+    std::error_code ec;
+    auto target = fs::canonical(path, ec);
+    if (ec || !fs::is_regular_file(target, ec) || ec) return std::nullopt;
+    return target;
+}
+
+// The report path of an entry as the list shows it: "" when the key is missing, nullopt when null.
+std::optional<std::string> report_of(const ordered_json& entry) {
+    const auto it = entry.find("report_file");
+    if (it == entry.end()) return std::string();
+    if (it->is_null()) return std::nullopt;
+    return detail::text_of(*it);
+}
+
+// Duplicate signature: the canonical scan type and the report path (letter case and separator
+// ignored), or without report the timestamp to the second.
+std::pair<std::string, std::string> signature_of(const ordered_json& entry) {
+    const auto scan_type = entry.find("scan_type");
+    auto type = canonical_scan_type(scan_type == entry.end() ? "" : detail::text_of(*scan_type));
+    const auto report = report_of(entry);
+    if (report && !report->empty()) {
+        auto key = lower_ascii(*report);
+        std::replace(key.begin(), key.end(), '\\', '/');
+        return {std::move(type), "report:" + key};
+    }
+    const auto timestamp = entry.find("timestamp");
+    const auto text = timestamp == entry.end() ? std::string() : detail::text_of(*timestamp);
+    return {std::move(type), "time:" + text.substr(0, 19)};
+}
+
+bool has_extension(const fs::path& path, std::string_view extension) {
+    auto actual = detail::path_utf8(path.extension());
+    if (detail::file_names_ignore_case()) actual = lower_ascii(std::move(actual));
+    return actual == extension;
+}
+
+// A file name that can be removed by itself: a regular file or a link (never a folder).
+bool is_file_or_link(const fs::path& path) {
+    std::error_code ec;
+    const auto status = fs::symlink_status(path, ec);
+    return !ec && (fs::is_regular_file(status) || fs::is_symlink(status));
+}
+
+}  // namespace
+
+bool is_in_reports_dir(std::string_view path) {
+    try {
+        const auto target = resolved_regular_file(detail::utf8_path(path));
+        if (!target) return false;
+        std::error_code ec;
+        const auto reports = fs::canonical(fs::path(ensure_reports_directory()), ec);
+        if (ec) return false;
+        return *target != reports && lies_within(reports, *target);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool is_openable_report(std::string_view path_text) {
+    try {
+        const auto path = detail::utf8_path(path_text);
+        const auto target = resolved_regular_file(path);
+        if (!target) return false;
+        const auto allowed = [](const fs::path& p) {
+            const auto extension = lower_ascii(detail::path_utf8(p.extension()));
+            return extension == ".html" || extension == ".htm" || extension == ".txt";
+        };
+        if (!allowed(path) || !allowed(*target)) return false;
+        std::error_code ec;
+        const auto working_directory = fs::canonical(fs::current_path(), ec);
+        return !ec && lies_within(working_directory, *target);
+    } catch (...) {
+        return false;
+    }
+}
+
+int clean_duplicate_entries() {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(get_history_file_path(), ec))) return 0;
+    try {
+        const auto read = detail::read_history_file();
+        if (read.state != detail::HistoryRead::State::Parsed) throw std::runtime_error(read.error);
+        if (!read.value.is_array()) {
+            throw std::runtime_error("the history file holds " + std::string(read.value.type_name()) +
+                                     " instead of a list of entries");
+        }
+        ordered_json kept = ordered_json::array();
+        std::set<std::pair<std::string, std::string>> seen;
+        for (const auto& entry : read.value) {
+            if (!entry.is_object())
+                throw std::runtime_error("a history entry is not an object: " + entry.dump());
+            if (seen.insert(signature_of(entry)).second) kept.push_back(entry);
+        }
+        const auto removed = static_cast<int>(read.value.size() - kept.size());
+        detail::write_history_file(kept, detail::Encoding::AsciiEscapes);
+        if (removed > 0) say(fmt::format("Cleaned diagnosis history: removed {} duplicate entries", removed));
+        return removed;
+    } catch (const std::exception& e) {
+        say(std::string("Error cleaning duplicate entries: ") + e.what());
+        return 0;
+    }
+}
+
+Notice ClearResult::notice() const {
+    if (error) return {Notice::Kind::Critical, "Error", *error};
+    if (choice == ClearChoice::Everything) {
+        return {Notice::Kind::Information, "Success",
+                fmt::format("All diagnosis history cleared and {} report files deleted.", files_deleted)};
+    }
+    return {Notice::Kind::Information, "Success",
+            "All diagnosis history has been cleared. Report files have been preserved."};
+}
+
+ClearResult clear_diagnosis_history(ClearChoice choice) {
+    ClearResult result;
+    result.choice = choice;
+    try {
+        if (choice == ClearChoice::Everything) {
+            std::vector<fs::path> doomed;
+            std::set<fs::path> seen;
+            // The same file may be named twice (by an entry and by the folder listing); count it once.
+            const auto add = [&](const fs::path& path) {
+                std::error_code ec;
+                auto parent = fs::canonical(fs::absolute(path).parent_path(), ec);
+                const auto key = ec ? fs::absolute(path).lexically_normal() : parent / path.filename();
+                if (seen.insert(key).second) doomed.push_back(path);
+            };
+
+            const auto read = detail::read_history_file();
+            if (read.state == detail::HistoryRead::State::Parsed && read.value.is_array()) {
+                for (const auto& entry : read.value) {
+                    if (!entry.is_object()) continue;
+                    const auto report = report_of(entry);
+                    if (report && !report->empty() && is_in_reports_dir(*report))
+                        add(detail::utf8_path(*report));
+                }
+            }
+            for (const auto name : kWorkingDirectoryReports) {
+                if (is_file_or_link(name)) add(fs::path(name));
+            }
+            const fs::path reports("reports");
+            std::vector<fs::path> in_reports;
+            std::error_code ec;
+            for (fs::directory_iterator it(reports, ec), end; !ec && it != end; it.increment(ec)) {
+                const auto& path = it->path();
+                if ((has_extension(path, ".html") || has_extension(path, ".txt")) && is_file_or_link(path)) {
+                    in_reports.push_back(reports / path.filename());
+                }
+            }
+            std::sort(in_reports.begin(), in_reports.end());
+            for (const auto& path : in_reports) add(path);
+
+            for (const auto& path : doomed) {
+                std::error_code remove_ec;
+                if (is_file_or_link(path) && fs::remove(path, remove_ec) && !remove_ec)
+                    ++result.files_deleted;
+            }
+        }
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(get_history_file_path(), ec))) {
+            detail::write_history_file(ordered_json::array(), detail::Encoding::Utf8Text);
+        }
+    } catch (const std::exception& e) {
+        result.error = std::string("Error clearing diagnosis history: ") + e.what();
+    }
+    return result;
+}
+
+std::string delete_label(const HistoryListItem& item) {
+    if (item.has_report_path()) return detail::path_utf8(detail::utf8_path(*item.report_file).filename());
+    return item.scan_type.empty() ? "this scan" : item.scan_type;
+}
+
+Notice DeleteResult::notice(const std::string& label) const {
+    if (error) return {Notice::Kind::Critical, "Error", *error};
+    std::string text;
+    if (file_deleted && entry_removed) {
+        text = "'" + label + "' and its history entry have been deleted.";
+    } else if (entry_removed) {
+        text = "The history entry for '" + label + "' has been deleted.";
+    } else if (file_deleted) {
+        text = "Report file '" + label + "' has been deleted.";
+    } else {
+        text = "Nothing was found to delete for '" + label + "'.";
+    }
+    return {Notice::Kind::Information, "Success", text};
+}
+
+DeleteResult delete_diagnosis_entry(const HistoryListItem& item) {
+    DeleteResult result;
+    try {
+        // A report outside the reports folder (an adopted details file, an edited entry) is never deleted.
+        if (item.has_report_path() && is_in_reports_dir(*item.report_file)) {
+            fs::remove(detail::utf8_path(*item.report_file));
+            result.file_deleted = true;
+        }
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(get_history_file_path(), ec))) {
+            const auto read = detail::read_history_file();
+            if (read.state != detail::HistoryRead::State::Parsed) throw std::runtime_error(read.error);
+            if (!read.value.is_array()) {
+                throw std::runtime_error("the history file holds " + std::string(read.value.type_name()) +
+                                         " instead of a list of entries");
+            }
+            ordered_json rest = ordered_json::array();
+            for (const auto& entry : read.value) {
+                const bool same = entry.is_object() && entry.contains("timestamp") &&
+                                  detail::text_of(entry["timestamp"]) == item.timestamp &&
+                                  report_of(entry) == item.report_file;
+                if (!same) rest.push_back(entry);
+            }
+            if (rest.size() != read.value.size()) {
+                detail::write_history_file(rest, detail::Encoding::Utf8Text);
+                result.entry_removed = true;
+            }
+        }
+    } catch (const std::exception& e) {
+        result.error = std::string("Error deleting report: ") + e.what();
+    }
+    return result;
+}
+
+}  // namespace pexlo::history
