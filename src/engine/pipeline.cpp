@@ -134,7 +134,7 @@ std::filesystem::path run_main(const std::optional<std::vector<std::string>>& se
                         data["drivers"], data["system"], data["network"]);
 
     parts.progress(97, "Writing report...");
-    const std::string html = generate_html_report(data, scan_type, &components);
+    const std::string html = parts.report(data, scan_type, &components);
     const auto report = write_report(html, scan_type);
 
     parts.progress(100, "Scan Complete!");

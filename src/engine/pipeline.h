@@ -11,14 +11,18 @@
 
 #include "engine/components.h"
 #include "engine/progress.h"
+#include "engine/report/report.h"
 
 namespace pexlo::engine {
 
-// The pieces the pipeline plugs together. Production uses the defaults; tests swap a collector or
-// watch the progress.
+// The pieces the pipeline plugs together. Production uses the defaults; tests swap a collector, watch
+// the progress or look at the ScanData that reaches the report.
 struct PipelineParts {
     const ComponentTable* components = &component_table();
     std::function<void(int value, std::string_view step)> progress = &write_progress;
+    std::function<std::string(const ScanData&, std::string_view scan_type,
+                              const std::vector<std::string>* components)>
+        report = &generate_html_report;
 };
 
 // The engine's main pipeline. No selection means a full scan of every component of the table with scan
