@@ -31,6 +31,11 @@ struct ParseCase {
     std::string error_part = "";
 };
 
+// Names the case in test listings.
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ParseEngineArguments : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseEngineArguments, GivesOptionsHelpOrAUsageError) {

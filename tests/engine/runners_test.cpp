@@ -15,6 +15,11 @@ struct FirstRealCase {
     std::string expected;
 };
 
+// Names the case in test listings.
+void PrintTo(const FirstRealCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FirstReal : public testing::TestWithParam<FirstRealCase> {};
 
 TEST_P(FirstReal, PicksTheFirstCandidateThatIsNotAPlaceholder) {
@@ -90,6 +95,11 @@ struct JsonShapeCase {
     Json answer;  // the recorded answer of the PowerShell run
     std::vector<Json> expected;
 };
+
+// Names the case in test listings.
+void PrintTo(const JsonShapeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RunPowershellJson : public testing::TestWithParam<JsonShapeCase> {};
 
