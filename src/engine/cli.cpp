@@ -1,7 +1,194 @@
 #include "engine/cli.h"
 
-namespace pexlo::engine {
+#include <fmt/format.h>
 
-int cli(const std::vector<std::string>&) { return 0; }
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <optional>
+#include <string_view>
+
+#include "engine/components.h"
+#include "engine/pipeline.h"
+#include "platform/console.h"
+#include "platform/host.h"
+#include "platform/output.h"
+
+namespace pexlo::engine {
+namespace {
+
+constexpr std::string_view PROGRAM = "pexlo --scan-engine";
+const std::vector<std::string> SCAN_TYPES = {"full", "custom", "scenario"};
+
+// The variables with which a parent steers the engine; they survive the switch to a replayed machine.
+constexpr std::array<std::string_view, 9> ENGINE_VARIABLES = {
+    "PEXLO_OPEN_REPORT", "PEXLO_CONFIG_FILE", "PEXLO_AUTO_UPLOAD", "PEXLO_UPLOAD_METHOD", "PEXLO_UPLOAD_URL",
+    "PEXLO_API_KEY",     "PEXLO_FTP_HOST",    "PEXLO_FTP_USER",    "PEXLO_FTP_PASS",
+};
+
+bool is_one_of(const std::string& value, const std::vector<std::string>& choices) {
+    return std::find(choices.begin(), choices.end(), value) != choices.end();
+}
+
+// A following argument that starts with "-" is the next option, not a value.
+bool looks_like_option(const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-';
+}
+
+std::string invalid_choice(std::string_view option, const std::string& value,
+                           const std::vector<std::string>& choices) {
+    return fmt::format("argument {}: invalid choice: '{}' (choose from {})", option, value,
+                       fmt::join(choices, ", "));
+}
+
+// The last line of the error stream must name the failure, so the description is kept to one line.
+std::string one_line(std::string text) {
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return text;
+}
+
+std::string describe(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+void run(const EngineOptions& options) {
+    if (!options.scenario.empty()) {
+        run_scenario_scan(options.scenario);
+    } else if (!options.components.empty()) {
+        run_main(options.components, options.scan_type);
+    } else {
+        run_main();
+    }
+}
+
+}  // namespace
+
+ParsedArguments parse_engine_arguments(const std::vector<std::string>& args) {
+    ParsedArguments parsed;
+    const auto fail = [&parsed](std::string error) {
+        parsed.outcome = ParsedArguments::Outcome::UsageError;
+        parsed.error = std::move(error);
+        return parsed;
+    };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string name = arg;
+        std::optional<std::string> attached;  // --option=value
+        if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            attached = arg.substr(eq + 1);
+        }
+
+        if ((name == "-h" || name == "--help") && !attached) {
+            parsed.outcome = ParsedArguments::Outcome::Help;
+            return parsed;
+        }
+        if (name == "--components") {
+            std::vector<std::string> values;
+            if (attached) {
+                values.push_back(*attached);
+            } else {
+                while (i + 1 < args.size() && !looks_like_option(args[i + 1])) values.push_back(args[++i]);
+            }
+            for (const auto& value : values) {
+                if (!is_one_of(value, selectable_components())) {
+                    return fail(invalid_choice(name, value, selectable_components()));
+                }
+            }
+            parsed.options.components = std::move(values);
+        } else if (name == "--scan-type" || name == "--scenario") {
+            std::string value;
+            if (attached) {
+                value = *attached;
+            } else if (i + 1 < args.size() && !looks_like_option(args[i + 1])) {
+                value = args[++i];
+            } else {
+                return fail(fmt::format("argument {}: expected one value", name));
+            }
+            if (name == "--scenario") {
+                parsed.options.scenario = std::move(value);
+            } else if (is_one_of(value, SCAN_TYPES)) {
+                parsed.options.scan_type = std::move(value);
+            } else {
+                return fail(invalid_choice(name, value, SCAN_TYPES));
+            }
+        } else {
+            return fail(fmt::format("unrecognized argument: {}", arg));
+        }
+    }
+    return parsed;
+}
+
+std::string engine_usage() {
+    return fmt::format(
+        "usage: {} [-h] [--components [COMPONENT ...]] [--scan-type {{{}}}] [--scenario SCENARIO]", PROGRAM,
+        fmt::join(SCAN_TYPES, ","));
+}
+
+std::string engine_help() {
+    return fmt::format(
+        "{}\n"
+        "\n"
+        "PEXLO\n"
+        "\n"
+        "options:\n"
+        "  -h, --help            Show this help and exit\n"
+        "  --components [COMPONENT ...]\n"
+        "                        Select specific components to scan\n"
+        "                        COMPONENT: {}\n"
+        "  --scan-type {{{}}}\n"
+        "                        Type of scan to perform\n"
+        "  --scenario SCENARIO   Run a scenario scan (see run_scenario_scan)",
+        engine_usage(), fmt::join(selectable_components(), ", "), fmt::join(SCAN_TYPES, ","));
+}
+
+std::unique_ptr<platform::ReplayHost> load_machine_profile(const std::filesystem::path& profile,
+                                                           const platform::Host& current) {
+    auto replay = platform::ReplayHost::from_file(profile);
+    for (const auto name : ENGINE_VARIABLES) {
+        if (auto value = current.env(name)) replay->set_env(std::string(name), std::move(value));
+    }
+    return replay;
+}
+
+int cli(const std::vector<std::string>& args) {
+    platform::prepare_console_streams();
+    try {
+        std::optional<platform::ScopedHost> replay;
+        if (const auto profile = platform::host().env("PEXLO_MACHINE_PROFILE");
+            profile && !profile->empty()) {
+            replay.emplace(load_machine_profile(*profile, platform::host()));
+        }
+
+        const auto parsed = parse_engine_arguments(args);
+        switch (parsed.outcome) {
+            case ParsedArguments::Outcome::Help:
+                platform::say(engine_help());
+                platform::flush_output();
+                return 0;
+            case ParsedArguments::Outcome::UsageError:
+                platform::say_error(engine_usage());
+                platform::say_error(fmt::format("{}: error: {}", PROGRAM, one_line(parsed.error)));
+                return 2;
+            case ParsedArguments::Outcome::Run:
+                break;
+        }
+        run(parsed.options);
+        platform::flush_output();
+        return 0;
+    } catch (...) {
+        platform::say_error("The scan engine stopped on a failure it could not handle.");
+        platform::say_error("Error: " + one_line(describe(std::current_exception())));
+        return 1;
+    }
+}
 
 }  // namespace pexlo::engine

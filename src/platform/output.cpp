@@ -46,4 +46,12 @@ void flush_output() {
     std::fflush(stdout);
 }
 
+void say_error(std::string_view line) {
+    std::lock_guard lock(stdout_mutex());
+    std::fflush(stdout);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
 }  // namespace pexlo::platform

@@ -13,6 +13,9 @@ void say(std::string_view line);
 void say_raw(std::string_view text);
 // Flushes standard output (a no-op for a capturing thread).
 void flush_output();
+// Prints a line to the error stream, never captured. Standard output is flushed first so that the two
+// streams keep their order on a shared console.
+void say_error(std::string_view line);
 
 // While alive, everything this thread prints through say() goes into the capture instead of standard
 // output. Captures nest: the innermost one receives the text.

@@ -1,0 +1,175 @@
+#include "engine/pipeline.h"
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <exception>
+#include <random>
+#include <stdexcept>
+
+#include "engine/advice.h"
+#include "engine/report/report.h"
+#include "engine/upload_step.h"
+#include "platform/files.h"
+#include "platform/host.h"
+#include "platform/output.h"
+
+namespace pexlo::engine {
+namespace {
+
+using platform::say;
+
+std::string capitalize_first(std::string_view text) {
+    std::string out(text);
+    if (!out.empty()) out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
+    return out;
+}
+
+std::string to_lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+std::string describe(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+Json empty_section(std::string_view key) {
+    const bool is_list = key == "drivers" || key == "software" || key == "processes";
+    return is_list ? Json::array() : Json::object();
+}
+
+// A failing collector costs its own section only.
+Json collect_section(const ComponentEntry& component) {
+    try {
+        return component.collect();
+    } catch (...) {
+        say(fmt::format("Error scanning {}: {}", component.display_name, describe(std::current_exception())));
+        return empty_section(component.key);
+    }
+}
+
+std::filesystem::path write_report(const std::string& html, std::string_view scan_type) {
+    const std::filesystem::path folder = "reports";
+    // Only the folder itself is created: its parent is the working directory.
+    std::filesystem::create_directory(folder);
+    const auto report = folder / engine_report_name(scan_type);
+    try {
+        platform::write_file_atomic(report, html);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(fmt::format("cannot write the report {}: {}", report.string(), e.what()));
+    }
+    return report;
+}
+
+void open_report(const std::filesystem::path& report) {
+    auto& host = platform::host();
+    if (host.env("PEXLO_OPEN_REPORT") == "0") return;
+    try {
+        // Absolute, so that a browser that is already running finds the file too.
+        host.open_with_default_handler(std::filesystem::absolute(report).string());
+    } catch (...) {
+        // Not being able to open the report never fails the scan.
+    }
+}
+
+}  // namespace
+
+std::string engine_report_name(std::string_view scan_type) {
+    using namespace std::chrono;
+    const auto stamp =
+        fmt::format("{:%Y%m%d_%H%M%S}", fmt::localtime(system_clock::to_time_t(system_clock::now())));
+    // The millisecond part comes from a second reading of the clock.
+    const auto micros =
+        duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() % 1'000'000;
+    static thread_local std::mt19937 generator{std::random_device{}()};
+    const int random = std::uniform_int_distribution<int>(100, 999)(generator);
+    const auto type = scan_type == "full" ? std::string("Comprehensive") : capitalize_first(scan_type);
+    return fmt::format("PEXLO_{}_Scan_{}_{:03}_{}.html", type, stamp, micros / 1000, random);
+}
+
+std::filesystem::path run_main(const std::optional<std::vector<std::string>>& selected,
+                               std::string_view scan_type, const PipelineParts& parts) {
+    const ComponentTable& table = *parts.components;
+    std::vector<std::string> components;
+    std::string title;
+    if (selected) {
+        components = *selected;
+        title = fmt::format("Selective {} Scan", capitalize_first(scan_type));
+    } else {
+        for (const auto& entry : table) components.push_back(entry.key);
+        scan_type = "full";
+        title = "Comprehensive Hardware Diagnosis Scan";
+    }
+
+    say(fmt::format("Running {}...", title));
+    parts.progress(5, "Initializing scan...");
+
+    ScanData data = make_empty_scan_data();
+    const int count = static_cast<int>(components.size());
+    for (int i = 0; i < count; ++i) {
+        const ComponentEntry* component = find_component(table, components[i]);
+        if (component == nullptr) continue;
+        parts.progress(component_progress(i, count),
+                       fmt::format("Scanning {} ({}/{})...", component->display_name, i + 1, count));
+        say(fmt::format("Scanning {}...", to_lower(component->display_name)));
+        data[component->key] = collect_section(*component);
+    }
+
+    say("Generating advice...");
+    parts.progress(95, "Generating Advice...");
+    data["advice"] =
+        generate_advice(data["performance"], data["security"], data["hardware"], data["hardware_diagnostics"],
+                        data["drivers"], data["system"], data["network"]);
+
+    parts.progress(97, "Writing report...");
+    const std::string html = parts.report(data, scan_type, &components);
+    const auto report = write_report(html, scan_type);
+
+    parts.progress(100, "Scan Complete!");
+    say(fmt::format("{} complete. Report generated: {}", title, report.string()));
+
+    run_upload_step(report, scan_type, data["system"]);
+    say("Open the file in your browser to view the detailed report.");
+    open_report(report);
+    return report;
+}
+
+std::optional<std::string> run_scenario_scan(std::string_view key, const ScenarioTable& scenarios,
+                                             const PipelineParts& parts) {
+    const ScenarioEntry* scenario = find_scenario(scenarios, key);
+    if (scenario == nullptr) {
+        say(fmt::format("Unknown scenario: {}", key));
+        return std::nullopt;
+    }
+
+    std::string captured;
+    {
+        platform::OutputCapture capture;
+        say(fmt::format("=== {} ===", scenario->title));
+        try {
+            scenario->diagnose();
+        } catch (...) {
+            say(fmt::format("Error running scenario: {}", describe(std::current_exception())));
+        }
+        captured = capture.text();
+    }
+
+    run_main(scenario->components, "scenario", parts);
+    // The key comes from the table, never from outside, so the file name stays in the working directory.
+    platform::write_file_atomic(scenario->key + "_details.txt", captured);
+    return captured;
+}
+
+}  // namespace pexlo::engine
