@@ -1,0 +1,27 @@
+// Pieces of the report document below generate_html_report, exposed for tests.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "engine/scan_data.h"
+
+namespace pexlo::engine::report {
+
+// The complete style sheet of the page.
+std::string_view style_sheet();
+
+// "14 Mar 2025, 09:30AM": English month names and a 12-hour clock, whatever the locale.
+std::string report_date_text(const std::tm& local_time);
+
+// "Full System Report Generated on {date}" and its variants by scan type.
+std::string description_line(std::string_view scan_type, std::string_view date);
+
+// The document around already built panels, with the given description line.
+std::string assemble_document(const ScanData& escaped, std::string_view description);
+
+// Inner HTML of the Advice panel from an escaped AdviceSet; missing lists count as empty.
+std::string advice_tab(const Json& escaped_advice);
+
+}  // namespace pexlo::engine::report
