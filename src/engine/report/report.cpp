@@ -81,8 +81,16 @@ std::string description_line(std::string_view scan_type, std::string_view date) 
 }
 
 std::string assemble_document(const ScanData& escaped, std::string_view description) {
+    // The panels first, so that the document is allocated once at its final size.
+    std::array<std::string, TABS.size()> panels;
+    std::size_t size = 4096 + style_sheet().size() + TAB_SCRIPT.size();
+    for (std::size_t i = 0; i < TABS.size(); ++i) {
+        panels[i] = panel(TABS[i].id, escaped);
+        size += panels[i].size() + 128;
+    }
+
     std::string out;
-    out.reserve(64 * 1024);
+    out.reserve(size);
     out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"UTF-8\">\n";
     out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n";
     fmt::format_to(std::back_inserter(out), "<title>{}</title>\n<style>\n{}</style>\n</head>\n", REPORT_TITLE,
@@ -99,11 +107,12 @@ std::string assemble_document(const ScanData& escaped, std::string_view descript
     }
     out += "</div>\n";
 
-    for (const auto& tab : TABS) {
-        fmt::format_to(std::back_inserter(out), "<div id=\"{}\" class=\"tab-content{}\">\n", tab.id,
-                       tab.id == "advice" ? " active" : "");
-        out += panel(tab.id, escaped);
+    for (std::size_t i = 0; i < TABS.size(); ++i) {
+        fmt::format_to(std::back_inserter(out), "<div id=\"{}\" class=\"tab-content{}\">\n", TABS[i].id,
+                       TABS[i].id == "advice" ? " active" : "");
+        out += panels[i];
         out += "</div>\n";
+        panels[i] = std::string();
     }
 
     out += TAB_SCRIPT;
@@ -124,7 +133,11 @@ Json escape_for_html(const Json& value) {
     switch (value.type()) {
         case Json::value_t::object: {
             Json out = Json::object();
-            for (const auto& [key, element] : value.items()) out[key] = escape_for_html(element);
+            // The keys of the source are unique, so entries are appended without the lookup of operator[].
+            auto& entries = out.get_ref<Json::object_t&>();
+            entries.reserve(value.size());
+            for (const auto& [key, element] : value.items())
+                entries.emplace_back(key, escape_for_html(element));
             return out;
         }
         case Json::value_t::array: {
