@@ -1,9 +1,13 @@
-// Opens a report written by the built engine in headless Chromium and checks what a person sees: one
-// visible tab at a time, tab switching, and scan values that stay text.
+// Opens engine reports in headless Chromium and checks what a person sees: one visible tab at a time,
+// tab switching, and scan values that stay text.
+//
+// Two reports: one written by the built engine (`pexlo --scan-engine`) replaying a machine profile whose
+// recorded answers carry markup, and one written by generate_html_report from a recorded ScanData with
+// markup in every section, so the escaping is checked even where no collector reads the profile's value.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -11,34 +15,59 @@ import { chromium } from 'playwright-core';
 
 const ENGINE = process.env.PEXLO_ENGINE;
 const PROFILE = process.env.PEXLO_MACHINE_PROFILE;
+const WRITER = process.env.PEXLO_REPORT_WRITER;
+const SCAN = process.env.PEXLO_SCAN_FIXTURE;
 const CHROMIUM = process.env.PEXLO_CHROMIUM ?? '/usr/bin/chromium';
-// The profile carries this text in its recorded answers; the page must show it and never run it.
+// The profile and the recorded scan carry this text; the page must show it and never run it.
 const INJECTED = '<script>window.__pexloInjected = true;</script>';
 const PANELS = ['advice', 'system', 'security', 'hardware', 'drivers', 'software', 'processes'];
+const ACTIVE_COLOUR = 'rgb(0, 123, 255)';
 
 let workDir;
 let context;
-let page;
+const pages = {};
 const pageErrors = [];
 
-function writeReport() {
-    assert.ok(ENGINE, 'PEXLO_ENGINE must name the built pexlo executable');
-    assert.ok(PROFILE && existsSync(PROFILE), `PEXLO_MACHINE_PROFILE must name a machine profile (${PROFILE})`);
-    const run = spawnSync(ENGINE, ['--scan-engine'], {
-        cwd: workDir,
-        env: { ...process.env, PEXLO_OPEN_REPORT: '0', PEXLO_MACHINE_PROFILE: PROFILE },
-        encoding: 'utf8',
-        timeout: 240_000,
-    });
-    assert.equal(run.status, 0, `the engine failed: ${run.error ?? ''}\n${run.stdout}\n${run.stderr}`);
-    const reports = readdirSync(path.join(workDir, 'reports')).filter((name) =>
-        /^PEXLO_Comprehensive_Scan_.*\.html$/.test(name),
-    );
-    assert.equal(reports.length, 1, `expected one report, found ${reports.join(', ')}`);
-    return path.join(workDir, 'reports', reports[0]);
+function run(command, args, options) {
+    const result = spawnSync(command, args, { encoding: 'utf8', timeout: 240_000, ...options });
+    assert.equal(result.status, 0, `${command} failed: ${result.error ?? ''}\n${result.stdout}\n${result.stderr}`);
 }
 
-async function visiblePanels() {
+function writeEngineReport() {
+    assert.ok(ENGINE, 'PEXLO_ENGINE must name the built pexlo executable');
+    assert.ok(PROFILE && existsSync(PROFILE), `PEXLO_MACHINE_PROFILE must name a machine profile (${PROFILE})`);
+    const cwd = path.join(workDir, 'engine');
+    mkdirSync(cwd);
+    run(ENGINE, ['--scan-engine'], {
+        cwd,
+        env: { ...process.env, PEXLO_OPEN_REPORT: '0', PEXLO_MACHINE_PROFILE: PROFILE },
+    });
+    const reports = readdirSync(path.join(cwd, 'reports')).filter((name) =>
+        /^PEXLO_Comprehensive_Scan_.*\.html$/.test(name),
+    );
+    assert.equal(reports.length, 1, `expected one engine report, found: ${reports.join(', ')}`);
+    return path.join(cwd, 'reports', reports[0]);
+}
+
+function writeRecordedReport() {
+    assert.ok(WRITER && SCAN, 'PEXLO_REPORT_WRITER and PEXLO_SCAN_FIXTURE must be set');
+    const report = path.join(workDir, 'recorded.html');
+    run(WRITER, [SCAN, report]);
+    return report;
+}
+
+async function open(report) {
+    const page = await context.newPage();
+    page.on('pageerror', (error) => pageErrors.push(`${report}: ${error.message}`));
+    page.on('dialog', (dialog) => {
+        pageErrors.push(`${report}: dialog ${dialog.message()}`);
+        return dialog.dismiss();
+    });
+    await page.goto(pathToFileURL(report).href);
+    return page;
+}
+
+async function visiblePanels(page) {
     const visible = [];
     for (const id of PANELS) {
         if (await page.locator(`#${id}`).isVisible()) visible.push(id);
@@ -46,10 +75,37 @@ async function visiblePanels() {
     return visible;
 }
 
+function tabButton(page, label) {
+    return page.getByRole('button', { name: label, exact: true });
+}
+
+async function background(locator) {
+    return locator.evaluate((element) => getComputedStyle(element).backgroundColor);
+}
+
+// The panels whose text holds the injected value.
+async function panelsHolding(page, text) {
+    const holders = [];
+    for (const id of PANELS) {
+        if ((await page.locator(`#${id}`).textContent()).includes(text)) holders.push(id);
+    }
+    return holders;
+}
+
+async function expectShownAsText(page, holders) {
+    for (const id of holders) {
+        const label = await page.locator(`button.tab-button[onclick*="'${id}'"]`).textContent();
+        await tabButton(page, label).click();
+        assert.deepEqual(await visiblePanels(page), [id]);
+        assert.ok(await page.locator(`#${id}`).getByText(INJECTED).first().isVisible(), `not visible in ${id}`);
+    }
+}
+
 before(async () => {
     assert.ok(existsSync(CHROMIUM), `Chromium is missing at ${CHROMIUM}; run scripts/setup`);
     workDir = mkdtempSync(path.join(tmpdir(), 'pexlo-browser-'));
-    const report = writeReport();
+    const engineReport = writeEngineReport();
+    const recordedReport = writeRecordedReport();
     context = await chromium.launchPersistentContext(path.join(workDir, 'chromium-profile'), {
         executablePath: CHROMIUM,
         headless: true,
@@ -62,13 +118,8 @@ before(async () => {
             '--no-first-run',
         ],
     });
-    page = context.pages()[0] ?? (await context.newPage());
-    page.on('pageerror', (error) => pageErrors.push(error.message));
-    page.on('dialog', (dialog) => {
-        pageErrors.push(`dialog: ${dialog.message()}`);
-        return dialog.dismiss();
-    });
-    await page.goto(pathToFileURL(report).href);
+    pages.engine = await open(engineReport);
+    pages.recorded = await open(recordedReport);
 });
 
 after(async () => {
@@ -76,35 +127,47 @@ after(async () => {
     if (workDir) rmSync(workDir, { recursive: true, force: true });
 });
 
-test('only the Advice panel is visible when the page opens', async () => {
-    assert.deepEqual(await visiblePanels(), ['advice']);
-    await assert.doesNotReject(page.getByText('Critical items :').waitFor({ state: 'visible', timeout: 5000 }));
+test('only the Advice panel is visible when the engine report opens', async () => {
+    const page = pages.engine;
+    assert.deepEqual(await visiblePanels(page), ['advice']);
+    assert.ok(await page.getByText('Critical items :').isVisible());
+    assert.equal(await background(tabButton(page, 'Advice')), ACTIVE_COLOUR);
 });
 
 test('clicking Drivers shows the drivers panel, hides Advice and marks the button', async () => {
-    const drivers = page.getByRole('button', { name: 'Drivers', exact: true });
-    await drivers.click();
-    assert.deepEqual(await visiblePanels(), ['drivers']);
-    assert.equal(await drivers.evaluate((button) => getComputedStyle(button).backgroundColor), 'rgb(0, 123, 255)');
-    const advice = page.getByRole('button', { name: 'Advice', exact: true });
-    assert.notEqual(await advice.evaluate((button) => getComputedStyle(button).backgroundColor), 'rgb(0, 123, 255)');
+    const page = pages.engine;
+    await tabButton(page, 'Drivers').click();
+    assert.deepEqual(await visiblePanels(page), ['drivers']);
+    assert.equal(await background(tabButton(page, 'Drivers')), ACTIVE_COLOUR);
+    assert.notEqual(await background(tabButton(page, 'Advice')), ACTIVE_COLOUR);
     assert.ok(await page.getByText(/Total drivers: \d+\. Showing all drivers\./).isVisible());
 });
 
-test('a scan value containing a script shows as text and runs nothing', async () => {
-    const holders = [];
-    for (const id of PANELS) {
-        const text = await page.locator(`#${id}`).textContent();
-        if (text.includes(INJECTED)) holders.push(id);
-    }
-    assert.ok(holders.length > 0, 'the injected value appears in no panel');
-    await page.getByRole('button', { name: await buttonLabel(holders[0]), exact: true }).click();
-    assert.ok(await page.getByText(INJECTED).first().isVisible());
+test('script values in every section show as text and run nothing', async () => {
+    const page = pages.recorded;
+    const holders = await panelsHolding(page, INJECTED);
+    assert.deepEqual(holders, PANELS);
+    await expectShownAsText(page, holders);
+    assert.equal(await page.getByText('<b>Not bold</b>:').isVisible(), false); // the Advice panel is hidden
+    await tabButton(page, 'Advice').click();
+    assert.ok(await page.getByText('<b>Not bold</b>:').isVisible());
     assert.equal(await page.evaluate(() => window.__pexloInjected), undefined);
     assert.equal(await page.locator('script').count(), 1);
-    assert.deepEqual(pageErrors, []);
+    assert.equal(await page.locator('#security img').count(), 0);
 });
 
-async function buttonLabel(id) {
-    return page.locator(`button.tab-button[onclick*="'${id}'"]`).textContent();
-}
+test('a script value from the replayed machine shows as text and runs nothing', async (t) => {
+    const page = pages.engine;
+    assert.equal(await page.evaluate(() => window.__pexloInjected), undefined);
+    assert.equal(await page.locator('script').count(), 1);
+    const holders = await panelsHolding(page, INJECTED);
+    if (holders.length === 0) {
+        t.skip('no collector of this build reads the profile values that carry the script');
+        return;
+    }
+    await expectShownAsText(page, holders);
+});
+
+test('no page raised an error or a dialog', () => {
+    assert.deepEqual(pageErrors, []);
+});
