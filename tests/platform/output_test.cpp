@@ -34,8 +34,7 @@ TEST(Output, ThreadsCapturingAtOnceKeepTheirOwnLines) {
                 captured[t] = capture.text();
             } else {
                 // Threads without a capture print to standard output meanwhile.
-                testing::internal::CaptureStdout();
-                testing::internal::GetCapturedStdout();
+                for (int i = 0; i < 5; ++i) say("uncaptured line from thread " + std::to_string(t));
             }
         });
     }
