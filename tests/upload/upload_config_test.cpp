@@ -18,6 +18,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
+using ::testing::Not;
 
 class UploadConfig : public UploadWorld {};
 
@@ -236,16 +237,17 @@ TEST_F(UploadConfig, MethodFtpInAnyCaseElseHttp) {
                                                                         {5, false}}) {
         Json config = Json::object();
         config["upload_method"] = method;
-        config["max_retries"] = 0;  // HTTP then sends nothing and fails with an empty error
+        config["max_retries"] = 0;  // HTTP then sends nothing
         write_config(config);
         const auto ui = ui_copy::upload_report_to_server(report, "comprehensive_scan", Json::object());
         const auto engine = engine_copy::upload_report_to_server(report, "full", Json::object());
-        EXPECT_EQ(ui.error.empty(), !ftp) << method;
-        EXPECT_EQ(engine.error.empty(), !ftp) << method;
+        EXPECT_EQ(ui.error == "FTP configuration incomplete (missing host, username, or password)", ftp) << method;
+        EXPECT_EQ(engine.error == "Missing FTP credentials in configuration", ftp) << method;
     }
 }
 
 TEST_F(UploadConfig, MaxRetriesZeroSendsNothingAndFailsWithEmptyError) {
+    if (!transfer_client_available()) GTEST_SKIP() << "built without an HTTP client";
     Json config = default_server_config("http", true);
     config["max_retries"] = 0;
     const auto report = write_report("r.html", "<html></html>");
@@ -260,6 +262,7 @@ TEST_F(UploadConfig, MaxRetriesZeroSendsNothingAndFailsWithEmptyError) {
 }
 
 TEST_F(UploadConfig, EngineRefusesMissingAndOversizedReportsBeforeConnecting) {
+    if (!transfer_client_available()) GTEST_SKIP() << "built without an HTTP client";
     Json config = default_server_config("http", true);
     config["upload_url"] = "http://127.0.0.1:9/never";
     const auto big = write_report("big.html", "");
@@ -282,10 +285,27 @@ TEST_F(UploadConfig, EngineRefusesMissingAndOversizedReportsBeforeConnecting) {
 }
 
 TEST_F(UploadConfig, InterfaceHttpFailsPreparationWhenTheReportCannotBeOpened) {
+    if (!transfer_client_available()) GTEST_SKIP() << "built without an HTTP client";
     Json config = default_server_config("http", true);
     const auto result =
         ui_copy::upload_via_http("reports/none.html", "comprehensive_scan", Json::object(), config);
     EXPECT_THAT(result.error, MatchesRegex("Upload preparation failed: cannot open reports/none.html: .*"));
+}
+
+TEST_F(UploadConfig, BuildWithoutClientFailsAtOnce) {
+    if (transfer_client_available()) GTEST_SKIP() << "this build has libcurl";
+    const auto report = write_report("r.html", "x");
+    Json http = default_server_config("http", true);
+    EXPECT_EQ(ui_copy::upload_via_http(report, "comprehensive_scan", Json::object(), http).error,
+              NO_HTTP_CLIENT);
+    EXPECT_EQ(engine_copy::upload_via_http(report, "full", Json::object(), http).error, NO_HTTP_CLIENT);
+    Json ftp = default_server_config("ftp", true);
+    ftp["ftp_settings"] = Json{{"host", "127.0.0.1"}, {"username", "u"}, {"password", "pw-1"}};
+    EXPECT_EQ(ui_copy::upload_via_ftp(report, "comprehensive_scan", ftp).error,
+              "Upload failed: " + std::string(NO_FTP_CLIENT));
+    EXPECT_EQ(engine_copy::upload_via_ftp(report, "full", Json::object(), ftp).error,
+              "Upload Error: " + std::string(NO_FTP_CLIENT));
+    EXPECT_THAT(printed(), Not(HasSubstr("Connecting")));
 }
 
 // --- logs ------------------------------------------------------------------------------------------
