@@ -5,6 +5,7 @@
 #include <mutex>
 #include <random>
 
+#include <fmt/chrono.h>
 #include <fmt/format.h>
 
 namespace pexlo::upload {
@@ -18,15 +19,11 @@ struct LocalTime {
 };
 
 LocalTime local_time(Clock::time_point when) {
-    // std::localtime shares one buffer; the lock keeps concurrent uploads apart.
-    static std::mutex mutex;
     const auto seconds = std::chrono::floor<std::chrono::seconds>(when);
     LocalTime out;
     out.microseconds =
         static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(when - seconds).count());
-    const std::time_t t = Clock::to_time_t(seconds);
-    std::lock_guard lock(mutex);
-    if (const std::tm* tm = std::localtime(&t)) out.tm = *tm;
+    out.tm = fmt::localtime(Clock::to_time_t(seconds));  // thread-safe, unlike std::localtime
     return out;
 }
 

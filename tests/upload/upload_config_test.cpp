@@ -241,7 +241,8 @@ TEST_F(UploadConfig, MethodFtpInAnyCaseElseHttp) {
         write_config(config);
         const auto ui = ui_copy::upload_report_to_server(report, "comprehensive_scan", Json::object());
         const auto engine = engine_copy::upload_report_to_server(report, "full", Json::object());
-        EXPECT_EQ(ui.error == "FTP configuration incomplete (missing host, username, or password)", ftp) << method;
+        EXPECT_EQ(ui.error == "FTP configuration incomplete (missing host, username, or password)", ftp)
+            << method;
         EXPECT_EQ(engine.error == "Missing FTP credentials in configuration", ftp) << method;
     }
 }
