@@ -10,7 +10,8 @@
 
 namespace pexlo::upload {
 
-// Python-style truth of a configuration value: null, false, 0, "" and empty containers are false.
+// Whether a loosely typed configuration value counts as set: null, false, 0, "" and empty containers
+// do not.
 bool truthy(const Json& value);
 
 // A configuration value as text: texts as they are, null as empty, anything else as compact JSON.

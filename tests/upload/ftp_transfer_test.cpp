@@ -17,9 +17,10 @@ using ::testing::IsSupersetOf;
 using ::testing::MatchesRegex;
 using ::testing::Not;
 using ::testing::StartsWith;
+using namespace std::string_literals;
 
 // Binary bytes that a text-mode transfer would change.
-const std::string REPORT = std::string("<html>\r\nline\nzero\0byte \xff\xfe end</html>\n", 40);
+const std::string REPORT = "<html>\r\nline\nzero\0byte \xff\xfe end</html>\n"s;
 
 class FtpUpload : public UploadWorld {
   protected:
