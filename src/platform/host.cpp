@@ -35,6 +35,8 @@ ProcessRequest ProcessRequest::shell(std::string command_line) {
     return request;
 }
 
+std::string Host::network_name() const { return env("COMPUTERNAME").value_or(std::string()); }
+
 WmiResult Host::wmi_query(const std::string&, const std::string&) {
     return WmiResult{{}, std::string("WMI is not available on this system")};
 }

@@ -101,6 +101,8 @@ public:
     virtual std::filesystem::path home_directory() const = 0;
     // Absolute path of the running executable.
     virtual std::filesystem::path executable_path() const = 0;
+    // The computer's network name; by default COMPUTERNAME from the environment, empty when unknown.
+    virtual std::string network_name() const;
 
     // Starts a child and waits for it (bounded by the request's time-out). Never throws for failures of
     // the child; they are told apart by ProcessResult::status.

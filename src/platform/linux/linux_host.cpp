@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,6 +138,12 @@ public:
         std::error_code ec;
         auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
         return ec ? std::filesystem::path() : path;
+    }
+
+    std::string network_name() const override {
+        utsname names{};
+        if (::uname(&names) != 0) return {};
+        return names.nodename;
     }
 
     ProcessResult run(const ProcessRequest& request) override {

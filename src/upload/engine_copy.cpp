@@ -1,0 +1,237 @@
+#include "upload/engine_copy.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "app/constants.h"
+#include "platform/host.h"
+#include "platform/output.h"
+#include "upload/ftp_upload.h"
+#include "upload/naming.h"
+#include "upload/texts.h"
+#include "upload/transfer.h"
+#include "upload/upload_log.h"
+
+namespace pexlo::upload::engine_copy {
+namespace {
+
+using platform::host;
+using platform::say;
+
+const FtpPolicy FTP_POLICY = {
+    .incomplete_error = "Missing FTP credentials in configuration",
+    .fixed_timeout_seconds = std::nullopt,
+    .after_login = "Connected to FTP server successfully",
+    .creation = DirectoryCreation::EveryPrefix,
+    .directory_error = "Could not access upload directory {dir}: {error}",
+    .before_store = "Uploading report as {name}...",
+    .after_store = "✅ Report uploaded successfully to {dir}{name}",
+    .quit_failure_fails = true,
+    .success_message = "Report uploaded successfully to FTP server",
+    .ftp_error = "FTP Error: {error}",
+    .ftp_error_line = "❌ FTP upload failed: FTP Error: {error}",
+    .other_error = "Upload Error: {error}",
+    .other_error_line = "❌ Upload failed: Upload Error: {error}",
+};
+
+bool auto_upload_from(const std::optional<std::string>& value) {
+    if (!value) return false;
+    std::string text = *value;
+    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), blank));
+    text.erase(std::find_if_not(text.rbegin(), text.rend(), blank).base(), text.end());
+    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text == "true" || text == "1" || text == "yes";
+}
+
+std::string system_text(const Json& system_info, const char* key) {
+    if (!system_info.is_object()) return {};
+    const auto it = system_info.find(key);
+    return it == system_info.end() ? std::string() : text_of(*it);
+}
+
+// Sends the request up to max_retries times; fills result and prints as the engine does.
+void send_with_retries(const MultipartPost& post, long long max_retries, const std::string& upload_id,
+                       const std::vector<std::string>& secrets, UploadResult& result) {
+    for (long long attempt = 1; attempt <= max_retries; ++attempt) {
+        const bool last = attempt == max_retries;
+        say(fmt::format("Upload attempt {}/{}...", attempt, max_retries));
+        const HttpAnswer answer = post_multipart(post);
+        switch (answer.failure) {
+            case HttpAnswer::Failure::None:
+                break;
+            case HttpAnswer::Failure::Timeout:
+                if (last) {
+                    result.error = "Upload timeout - server may be slow or unreachable";
+                } else {
+                    say("   Upload timeout, retrying...");
+                }
+                continue;
+            case HttpAnswer::Failure::Connection:
+                if (last) {
+                    result.error = "Connection failed - check internet connection and server URL";
+                } else {
+                    say("   Connection failed, retrying...");
+                }
+                continue;
+            case HttpAnswer::Failure::Other:
+                result.error = "Upload request failed: " + first_chars(answer.error, 200);
+                return;
+        }
+        if (answer.status == 200) {
+            const Json body = Json::parse(answer.body, nullptr, /*allow_exceptions=*/false);
+            if (body.is_discarded()) {
+                result.error = "Upload request failed: the server's answer is not JSON: " +
+                               first_chars(answer.body, 200);
+                return;
+            }
+            result.success = true;
+            result.message = "Report uploaded successfully";
+            if (body.is_object()) {
+                if (const auto url = body.find("view_url"); url != body.end()) {
+                    result.server_url = redact(text_of(*url), secrets);
+                }
+            }
+            result.upload_id = upload_id;
+            return;
+        }
+        if (answer.status == 401) {
+            result.error = "Authentication failed - check API key";
+            return;
+        }
+        if (answer.status == 413) {
+            result.error = "File too large for server";
+            return;
+        }
+        if (last) {
+            result.error = fmt::format("Server error {}: {}", answer.status, first_chars(answer.body, 200));
+        } else {
+            say(fmt::format("   Upload failed (HTTP {}), retrying...", answer.status));
+        }
+    }
+}
+
+}  // namespace
+
+ServerConfig get_server_config() {
+    ServerConfig config = default_server_config("http", false);
+    try {
+        const auto named = host().env("PEXLO_CONFIG_FILE");
+        const std::filesystem::path file = named && !named->empty() ? *named : "server_config.json";
+        if (std::filesystem::exists(file)) merge_server_config_file(config, file);
+        const auto set = [&](const char* variable) { return host().env(variable); };
+        if (auto value = set("PEXLO_UPLOAD_METHOD")) config["upload_method"] = *value;
+        if (auto value = set("PEXLO_UPLOAD_URL")) config["upload_url"] = *value;
+        if (auto value = set("PEXLO_API_KEY")) config["api_key"] = *value;
+        if (auto value = set("PEXLO_FTP_HOST")) set_ftp_setting(config, "host", *value);
+        if (auto value = set("PEXLO_FTP_USER")) set_ftp_setting(config, "username", *value);
+        if (auto value = set("PEXLO_FTP_PASS")) set_ftp_setting(config, "password", *value);
+    } catch (const std::exception& e) {
+        say(redact(std::string("Warning: Could not load server config: ") + e.what(), secrets_of(config)));
+    }
+    config["auto_upload"] = auto_upload_from(host().env("PEXLO_AUTO_UPLOAD"));
+    return config;
+}
+
+UploadResult upload_report_to_server(const std::filesystem::path& report_path, std::string_view scan_type,
+                                     const Json& system_info) {
+    const ServerConfig config = get_server_config();
+    if (uses_ftp(config)) return upload_via_ftp(report_path, scan_type, system_info, config);
+    return upload_via_http(report_path, scan_type, system_info, config);
+}
+
+std::string ftp_upload_name(std::string_view scan_type, const Json& system_info, const std::string& stamp) {
+    const std::string computer = computer_for_name(system_text(system_info, "computer_name"));
+    if (computer.empty()) return safe_remote_name(fmt::format("PEXLO_Report_{}_{}.html", scan_type, stamp));
+    return safe_remote_name(fmt::format("PEXLO_Report_{}_{}_{}.html", computer, scan_type, stamp));
+}
+
+UploadResult upload_via_ftp(const std::filesystem::path& report_path, std::string_view scan_type,
+                            const Json& system_info, const ServerConfig& config) {
+    // The engine's FTP uploads are not logged.
+    return upload_by_ftp(FTP_POLICY, config, report_path,
+                         ftp_upload_name(scan_type, system_info, UploadStamp::now().joined()));
+}
+
+UploadResult upload_via_http(const std::filesystem::path& report_path, std::string_view scan_type,
+                             const Json& system_info, const ServerConfig& config) {
+    const HttpSettings http = http_settings_of(config);
+    const auto secrets = secrets_of(config);
+    UploadResult result;
+    try {
+        if (!transfer_client_available()) {
+            result.error = NO_HTTP_CLIENT;
+        } else {
+            say("Uploading report to server...");
+            std::error_code ec;
+            if (!std::filesystem::exists(report_path, ec)) {
+                result.error = "Report file not found: " + report_path.string();
+            } else if (const auto size = std::filesystem::file_size(report_path); size > MAX_REPORT_BYTES) {
+                result.error = fmt::format("Report file too large: {:.1f}MB (max 50MB)",
+                                           static_cast<double>(size) / (1024.0 * 1024.0));
+            } else {
+                std::ifstream file(report_path, std::ios::binary);
+                if (!file)
+                    throw std::runtime_error("cannot open " + report_path.string() + ": " +
+                                             std::strerror(errno));
+                const UploadStamp stamp = UploadStamp::now();
+                const bool has_serial = system_info.is_object() && system_info.contains("serial_number") &&
+                                        !system_info["serial_number"].is_null();
+                const std::string serial = has_serial ? system_text(system_info, "serial_number") : "unknown";
+                const std::string hash = md5_hex(file).substr(0, 8);
+                const std::string upload_id =
+                    fmt::format("PEXLO_{}_{}_{}_{}_{}_{}", scan_type, stamp.timestamp, stamp.ms, serial, hash,
+                                stamp.rand);
+
+                Json metadata = Json::object();
+                metadata["upload_id"] = upload_id;
+                metadata["scan_type"] = scan_type;
+                metadata["timestamp"] = iso_timestamp_now();
+                metadata["file_size"] = size;
+                metadata["client_version"] = fmt::format("{} v{}", app::APP_NAME, app::APP_VERSION);
+                metadata["system_info"] = system_info.is_null() ? Json::object() : system_info;
+
+                MultipartPost post;
+                post.url = http.upload_url;
+                post.bearer_token = http.api_key;
+                post.user_agent = fmt::format("VORQUIL-PEXLO/{}", app::APP_VERSION);
+                post.fields = {{"metadata", metadata.dump(-1, ' ', /*ensure_ascii=*/true,
+                                                          Json::error_handler_t::replace)},
+                               {"upload_type", "html_report"}};
+                post.file_field = "report";
+                post.file_name = "report.html";
+                post.file_content_type = "text/html";
+                post.file = &file;
+                post.file_size = size;
+                post.timeout =
+                    std::chrono::milliseconds(static_cast<long long>(http.timeout_seconds * 1000.0));
+                post.trust.ca_file = ca_file_of(config);
+
+                send_with_retries(post, http.max_retries, upload_id, secrets, result);
+                if (result.success) {
+                    say("✅ Report uploaded successfully!");
+                    say("   Upload ID: " + result.upload_id);
+                    if (!result.server_url.empty()) say("   View online: " + result.server_url);
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        result = UploadResult{};
+        result.error = "Upload error: " + first_chars(e.what(), 200);
+    }
+    result.error = redact(std::move(result.error), secrets);
+    log_upload_result(report_path, scan_type, result);
+    return result;
+}
+
+void log_upload_result(const std::filesystem::path& report_path, std::string_view scan_type,
+                       const UploadResult& result) {
+    upload::log_upload_result(engine_upload_log(), report_path, scan_type, result);
+}
+
+}  // namespace pexlo::upload::engine_copy

@@ -1,0 +1,62 @@
+#include "upload/upload_log.h"
+
+#include <exception>
+
+#include "platform/files.h"
+#include "platform/output.h"
+#include "upload/naming.h"
+
+namespace pexlo::upload {
+
+UploadLog interface_upload_log() {
+    return {"upload_log.json", "report_path", false, true};
+}
+
+UploadLog engine_upload_log() {
+    return {std::filesystem::path("diagnosis_logs") / "upload_history.json", "report_file", true, false};
+}
+
+Json make_log_entry(const UploadLog& log, const std::filesystem::path& report, std::string_view scan_type,
+                    const UploadResult& result) {
+    Json entry = Json::object();
+    entry["timestamp"] = iso_timestamp_now();
+    entry[std::string(log.report_key)] = report.string();
+    entry["scan_type"] = scan_type;
+    entry["upload_success"] = result.success;
+    entry["upload_id"] = result.upload_id;
+    entry["server_url"] = result.server_url;
+    entry["error"] = result.error;
+    entry["message"] = result.message;
+    return entry;
+}
+
+Json read_upload_log(const UploadLog& log) {
+    const auto content = platform::read_file(log.file);
+    if (!content) return Json::array();
+    Json entries = Json::parse(*content, nullptr, /*allow_exceptions=*/false);
+    return entries.is_array() ? entries : Json::array();
+}
+
+void log_upload_result(const UploadLog& log, const std::filesystem::path& report, std::string_view scan_type,
+                       const UploadResult& result) {
+    try {
+        Json entries = read_upload_log(log);
+        Json entry = make_log_entry(log, report, scan_type, result);
+        if (log.newest_first) {
+            entries.insert(entries.begin(), std::move(entry));
+            while (entries.size() > UPLOAD_LOG_LIMIT) entries.erase(entries.end() - 1);
+        } else {
+            entries.push_back(std::move(entry));
+            if (entries.size() > UPLOAD_LOG_LIMIT) {
+                entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(UPLOAD_LOG_LIMIT));
+            }
+        }
+        if (log.file.has_parent_path()) std::filesystem::create_directories(log.file.parent_path());
+        platform::write_file_atomic(log.file,
+                                    entries.dump(2, ' ', log.ascii_only, Json::error_handler_t::replace));
+    } catch (const std::exception& e) {
+        platform::say(std::string("Warning: Could not log upload result: ") + e.what());
+    }
+}
+
+}  // namespace pexlo::upload
