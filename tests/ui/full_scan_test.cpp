@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <fstream>
+
+#include "window_fixture.h"
+
+namespace pexlo::ui::testing {
+namespace {
+
+// An engine stand-in: a shell script as the child, so each case decides how the "engine" behaves.
+EngineCommandFn shell_engine(const std::string& script) {
+    return [script](const std::vector<std::string>& args) {
+        std::vector<std::string> command = {"/bin/sh", "-c", script, "engine"};
+        command.insert(command.end(), args.begin(), args.end());
+        return command;
+    };
+}
+
+class FullScanTest : public WindowTest {
+  protected:
+    VorquilUi& start_scan(const std::string& script) {
+        auto& window = make_window();
+        window.show();
+        window.engine_command = shell_engine(script);
+        window.oneclick_btn->click();
+        return window;
+    }
+
+    static bool wait_until_idle(VorquilUi& window, int ms = 10000) {
+        return QTest::qWaitFor([&] { return !window.scan_active && !window.worker_thread; }, ms);
+    }
+};
+
+TEST_F(FullScanTest, ShowsTheEnginesProgressWhileItRuns) {
+    auto& window = start_scan("sleep 30");
+    EXPECT_TRUE(window.scan_active);
+    EXPECT_FALSE(window.oneclick_btn->isEnabled());
+    EXPECT_TRUE(window.progress_bar->isVisible());
+    EXPECT_EQ(window.progress_label->text(), "Starting scan...");
+
+    struct Case {
+        const char* file;
+        int value;
+        QString label;
+    };
+    const Case cases[] = {
+        {"46|Scanning Hardware (5/9)...\n", 46, "Scanning Hardware (5/9)... (46%)"},
+        {"garbage", 46, "Scanning Hardware (5/9)... (46%)"},  // ignored: the display stays
+        {"30", 30, " (30%)"},
+        {"100|Scan Complete!", 100, "Scan Complete!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ofstream(data_ / "scan_progress.txt", std::ios::trunc) << c.file;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.progress_label->text() == c.label; }, 3000))
+            << window.progress_label->text().toStdString();
+        EXPECT_EQ(window.progress_bar->value(), c.value);
+    }
+    window.worker->kill_child();
+    ASSERT_TRUE(wait_until_idle(window));
+    EXPECT_FALSE(window.progress_bar->isVisible());
+    EXPECT_FALSE(window.progress_label->isVisible());
+}
+
+TEST_F(FullScanTest, AnOldProgressFileIsRemovedBeforeTheStart) {
+    std::ofstream(data_ / "scan_progress.txt") << "100|Scan Complete!";
+    auto& window = start_scan("sleep 30");
+    EXPECT_FALSE(std::filesystem::exists(data_ / "scan_progress.txt"));
+    QTest::qWait(400);
+    EXPECT_EQ(window.progress_label->text(), "Starting scan...");
+    window.worker->kill_child();
+    ASSERT_TRUE(wait_until_idle(window));
+}
+
+TEST_F(FullScanTest, EngineExitingWithAUsageErrorFailsWithItsLastErrorLine) {
+    auto& window = start_scan(
+        "echo 'collecting nothing'; echo 'usage: pexlo --scan-engine [--scan-type TYPE]' >&2;"
+        " echo 'pexlo: error: unrecognized arguments: --bogus' >&2; exit 2");
+    ASSERT_TRUE(wait_until_idle(window));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].title, "Full System Scan");
+    EXPECT_EQ(boxes_[0].text,
+              "The full system scan did not complete successfully.\n\npexlo: error: unrecognized arguments: "
+              "--bogus");
+    EXPECT_TRUE(window.oneclick_btn->isEnabled());
+}
+
+TEST_F(FullScanTest, EngineThatWritesNoReportFails) {
+    auto& window = start_scan("exit 0");
+    ASSERT_TRUE(wait_until_idle(window));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text,
+              "The full system scan did not complete successfully.\n\nThe scan finished but no report file "
+              "was created");
+}
+
+TEST_F(FullScanTest, ClosingDuringTheScanAsksAndYesKillsTheEngineChild) {
+    auto& window = start_scan("echo $$ > engine.pid; exec sleep 60");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.worker && window.worker->child_running(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(data_ / "engine.pid"); }, 5000));
+    int pid = 0;
+    std::ifstream(data_ / "engine.pid") >> pid;
+    ASSERT_GT(pid, 0);
+
+    answer_ = QMessageBox::No;
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.worker->child_running()) << "No leaves the scan running";
+    EXPECT_TRUE(exit_codes_.empty());
+
+    answer_ = QMessageBox::Yes;
+    EXPECT_TRUE(window.close());
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1].title, "Diagnostic in Progress");
+    EXPECT_EQ(exit_codes_, std::vector<int>{0});
+    // The child is gone by the time the process would end.
+    EXPECT_TRUE(!window.worker || !window.worker->child_running());
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)))
+        << "engine child " << pid << " still runs";
+}
+
+}  // namespace
+}  // namespace pexlo::ui::testing
