@@ -81,6 +81,7 @@ QFrame* VorquilUi::build_scenario_area() {
     grid->setContentsMargins(18, 18, 18, 18);
     grid->setSpacing(16);
 
+    for (int column = 0; column < 3; ++column) grid->setColumnStretch(column, 1);
     scenario_buttons.clear();
     const auto& cards = scenario_cards();
     for (std::size_t i = 0; i < cards.size(); ++i) {

@@ -44,7 +44,8 @@ std::pair<QFrame*, QPushButton*> make_panel_with_button(const QString& heading, 
     body_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     text->addWidget(title);
     text->addWidget(body_label);
-    row->addLayout(text);
+    // The text takes the width the button leaves; the stretch only matters without a button.
+    row->addLayout(text, 1);
     row->addStretch();
 
     QPushButton* button = nullptr;

@@ -197,3 +197,27 @@ TEST_F(MainWindowTest, MessageBoxesGiveNoAndCancelTheSecondaryLook) {
 
 }  // namespace
 }  // namespace pexlo::ui::testing
+
+namespace pexlo::ui::testing {
+namespace {
+
+// Renders the window as a user first sees it. With PEXLO_SCREENSHOT set, the picture is written there
+// (docs/main-window.png is made this way).
+TEST_F(MainWindowTest, RendersTheSystemDiagnosisPageAt1360x840) {
+    auto& window = make_window();
+    window.resize(1360, 840);
+    window.show();
+    QTest::qWait(50);
+    const QPixmap shot = window.grab();
+    ASSERT_EQ(shot.size(), QSize(1360, 840) * shot.devicePixelRatio());
+    // The sidebar is white and the content area has the window background.
+    const QImage image = shot.toImage();
+    EXPECT_EQ(image.pixelColor(5, 800), QColor(SIDEBAR_BG));
+    EXPECT_EQ(image.pixelColor(1350, 830), QColor(BG));
+    if (const char* target = std::getenv("PEXLO_SCREENSHOT")) {
+        ASSERT_TRUE(shot.save(QString::fromLocal8Bit(target), "PNG")) << target;
+    }
+}
+
+}  // namespace
+}  // namespace pexlo::ui::testing
