@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "support/temp_dir.h"
 #include "ui/engine_environment.h"
@@ -88,6 +89,66 @@ TEST(ScanWorkerArguments, FollowTheKindOfScan) {
     EXPECT_TRUE(ScanWorker(ScanWorker::Kind::Custom).engine_arguments().empty());
     EXPECT_EQ(ScanWorker(ScanWorker::Kind::Scenario, {}, "slow_boot").engine_arguments(),
               (std::vector<std::string>{"--scenario", "slow_boot"}));
+}
+
+// The worker on a plain thread and the kill from this one: ThreadSanitizer (tsan preset) sees the
+// hand-over between the two without Qt's frames in between.
+TEST(ScanWorkerChild, KillFromAnotherThreadEndsTheRunningChild) {
+    TempDir dir;
+    testing_support::ScopedCurrentPath cwd(dir.path());
+    ScanWorker worker;
+    worker.set_engine_command([](const std::vector<std::string>&) {
+        return std::vector<std::string>{"sleep", "30"};
+    });
+    std::optional<ScanRunResult> result;
+    QObject::connect(&worker, &ScanWorker::finished, [&](const ScanRunResult& r) { result = r; });
+    const auto started = std::chrono::steady_clock::now();
+    std::thread runner([&] { worker.run(); });
+    while (!worker.child_running() && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(worker.child_running());
+    worker.kill_child();
+    EXPECT_FALSE(worker.child_running()) << "kill_child returns once the child is gone";
+    runner.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->success);
+    EXPECT_EQ(result->error, "Scan exited with code -1");
+    worker.kill_child();  // a child that has exited is left alone
+}
+
+TEST(ScanWorkerChild, ChildOverTheTimeLimitIsKilled) {
+    TempDir dir;
+    testing_support::ScopedCurrentPath cwd(dir.path());
+    ScanWorker worker;
+    worker.set_engine_command([](const std::vector<std::string>&) {
+        return std::vector<std::string>{"sleep", "30"};
+    });
+    worker.set_time_limit(std::chrono::minutes(1) / 200);
+    std::optional<ScanRunResult> result;
+    QObject::connect(&worker, &ScanWorker::finished, [&](const ScanRunResult& r) { result = r; });
+    worker.run();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->success);
+    EXPECT_EQ(result->error, "The scan did not finish within 0 minutes and was stopped");
+    EXPECT_EQ(ScanWorker::TIMEOUT_SECONDS / 60, 15) << "the real limit reads as 15 minutes";
+}
+
+TEST(ScanWorkerChild, ProgramThatCannotStartIsAnError) {
+    TempDir dir;
+    testing_support::ScopedCurrentPath cwd(dir.path());
+    ScanWorker worker;
+    worker.set_engine_command([](const std::vector<std::string>&) {
+        return std::vector<std::string>{"/nonexistent/pexlo", "--scan-engine"};
+    });
+    std::optional<ScanRunResult> result;
+    QObject::connect(&worker, &ScanWorker::finished, [&](const ScanRunResult& r) { result = r; });
+    worker.run();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->success);
+    ASSERT_TRUE(result->error.has_value());
+    EXPECT_EQ(result->error->rfind("Could not start the scan engine: ", 0), 0u) << *result->error;
 }
 
 class EngineEnvironmentTest : public ::testing::Test {
