@@ -87,13 +87,4 @@ void VorquilUi::on_scan_finished(const ScanRunResult& result) {
                                       QString::fromStdString(error)));
 }
 
-void VorquilUi::log_scan_completion(const std::string& scan_type, const std::vector<std::string>& components,
-                                    const std::optional<std::string>& scenario,
-                                    const std::optional<std::string>& report_file) {
-    auto info = nlohmann::ordered_json::object();
-    if (scenario) info["scenario"] = *scenario;
-    if (!components.empty()) info["components"] = components;
-    create_diagnosis_log_entry(scan_type, components, report_file, "Completed", info);
-}
-
 }  // namespace pexlo::ui

@@ -1,16 +1,24 @@
-// The window's access to the diagnosis history.
-#include "platform/output.h"
+// The window's history operations delegate to the history store.
+#include "history/history.h"
 #include "ui/main_window.h"
 
 namespace pexlo::ui {
 
-// SEAM: forwards to the history store once it is part of the build; until then a run is only printed.
 void VorquilUi::create_diagnosis_log_entry(const std::string& scan_type,
-                                           const std::vector<std::string>& /*components*/,
-                                           const std::optional<std::string>& /*report_file*/,
+                                           const std::vector<std::string>& components,
+                                           const std::optional<std::string>& report_file,
                                            const std::string& status,
-                                           const nlohmann::ordered_json& /*additional_info*/) {
-    platform::say("Diagnosis not recorded (no history store in this build): " + scan_type + " " + status);
+                                           const nlohmann::ordered_json& additional_info) {
+    // The store prints its own failures; a run that cannot be recorded changes nothing on screen.
+    history::create_diagnosis_log_entry(scan_type, components, report_file, status, additional_info);
+}
+
+void VorquilUi::log_scan_completion(const std::string& scan_type, const std::vector<std::string>& components,
+                                    const std::optional<std::string>& scenario,
+                                    const std::optional<std::string>& report_file) {
+    std::optional<std::vector<std::string>> listed;
+    if (!components.empty()) listed = components;
+    history::log_scan_completion(scan_type, listed, scenario, report_file);
 }
 
 }  // namespace pexlo::ui

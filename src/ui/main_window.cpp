@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "history/history.h"
 #include "ui/style.h"
 #include "ui/widgets.h"
 
@@ -43,8 +44,7 @@ VorquilUi::VorquilUi(QWidget* parent) : QMainWindow(parent) {
     resize(1360, 840);
     setStyleSheet(QStringLiteral("QMainWindow { background: %1; }").arg(BG));
 
-    std::error_code ignored;
-    std::filesystem::create_directories("reports", ignored);
+    history::ensure_reports_directory();
 
     auto* central = new QWidget;
     auto* row = new QHBoxLayout(central);

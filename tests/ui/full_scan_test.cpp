@@ -6,6 +6,8 @@
 #include <QThread>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "window_fixture.h"
 
 namespace pexlo::ui::testing {
@@ -28,6 +30,13 @@ class FullScanTest : public WindowTest {
         window.engine_command = shell_engine(script);
         window.oneclick_btn->click();
         return window;
+    }
+
+    // The entries of the history file, newest first.
+    nlohmann::ordered_json history() const {
+        std::ifstream file(data_ / "diagnosis_logs" / "diagnosis_history.json");
+        if (!file) return nlohmann::ordered_json::array();
+        return nlohmann::ordered_json::parse(file);
     }
 
     static bool wait_until_idle(VorquilUi& window, int ms = 10000) {
@@ -87,6 +96,29 @@ TEST_F(FullScanTest, EngineExitingWithAUsageErrorFailsWithItsLastErrorLine) {
               "The full system scan did not complete successfully.\n\npexlo: error: unrecognized arguments: "
               "--bogus");
     EXPECT_TRUE(window.oneclick_btn->isEnabled());
+
+    const auto entries = history();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]["scan_type"], "Full System Scan");
+    EXPECT_EQ(entries[0]["status"], "Failed");
+    EXPECT_TRUE(entries[0]["report_file"].is_null());
+    EXPECT_EQ(entries[0]["components"], nlohmann::ordered_json::array());
+    EXPECT_EQ(entries[0]["additional_info"],
+              (nlohmann::ordered_json{{"error", "pexlo: error: unrecognized arguments: --bogus"}}));
+}
+
+TEST_F(FullScanTest, AReportFoundDespiteAFailureIsRecordedWithIt) {
+    auto& window = start_scan(
+        "mkdir -p reports; echo '<html></html>' > reports/PEXLO_Comprehensive_Scan_20250101_000000.html;"
+        " echo 'Traceback: collector crashed' >&2; exit 1");
+    ASSERT_TRUE(wait_until_idle(window));
+    const auto entries = history();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]["status"], "Failed");
+    EXPECT_EQ(entries[0]["report_file"],
+              (std::filesystem::path("reports") / "PEXLO_Comprehensive_Scan_20250101_000000.html").string());
+    EXPECT_EQ(entries[0]["additional_info"]["error"], "Traceback: collector crashed");
+    EXPECT_GT(entries[0]["file_size"].get<int>(), 0);
 }
 
 TEST_F(FullScanTest, EngineThatWritesNoReportFails) {
@@ -96,6 +128,47 @@ TEST_F(FullScanTest, EngineThatWritesNoReportFails) {
     EXPECT_EQ(boxes_[0].text,
               "The full system scan did not complete successfully.\n\nThe scan finished but no report file "
               "was created");
+    const auto entries = history();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]["status"], "Failed");
+}
+
+// The built executable as the engine child, end to end: progress, report, history.
+TEST_F(FullScanTest, RealScanThroughTheBuiltEngineIsRecordedAsCompleted) {
+    std::filesystem::create_directories(data_ / "appdata" / "VORQUIL" / "PEXLO");
+    std::ofstream(data_ / "appdata" / "VORQUIL" / "PEXLO" / "settings.json")
+        << R"({"open_report_after_scan": false})";
+    // A report of an earlier scan must not be taken for this one.
+    const auto old_report = data_ / "reports" / "PEXLO_Comprehensive_Scan_20200101_000000.html";
+    std::filesystem::create_directories(old_report.parent_path());
+    std::ofstream(old_report) << "<html></html>";
+    std::filesystem::last_write_time(old_report,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+
+    auto& window = make_window();
+    window.show();
+    window.engine_command = [](const std::vector<std::string>& args) {
+        std::vector<std::string> command = {PEXLO_BINARY, "--scan-engine"};
+        command.insert(command.end(), args.begin(), args.end());
+        return command;
+    };
+    window.oneclick_btn->click();
+    ASSERT_TRUE(wait_until_idle(window, 280000));
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front().text.toStdString();
+
+    const auto entries = history();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]["scan_type"], "Full System Scan");
+    EXPECT_EQ(entries[0]["status"], "Completed");
+    EXPECT_EQ(entries[0]["additional_info"], nlohmann::ordered_json::object());
+    const std::string report = entries[0]["report_file"].get<std::string>();
+    EXPECT_NE(report,
+              std::filesystem::path("reports/PEXLO_Comprehensive_Scan_20200101_000000.html").string());
+    EXPECT_EQ(report.rfind((std::filesystem::path("reports") / "PEXLO_").string(), 0), 0u) << report;
+    EXPECT_TRUE(std::filesystem::is_regular_file(data_ / report));
+    EXPECT_EQ(entries[0]["file_size"].get<std::uintmax_t>(), std::filesystem::file_size(data_ / report));
+    EXPECT_FALSE(window.progress_bar->isVisible());
+    EXPECT_TRUE(window.oneclick_btn->isEnabled());
 }
 
 TEST_F(FullScanTest, ClosingDuringTheScanAsksAndYesKillsTheEngineChild) {
