@@ -34,7 +34,7 @@ void VorquilUi::run_full_system_scan() {
     std::filesystem::remove(PROGRESS_FILE, ec);
     if (ec) platform::say("Warning: could not remove old progress file: " + ec.message());
 
-    // The previous scan's thread has quit by now; its objects are released when it finished.
+    release_scan_worker();
     auto* thread = new QThread;
     auto* scan = new ScanWorker(ScanWorker::Kind::Full);
     if (engine_command) scan->set_engine_command(engine_command);
@@ -42,8 +42,6 @@ void VorquilUi::run_full_system_scan() {
     connect(thread, &QThread::started, scan, &ScanWorker::run);
     connect(scan, &ScanWorker::finished, this, &VorquilUi::on_scan_finished);
     connect(scan, &ScanWorker::finished, thread, &QThread::quit, Qt::DirectConnection);
-    connect(thread, &QThread::finished, scan, &QObject::deleteLater, Qt::DirectConnection);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     worker = scan;
     worker_thread = thread;
     thread->start();
@@ -53,6 +51,17 @@ void VorquilUi::run_full_system_scan() {
     connect(timer, &QTimer::timeout, this, &VorquilUi::update_progress_bar);
     progress_timer = timer;
     timer->start();
+}
+
+void VorquilUi::release_scan_worker() {
+    // Worker and thread stay until the next scan replaces them; both are deleted here, on the interface
+    // thread, once the thread has ended, so that the close handler never meets a worker being deleted.
+    if (worker_thread) {
+        worker_thread->quit();
+        worker_thread->wait();
+    }
+    delete worker.data();
+    delete worker_thread.data();
 }
 
 void VorquilUi::update_progress_bar() {

@@ -83,6 +83,7 @@ VorquilUi::~VorquilUi() {
         thread->quit();
         thread->wait();
     }
+    release_scan_worker();
 }
 
 QMessageBox* VorquilUi::create_styled_message_box(QMessageBox::Icon icon, const QString& title,

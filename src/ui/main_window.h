@@ -140,6 +140,7 @@ class VorquilUi : public QMainWindow {
     QWidget* build_system_diagnosis_page();
     QFrame* build_scenario_area();
     void finish_process(int code);
+    void release_scan_worker();
 
     QVBoxLayout* content_layout_ = nullptr;
     std::set<std::pair<QThread*, BackgroundTask*>> async_jobs_;

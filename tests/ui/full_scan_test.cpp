@@ -40,7 +40,9 @@ class FullScanTest : public WindowTest {
     }
 
     static bool wait_until_idle(VorquilUi& window, int ms = 10000) {
-        return QTest::qWaitFor([&] { return !window.scan_active && !window.worker_thread; }, ms);
+        return QTest::qWaitFor(
+            [&] { return !window.scan_active && window.worker_thread && window.worker_thread->isFinished(); },
+            ms);
     }
 };
 
@@ -128,9 +130,15 @@ TEST_F(FullScanTest, EngineThatWritesNoReportFails) {
     EXPECT_EQ(boxes_[0].text,
               "The full system scan did not complete successfully.\n\nThe scan finished but no report file "
               "was created");
-    const auto entries = history();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0]["status"], "Failed");
+    ASSERT_EQ(history().size(), 1u);
+    EXPECT_EQ(history()[0]["status"], "Failed");
+
+    // A second scan replaces the first one's worker and thread.
+    QPointer<QThread> first_thread = window.worker_thread;
+    window.oneclick_btn->click();
+    ASSERT_TRUE(wait_until_idle(window));
+    EXPECT_EQ(first_thread, nullptr) << "the finished scan's thread is released";
+    EXPECT_EQ(history().size(), 2u);
 }
 
 // The built executable as the engine child, end to end: progress, report, history.
