@@ -124,6 +124,16 @@ public:
 
     // The system-metrics facility, or nullptr when this platform has none.
     virtual Metrics* metrics() { return nullptr; }
+
+    // COM for WMI on the calling worker thread (apartment-threaded). Returns true when it was
+    // initialised, and only then must uninitialize_thread_com() follow on the same thread. A no-op
+    // returning false where there is no COM.
+    virtual bool initialize_thread_com() { return false; }
+    virtual void uninitialize_thread_com() {}
+
+    // Groups the program's windows under one taskbar identity (Windows); false when not supported or
+    // refused.
+    virtual bool set_app_user_model_id(const std::string& /*id*/) { return false; }
 };
 
 // The host every part of the program uses. Defaults to the backend of the platform it was built for.

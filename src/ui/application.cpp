@@ -1,20 +1,33 @@
-// The window role: application start-up and the main window.
-#include <cstdio>
-
+// The window role: application start-up.
 #include <QApplication>
-#include <QMainWindow>
+#include <QFont>
+#include <QIcon>
 #include <QMessageBox>
+#include <cstdio>
+#include <filesystem>
 
 #include "app/constants.h"
 #include "app/desktop_entry.h"
+#include "app/paths.h"
+#include "platform/host.h"
+#include "ui/main_window.h"
+#include "ui/style.h"
 
 namespace pexlo::app {
 
 int run_desktop_application(int argc, char** argv) {
+    // Groups the window under the program's own taskbar entry; a refusal changes nothing else.
+    platform::host().set_app_user_model_id("VORQUIL.PEXLO");
+
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QString::fromUtf8(APP_NAME.data(), static_cast<int>(APP_NAME.size())));
-    QMainWindow window;
-    window.setWindowTitle(QString::fromUtf8(WINDOW_TITLE.data(), static_cast<int>(WINDOW_TITLE.size())));
+    QApplication::setApplicationName(
+        QString::fromUtf8(APP_NAME.data(), static_cast<qsizetype>(APP_NAME.size())));
+    std::error_code ec;
+    const auto icon = std::filesystem::exists(icon_file(), ec) ? icon_file() : logo_file();
+    QApplication::setWindowIcon(QIcon(QString::fromStdString(icon.string())));
+    QApplication::setFont(QFont(ui::UI_FONT, 10));
+
+    ui::VorquilUi window;
     window.showMaximized();
     return QApplication::exec();
 }

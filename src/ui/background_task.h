@@ -1,0 +1,52 @@
+// A diagnostic job on a worker thread, and the record such a job returns.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <any>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace pexlo::ui {
+
+// What a diagnostic job hands back: the printed output, technical details and the report it wrote, or
+// only an error.
+struct TaskResult {
+    std::string output;
+    std::optional<std::string> technical;
+    std::optional<std::string> report_file;
+    std::optional<std::string> error;
+
+    static TaskResult failure(std::string message) {
+        TaskResult result;
+        result.error = std::move(message);
+        return result;
+    }
+};
+
+// Called by a job with a percentage (0-100) and a step message.
+using ProgressFn = std::function<void(int, const std::string&)>;
+// A job: any result value travels back unchanged; TaskResult is what diagnostic jobs return.
+using JobFn = std::function<std::any(const ProgressFn&)>;
+
+// The text that stands for a failure: its message, or the kind of failure when the message is empty.
+std::string describe_failure(const std::exception_ptr& failure);
+
+class BackgroundTask : public QObject {
+    Q_OBJECT
+  public:
+    explicit BackgroundTask(JobFn job, QObject* parent = nullptr);
+
+    // Runs the job on the calling (worker) thread and emits finished exactly once.
+    void run();
+
+  signals:
+    void progress(int percentage, const QString& message);
+    void finished(const std::any& result);
+
+  private:
+    JobFn job_;
+};
+
+}  // namespace pexlo::ui

@@ -1,0 +1,117 @@
+// The System Diagnosis page: one-click panel, progress display, customized diagnosis panel and the
+// seven scenario cards.
+#include <QFont>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/main_window.h"
+#include "ui/scenario_cards.h"
+#include "ui/style.h"
+#include "ui/widgets.h"
+
+namespace pexlo::ui {
+
+QWidget* VorquilUi::build_system_diagnosis_page() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("systemDiagnosisPage"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(36, 28, 36, 36);
+    column->setSpacing(24);
+
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("System Diagnosis"));
+    title->setFont(QFont(UI_FONT, 20, QFont::Bold));
+    title->setStyleSheet(QStringLiteral("color: #1f2430;"));
+    header->addWidget(title);
+    header->addStretch();
+    column->addLayout(header);
+
+    auto [oneclick_panel, button] = make_panel_with_button(
+        QStringLiteral("One-click diagnosis"),
+        QStringLiteral(
+            "If you are uncertain which component is causing the issue, this is your best solution. "
+            "Run a full test to get a full diagnosis report."),
+        QStringLiteral("Run Full System Scan"), true);
+    oneclick_panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    oneclick_btn = button;
+    connect(oneclick_btn, &QPushButton::clicked, this, &VorquilUi::run_full_system_scan);
+    column->addWidget(oneclick_panel);
+
+    progress_label = new QLabel;
+    progress_label->setMinimumHeight(22);
+    progress_label->setStyleSheet(
+        QStringLiteral("color: #0053b3; font-size: 15px; font-weight: 700; margin-bottom: 2px;"));
+    progress_label->hide();
+    column->addWidget(progress_label);
+
+    progress_bar = new QProgressBar;
+    progress_bar->setRange(0, 100);
+    progress_bar->setValue(0);
+    progress_bar->setTextVisible(false);
+    progress_bar->setFixedHeight(5);
+    progress_bar->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid #bfcfe7; border-radius: 8px;"
+                                               " background: #eaf3ff; }"
+                                               "QProgressBar::chunk { background: %1; border-radius: 8px; }")
+                                    .arg(BLUE));
+    progress_bar->hide();
+    column->addWidget(progress_bar);
+
+    column->addWidget(make_custom_panel());
+
+    auto* section = new QLabel(QStringLiteral("Diagnosis by scenario"));
+    section->setFont(QFont(UI_FONT, 14, QFont::Bold));
+    section->setStyleSheet(QStringLiteral("color: %1;").arg(BLACK));
+    column->addWidget(section);
+    column->addWidget(build_scenario_area());
+    column->addStretch();
+    return page;
+}
+
+QFrame* VorquilUi::build_scenario_area() {
+    auto* area = new QFrame;
+    area->setObjectName(QStringLiteral("scenarioArea"));
+    area->setStyleSheet(
+        QStringLiteral("QFrame#scenarioArea { background: %1; border-radius: 0; }").arg(LIGHT_ACCENT));
+    auto* grid = new QGridLayout(area);
+    grid->setContentsMargins(18, 18, 18, 18);
+    grid->setSpacing(16);
+
+    for (int column = 0; column < 3; ++column) grid->setColumnStretch(column, 1);
+    scenario_buttons.clear();
+    const auto& cards = scenario_cards();
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const ScenarioCard& card = cards[i];
+        auto* frame = new QFrame;
+        frame->setObjectName(QStringLiteral("scenarioCard"));
+        frame->setStyleSheet(
+            QStringLiteral("QFrame#scenarioCard { background: %1; border-radius: 0; }").arg(PANEL_BG));
+        frame->setMinimumHeight(84);
+        auto* row = new QHBoxLayout(frame);
+        row->setContentsMargins(18, 12, 18, 12);
+        auto* label = new QLabel(QString::fromUtf8(card.label));
+        label->setFont(QFont(UI_FONT, 11));
+        label->setStyleSheet(QStringLiteral("color: #2b3137;"));
+        row->addWidget(label);
+        row->addStretch();
+        auto* checkup = new QPushButton(QStringLiteral("Checkup"));
+        checkup->setCursor(Qt::PointingHandCursor);
+        checkup->setStyleSheet(primary_button_style(8, 14));
+        const std::string key(card.key);
+        const QString name = QString::fromUtf8(card.name);
+        connect(checkup, &QPushButton::clicked, this,
+                [this, key, name] { run_scenario_diagnostic(key, name); });
+        row->addWidget(checkup);
+        make_shadow(frame, 14, 6, QColor(0, 0, 0, 5));
+        const int index = static_cast<int>(i);
+        grid->addWidget(frame, index / 3, index % 3);
+        scenario_buttons.push_back(checkup);
+    }
+    return area;
+}
+
+}  // namespace pexlo::ui

@@ -1,0 +1,40 @@
+#include "ui/engine_environment.h"
+
+#include "app/paths.h"
+#include "app/settings.h"
+
+namespace pexlo::ui {
+
+namespace {
+
+// Settings values are stored as written, without type checks; a value counts as set the way a JSON
+// reader in any language would treat it in a condition.
+bool truthy(const nlohmann::ordered_json& value) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_null()) return false;
+    if (value.is_number_integer()) return value.get<long long>() != 0;
+    if (value.is_number_float()) return value.get<double>() != 0.0;
+    if (value.is_string() || value.is_array() || value.is_object()) return !value.empty();
+    return true;
+}
+
+}  // namespace
+
+bool engine_may_upload() {
+    // The upload gate is not part of this build yet; until it is, nothing leaves the machine.
+    return false;
+}
+
+std::vector<std::pair<std::string, std::string>> engine_environment() {
+    const auto config = app::server_config_path();
+    const auto settings = app::load_settings();
+    const auto open =
+        settings.contains("open_report_after_scan") ? truthy(settings["open_report_after_scan"]) : true;
+    return {
+        {"PEXLO_CONFIG_FILE", config ? config->string() : std::string()},
+        {"PEXLO_AUTO_UPLOAD", engine_may_upload() ? "1" : "0"},
+        {"PEXLO_OPEN_REPORT", open ? "1" : "0"},
+    };
+}
+
+}  // namespace pexlo::ui

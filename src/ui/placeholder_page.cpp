@@ -1,0 +1,28 @@
+#include "ui/placeholder_page.h"
+
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "ui/style.h"
+#include "ui/widgets.h"
+
+namespace pexlo::ui {
+
+QWidget* make_placeholder_page(const QString& heading, const QString& note) {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(36, 28, 36, 36);
+    column->setSpacing(24);
+    auto* title = new QLabel(heading);
+    title->setFont(QFont(UI_FONT, 20, QFont::Bold));
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(BLACK));
+    column->addWidget(title);
+    auto [panel, button] = make_panel_with_button(heading, note);
+    column->addWidget(panel);
+    column->addStretch();
+    return page;
+}
+
+}  // namespace pexlo::ui

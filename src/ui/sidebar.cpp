@@ -1,0 +1,87 @@
+// The fixed sidebar: brand row, divider and the six page items.
+#include <QFont>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/paths.h"
+#include "ui/main_window.h"
+#include "ui/style.h"
+#include "ui/widgets.h"
+
+namespace pexlo::ui {
+
+namespace {
+
+QFrame* divider(int margin) {
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("QFrame { background: #eef2f4; border: none; }"));
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* holder = new QFrame;
+    auto* box = new QVBoxLayout(holder);
+    box->setContentsMargins(0, margin, 0, margin);
+    box->addWidget(line);
+    return holder;
+}
+
+}  // namespace
+
+QFrame* VorquilUi::create_sidebar() {
+    auto* sidebar = new QFrame;
+    sidebar->setObjectName(QStringLiteral("sidebar"));
+    sidebar->setFixedWidth(260);
+    sidebar->setStyleSheet(QStringLiteral("QFrame#sidebar { background: %1; }").arg(SIDEBAR_BG));
+    auto* column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->setSpacing(8);
+
+    auto* brand = new QHBoxLayout;
+    brand->setSpacing(10);
+    auto* logo = new QLabel;
+    logo->setFixedSize(40, 40);
+    logo->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    const QPixmap pixmap =
+        logo_pixmap(QString::fromStdString(app::logo_file().string()), sidebar->devicePixelRatioF());
+    if (!pixmap.isNull()) logo->setPixmap(pixmap);
+    logo->setObjectName(QStringLiteral("logoLabel"));
+    brand->addWidget(logo);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(0);
+    auto* brand_name = new QLabel(QStringLiteral("VORQUIL"));
+    brand_name->setFont(QFont(UI_FONT, 16, QFont::Bold));
+    brand_name->setStyleSheet(QStringLiteral("color: %1;").arg(BLUE));
+    auto* tagline = new QLabel(QStringLiteral("PC Checkup"));
+    tagline->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(MUTED));
+    names->addWidget(brand_name);
+    names->addWidget(tagline);
+    brand->addLayout(names, 1);
+    column->addLayout(brand);
+    column->addWidget(divider(14));
+
+    const std::pair<QString, void (VorquilUi::*)()> items[] = {
+        {QStringLiteral("🛠️ System Diagnosis"), &VorquilUi::show_system_diagnosis},
+        {QStringLiteral("🔄 System Update"), &VorquilUi::show_system_update},
+        {QStringLiteral("💻 My VORQUIL Device"), &VorquilUi::show_my_vorquil_device},
+        {QStringLiteral("🗂️ Diagnosis History"), &VorquilUi::show_diagnosis_history},
+        {QStringLiteral("📞 Customer Support"), &VorquilUi::show_customer_support},
+        {QStringLiteral("⚙️ Settings"), &VorquilUi::show_settings},
+    };
+    menu_buttons.clear();
+    for (const auto& [label, show] : items) {
+        auto* item = new QPushButton(label);
+        item->setCursor(Qt::PointingHandCursor);
+        item->setStyleSheet(menu_buttons.empty() ? menu_item_selected_style() : menu_item_style());
+        connect(item, &QPushButton::clicked, this, show);
+        column->addWidget(item);
+        menu_buttons.emplace_back(label, item);
+    }
+    column->addStretch();
+    column->addWidget(divider(10));
+    return sidebar;
+}
+
+}  // namespace pexlo::ui

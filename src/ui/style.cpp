@@ -1,0 +1,63 @@
+#include "ui/style.h"
+
+namespace pexlo::ui {
+
+namespace {
+
+QString item_base() {
+    return QStringLiteral("text-align: left; padding: 12px; font-size: 14px; border: none;");
+}
+
+}  // namespace
+
+QString menu_item_style() {
+    return QStringLiteral(
+               "QPushButton { background: transparent; color: #333; %1 }"
+               "QPushButton:hover { background: %2; border-radius: 6px; }")
+        .arg(item_base(), SELECTED_BG);
+}
+
+QString menu_item_selected_style() {
+    return QStringLiteral(
+               "QPushButton { background: %2; color: %3; font-weight: 600; border-radius: 6px; %1 }"
+               "QPushButton:hover { background: %2; border-radius: 6px; }")
+        .arg(item_base(), SELECTED_BG, BLUE);
+}
+
+QString primary_button_style(int padding_v, int padding_h) {
+    return QStringLiteral(
+               "QPushButton { background: %1; color: white; border: none; padding: %3px %4px;"
+               " border-radius: 8px; font-weight: 600; }"
+               "QPushButton:hover { background: %2; }"
+               "QPushButton:disabled { background: #9db7d6; }")
+        .arg(BLUE, BLUE_HOVER)
+        .arg(padding_v)
+        .arg(padding_h);
+}
+
+QString scroll_area_style() {
+    return QStringLiteral(
+        "QScrollArea { border: none; background: transparent; }"
+        "QScrollBar:vertical { width: 8px; background: #f3f6f8; border-radius: 6px; margin: 0; }"
+        "QScrollBar:horizontal { height: 12px; background: #f3f6f8; border-radius: 6px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: #c2e0ff; min-height: 24px; border-radius: 6px; }"
+        "QScrollBar::handle:horizontal { background: #c2e0ff; min-width: 24px; border-radius: 6px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }");
+}
+
+QString message_box_style() {
+    return QStringLiteral(
+               "QMessageBox { background-color: white; color: #222; font-family: \"Segoe UI\"; font-size: "
+               "12px; }"
+               "QMessageBox QLabel { color: #222; background: transparent; font-size: 13px; padding: 10px; }"
+               "QMessageBox QPushButton { background: %1; color: white; border: none; padding: 8px 16px;"
+               " border-radius: 6px; font-weight: 600; min-width: 80px; margin: 4px; }"
+               "QMessageBox QPushButton:hover { background: %2; }"
+               "QMessageBox QPushButton:pressed { background: %3; }"
+               "QMessageBox QPushButton[secondary=\"true\"] { background: #6c757d; }"
+               "QMessageBox QPushButton[secondary=\"true\"]:hover { background: #5a6268; }")
+        .arg(BLUE, BLUE_HOVER, BLUE_PRESSED);
+}
+
+}  // namespace pexlo::ui

@@ -1,0 +1,38 @@
+// Palette and style sheets shared by every page of the window.
+#pragma once
+
+#include <QString>
+
+namespace pexlo::ui {
+
+// Palette.
+inline constexpr const char* BLUE = "#0053b3";
+inline constexpr const char* BLACK = "#1f2430";
+inline constexpr const char* BG = "#f3f6f8";
+inline constexpr const char* SIDEBAR_BG = "#ffffff";
+inline constexpr const char* PANEL_BG = "#ffffff";
+inline constexpr const char* MUTED = "#7a7f85";
+inline constexpr const char* LIGHT_ACCENT = "#f1f5f8";
+
+// Recurring literals: primary button hover and pressed, selected or hovered sidebar item.
+inline constexpr const char* BLUE_HOVER = "#003f8a";
+inline constexpr const char* BLUE_PRESSED = "#002a5c";
+inline constexpr const char* SELECTED_BG = "#f1f7ff";
+
+// The family every label names; the system substitutes where it is not installed.
+inline constexpr const char* UI_FONT = "Segoe UI";
+
+// Sidebar items.
+QString menu_item_style();
+QString menu_item_selected_style();
+
+// The blue "Checkup"-style button (padding in pixels, vertical and horizontal).
+QString primary_button_style(int padding_v, int padding_h);
+
+// The main scroll area's bars.
+QString scroll_area_style();
+
+// Every message box of the interface.
+QString message_box_style();
+
+}  // namespace pexlo::ui

@@ -1,0 +1,18 @@
+// The Settings page and the first-run report-sharing question.
+#include "ui/main_window.h"
+#include "ui/placeholder_page.h"
+
+namespace pexlo::ui {
+
+QWidget* VorquilUi::build_settings_page() {
+    return make_placeholder_page(
+        QStringLiteral("Settings"),
+        QStringLiteral("Preferences cannot be changed in this version yet. Reports are "
+                       "not shared with VORQUIL."));
+}
+
+void VorquilUi::ask_report_sharing_consent() {
+    // Nothing to ask while reports are never shared: the engine child is told not to upload.
+}
+
+}  // namespace pexlo::ui

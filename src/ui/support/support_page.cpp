@@ -1,0 +1,14 @@
+// The Customer Support page.
+#include "ui/main_window.h"
+#include "ui/placeholder_page.h"
+
+namespace pexlo::ui {
+
+QWidget* VorquilUi::build_support_page() {
+    return make_placeholder_page(
+        QStringLiteral("Customer Support"),
+        QStringLiteral("Links to VORQUIL support, drivers and warranty details for this "
+                       "device are not available in this version yet."));
+}
+
+}  // namespace pexlo::ui

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <filesystem>
+
+#include "ui/style.h"
+#include "ui/widgets.h"
+#include "window_fixture.h"
+
+namespace pexlo::ui::testing {
+namespace {
+
+QString selected_item(const VorquilUi& window) {
+    QString selected;
+    for (const auto& [label, button] : window.menu_buttons) {
+        if (button->styleSheet() == menu_item_selected_style()) {
+            EXPECT_TRUE(selected.isEmpty()) << "two sidebar items are selected";
+            selected = label;
+        }
+    }
+    return selected;
+}
+
+QPushButton* menu_item(const VorquilUi& window, const QString& label) {
+    for (const auto& [item_label, button] : window.menu_buttons) {
+        if (item_label == label) return button;
+    }
+    return nullptr;
+}
+
+using MainWindowTest = WindowTest;
+
+TEST_F(MainWindowTest, StartsOnSystemDiagnosisWithTheSixSidebarItems) {
+    auto& window = make_window();
+    EXPECT_EQ(window.windowTitle(), "VORQUIL - System Diagnosis");
+    EXPECT_EQ(window.size(), QSize(1360, 840));
+    EXPECT_TRUE(std::filesystem::is_directory(data_ / "reports"));
+
+    QStringList labels;
+    for (const auto& [label, button] : window.menu_buttons) labels << label;
+    EXPECT_EQ(labels, QStringList({"🛠️ System Diagnosis", "🔄 System Update", "💻 My VORQUIL Device",
+                                   "🗂️ Diagnosis History", "📞 Customer Support", "⚙️ Settings"}));
+    EXPECT_EQ(selected_item(window), "🛠️ System Diagnosis");
+    EXPECT_EQ(window.oneclick_btn->text(), "Run Full System Scan");
+    EXPECT_TRUE(window.progress_bar->isHidden());
+    EXPECT_TRUE(window.progress_label->isHidden());
+    for (QWidget* page :
+         {window.update_widget.data(), window.device_widget.data(), window.history_widget.data(),
+          window.support_widget.data(), window.settings_widget.data()}) {
+        EXPECT_EQ(page, nullptr);
+    }
+}
+
+TEST_F(MainWindowTest, EachPageIsBuiltOnceAndTheSelectionFollowsTheVisiblePage) {
+    auto& window = make_window();
+    window.show();
+    struct Case {
+        QString label;
+        QString title;
+        QPointer<QWidget> VorquilUi::*slot;
+    };
+    const Case cases[] = {
+        {"🔄 System Update", "VORQUIL - System Update", &VorquilUi::update_widget},
+        {"💻 My VORQUIL Device", "VORQUIL - My Device", &VorquilUi::device_widget},
+        {"🗂️ Diagnosis History", "VORQUIL - Diagnosis History", &VorquilUi::history_widget},
+        {"📞 Customer Support", "VORQUIL - Customer Support", &VorquilUi::support_widget},
+        {"⚙️ Settings", "VORQUIL - Settings", &VorquilUi::settings_widget},
+    };
+    const int children_before = window.content_container->layout()->count();
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.label.toStdString());
+            QPointer<QWidget> before = window.*c.slot;
+            menu_item(window, c.label)->click();
+            QWidget* page = window.*c.slot;
+            ASSERT_NE(page, nullptr);
+            if (round == 1) {
+                EXPECT_EQ(page, before.data()) << "the page was built again";
+            }
+            EXPECT_TRUE(page->isVisible());
+            EXPECT_FALSE(window.main_widget->isVisible());
+            EXPECT_EQ(window.windowTitle(), c.title);
+            EXPECT_EQ(selected_item(window), c.label);
+            for (const auto& other : cases) {
+                if (QWidget* other_page = window.*other.slot; other_page != nullptr && other_page != page) {
+                    EXPECT_FALSE(other_page->isVisible());
+                }
+            }
+            // Clicking the selected item again keeps everything as it is.
+            menu_item(window, c.label)->click();
+            EXPECT_EQ(selected_item(window), c.label);
+            EXPECT_TRUE(page->isVisible());
+        }
+    }
+    EXPECT_EQ(window.content_container->layout()->count(), children_before + 5);
+
+    menu_item(window, "🛠️ System Diagnosis")->click();
+    EXPECT_TRUE(window.main_widget->isVisible());
+    EXPECT_EQ(window.windowTitle(), "VORQUIL - System Diagnosis");
+    EXPECT_EQ(selected_item(window), "🛠️ System Diagnosis");
+    for (const auto& c : cases) {
+        ASSERT_NE(window.*c.slot, nullptr) << "pages stay built";
+        EXPECT_FALSE((window.*c.slot)->isVisible());
+    }
+}
+
+TEST_F(MainWindowTest, SwitchingToSystemDiagnosisFirstBuildsNothing) {
+    auto& window = make_window();
+    window.show();
+    window.show_system_diagnosis();
+    EXPECT_TRUE(window.main_widget->isVisible());
+    EXPECT_EQ(window.windowTitle(), "VORQUIL - System Diagnosis");
+    EXPECT_EQ(window.update_widget, nullptr);
+    EXPECT_EQ(window.settings_widget, nullptr);
+}
+
+class ConsentProbe : public VorquilUi {
+  public:
+    ConsentProbe() { since_construction.start(); }
+    void ask_report_sharing_consent() override {
+        calls.push_back({since_construction.elapsed(), isVisible()});
+    }
+    struct Call {
+        qint64 after_ms;
+        bool window_visible;
+    };
+    QElapsedTimer since_construction;
+    std::vector<Call> calls;
+};
+
+TEST_F(MainWindowTest, ConsentQuestionComesAbout800msAfterConstructionOnceTheWindowIsShown) {
+    auto& window = make_window<ConsentProbe>();
+    window.show();
+    QTest::qWait(600);
+    EXPECT_TRUE(window.calls.empty()) << "asked before 800 ms";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.calls.empty(); }, 3000));
+    EXPECT_GE(window.calls[0].after_ms, 790);
+    EXPECT_TRUE(window.calls[0].window_visible);
+    QTest::qWait(900);
+    EXPECT_EQ(window.calls.size(), 1u) << "the question is scheduled once";
+}
+
+TEST_F(MainWindowTest, ScenarioCardsFillThreeColumnsAndTheSeventhSitsAloneInRowTwo) {
+    auto& window = make_window();
+    ASSERT_EQ(window.scenario_buttons.size(), 7u);
+    auto* grid =
+        qobject_cast<QGridLayout*>(window.scenario_buttons[0]->parentWidget()->parentWidget()->layout());
+    ASSERT_NE(grid, nullptr);
+    for (int i = 0; i < 7; ++i) {
+        QWidget* card = window.scenario_buttons[static_cast<std::size_t>(i)]->parentWidget();
+        int row = -1, column = -1, row_span = 0, column_span = 0;
+        grid->getItemPosition(grid->indexOf(card), &row, &column, &row_span, &column_span);
+        EXPECT_EQ(row, i / 3) << "card " << i;
+        EXPECT_EQ(column, i % 3) << "card " << i;
+    }
+    EXPECT_EQ(grid->itemAtPosition(2, 1), nullptr);
+    EXPECT_EQ(grid->itemAtPosition(2, 2), nullptr);
+    const QLabel* third = window.scenario_buttons[2]->parentWidget()->findChild<QLabel*>();
+    EXPECT_EQ(third->text(), "📶 Wireless connectivity pr...");
+}
+
+TEST_F(MainWindowTest, ScenarioButtonPassesTheFullName) {
+    auto& window = make_window();
+    window.scenario_buttons[2]->click();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].title, "📶 Wireless connectivity problems");
+    EXPECT_EQ(boxes_[0].text, "Scenario not implemented yet.");
+}
+
+TEST(Logo, IsScaledForTheScreensDevicePixelRatio) {
+    const QString logo = QStringLiteral(PEXLO_SOURCE_DIR "/assets/vorquil_logo.png");
+    for (const qreal ratio : {1.0, 2.0}) {
+        const QPixmap pixmap = logo_pixmap(logo, ratio);
+        ASSERT_FALSE(pixmap.isNull());
+        EXPECT_EQ(pixmap.size(), QSize(qRound(40 * ratio), qRound(40 * ratio)));
+        EXPECT_EQ(pixmap.deviceIndependentSize(), QSizeF(40, 40));
+    }
+    EXPECT_TRUE(logo_pixmap(QStringLiteral("/nonexistent/logo.png"), 1.0).isNull());
+}
+
+TEST_F(MainWindowTest, MessageBoxesGiveNoAndCancelTheSecondaryLook) {
+    auto& window = make_window();
+    QMessageBox* box = window.create_styled_message_box(
+        QMessageBox::Question, "Q", "?", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+        QMessageBox::No);
+    EXPECT_EQ(box->parent(), &window);
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+    EXPECT_FALSE(box->button(QMessageBox::Yes)->property("secondary").toBool());
+    EXPECT_TRUE(box->button(QMessageBox::No)->property("secondary").toBool());
+    EXPECT_TRUE(box->button(QMessageBox::Cancel)->property("secondary").toBool());
+    delete box;
+}
+
+}  // namespace
+}  // namespace pexlo::ui::testing
+
+namespace pexlo::ui::testing {
+namespace {
+
+// Renders the window as a user first sees it. With PEXLO_SCREENSHOT set, the picture is written there
+// (docs/main-window.png is made this way).
+TEST_F(MainWindowTest, RendersTheSystemDiagnosisPageAt1360x840) {
+    auto& window = make_window();
+    window.resize(1360, 840);
+    window.show();
+    QTest::qWait(50);
+    const QPixmap shot = window.grab();
+    ASSERT_EQ(shot.size(), QSize(1360, 840) * shot.devicePixelRatio());
+    // The sidebar is white and the content area has the window background.
+    const QImage image = shot.toImage();
+    EXPECT_EQ(image.pixelColor(5, 800), QColor(SIDEBAR_BG));
+    EXPECT_EQ(image.pixelColor(1350, 830), QColor(BG));
+    if (const char* target = std::getenv("PEXLO_SCREENSHOT")) {
+        ASSERT_TRUE(shot.save(QString::fromLocal8Bit(target), "PNG")) << target;
+    }
+}
+
+}  // namespace
+}  // namespace pexlo::ui::testing

@@ -1,0 +1,66 @@
+// A main window in a fresh data folder, with message boxes answered by the test instead of a user.
+#pragma once
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "ui/main_window.h"
+
+namespace pexlo::ui::testing {
+
+struct ShownBox {
+    QString title;
+    QString text;
+};
+
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        previous_local_app_data_ = std::getenv("LOCALAPPDATA")
+                                       ? std::optional<std::string>(std::getenv("LOCALAPPDATA"))
+                                       : std::nullopt;
+        ::setenv("LOCALAPPDATA", (data_ / "appdata").string().c_str(), 1);
+        cwd_ = std::make_unique<testing_support::ScopedCurrentPath>(data_.path());
+    }
+
+    void TearDown() override {
+        window_.reset();
+        cwd_.reset();
+        if (previous_local_app_data_) {
+            ::setenv("LOCALAPPDATA", previous_local_app_data_->c_str(), 1);
+        } else {
+            ::unsetenv("LOCALAPPDATA");
+        }
+    }
+
+    // Builds the window; every message box is recorded and answered with `answer`.
+    template <typename Window = VorquilUi>
+    Window& make_window() {
+        auto window = std::make_unique<Window>();
+        window->message_box_runner = [this](QMessageBox& box) {
+            boxes_.push_back({box.windowTitle(), box.text()});
+            return static_cast<int>(answer_);
+        };
+        window->end_process = [this](int code) { exit_codes_.push_back(code); };
+        auto& ref = *window;
+        window_ = std::move(window);
+        return ref;
+    }
+
+    testing_support::TempDir data_;
+    std::unique_ptr<testing_support::ScopedCurrentPath> cwd_;
+    std::optional<std::string> previous_local_app_data_;
+    std::unique_ptr<VorquilUi> window_;
+    std::vector<ShownBox> boxes_;
+    QMessageBox::StandardButton answer_ = QMessageBox::Ok;
+    std::vector<int> exit_codes_;
+};
+
+}  // namespace pexlo::ui::testing
