@@ -2,6 +2,7 @@
 
 #include "app/paths.h"
 #include "app/settings.h"
+#include "upload/ui_copy.h"
 
 namespace pexlo::ui {
 
@@ -20,10 +21,7 @@ bool truthy(const nlohmann::ordered_json& value) {
 
 }  // namespace
 
-bool engine_may_upload() {
-    // The upload gate is not part of this build yet; until it is, nothing leaves the machine.
-    return false;
-}
+bool engine_may_upload() { return upload::ui_copy::uploads_allowed(); }
 
 std::vector<std::pair<std::string, std::string>> engine_environment() {
     const auto config = app::server_config_path();

@@ -188,5 +188,21 @@ TEST_F(EngineEnvironmentTest, FollowsTheSettingAndTheFoundConfiguration) {
     EXPECT_EQ(values.at("PEXLO_CONFIG_FILE"), (dir_ / "VORQUIL/PEXLO/server_config.json").string());
 }
 
+TEST_F(EngineEnvironmentTest, HandsTheUploadGatesAnswerToTheEngine) {
+    struct Case {
+        const char* settings;
+        const char* config;
+        const char* expected;
+    };
+    for (const auto& c : {Case{R"({"share_reports": true})", R"({"auto_upload": true})", "1"},
+                          Case{R"({"share_reports": null})", R"({"auto_upload": true})", "0"},
+                          Case{R"({"share_reports": false})", R"({"auto_upload": true})", "0"},
+                          Case{R"({"share_reports": true})", R"({"auto_upload": false})", "0"}}) {
+        dir_.write("VORQUIL/PEXLO/settings.json", c.settings);
+        dir_.write("VORQUIL/PEXLO/server_config.json", c.config);
+        EXPECT_EQ(environment().at("PEXLO_AUTO_UPLOAD"), c.expected) << c.settings << " " << c.config;
+    }
+}
+
 }  // namespace
 }  // namespace pexlo::ui
