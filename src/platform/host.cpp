@@ -35,6 +35,12 @@ ProcessRequest ProcessRequest::shell(std::string command_line) {
     return request;
 }
 
+PlatformIdentity Host::platform_identity() const {
+    PlatformIdentity identity;
+    identity.system = std::string(os_kind_name(os()));
+    return identity;
+}
+
 WmiResult Host::wmi_query(const std::string&, const std::string&) {
     return WmiResult{{}, std::string("WMI is not available on this system")};
 }

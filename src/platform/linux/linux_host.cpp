@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,9 @@
 
 #include "platform/host.h"
 #include "platform/text_decoding.h"
+#if defined(__linux__)
+#include "platform/linux/linux_metrics.h"
+#endif
 
 extern char** environ;
 
@@ -139,6 +143,22 @@ public:
         return ec ? std::filesystem::path() : path;
     }
 
+    PlatformIdentity platform_identity() const override {
+        PlatformIdentity identity = Host::platform_identity();
+        utsname names{};
+        if (::uname(&names) == 0) {
+            identity.system = names.sysname;
+            identity.release = names.release;
+            identity.version = names.version;
+            identity.node = names.nodename;
+        }
+        return identity;
+    }
+
+#if defined(__linux__)
+    Metrics* metrics() override { return &metrics_; }
+#endif
+
     ProcessResult run(const ProcessRequest& request) override {
         ProcessResult result;
         std::vector<std::string> argv = request.argv;
@@ -229,6 +249,11 @@ public:
         std::thread([pid] { wait_for(pid); }).detach();
         return true;
     }
+
+private:
+#if defined(__linux__)
+    LinuxMetrics metrics_;
+#endif
 };
 
 }  // namespace
