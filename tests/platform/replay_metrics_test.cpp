@@ -63,10 +63,21 @@ TEST(ReplayMetrics, AnswersRecordedFigures) {
     EXPECT_EQ(processes[1].cpu_percent, std::nullopt);
 }
 
+TEST(ReplayMetrics, LoadPerInterval) {
+    ReplayMetrics metrics(ordered_json::parse(R"({"cpu_percent": {"1000": [3.0, 5.0], "100": 97.5}})"));
+    EXPECT_EQ(metrics.cpu_percent(1000ms), 3.0);
+    EXPECT_EQ(metrics.cpu_percent(100ms), 97.5);
+    EXPECT_EQ(metrics.cpu_percent(100ms), 97.5);
+    EXPECT_EQ(metrics.cpu_percent(1000ms), 5.0);
+    EXPECT_EQ(metrics.cpu_percent(50ms), std::nullopt);  // no figure for it and no default
+}
+
 TEST(ReplayMetrics, MalformedFiguresFailWhenLoaded) {
     EXPECT_THROW(ReplayMetrics(ordered_json::parse(R"({"processes": [{"name": "no pid"}]})")),
                  std::runtime_error);
     EXPECT_THROW(ReplayMetrics(ordered_json::parse(R"({"cpu_percent": ["high"]})")), std::runtime_error);
+    EXPECT_THROW(ReplayMetrics(ordered_json::parse(R"({"cpu_percent": {"100": ["high"]}})")),
+                 std::runtime_error);
     EXPECT_THROW(ReplayMetrics(ordered_json::array()), std::runtime_error);
 }
 

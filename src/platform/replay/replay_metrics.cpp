@@ -38,8 +38,11 @@ ReplayMetrics::ReplayMetrics(json recorded) : recorded_(std::move(recorded)) {
         (void)net_if_addrs(), (void)sensors_battery(), (void)sensors_temperatures(), (void)processes({});
         (void)cpu_count(true), (void)cpu_frequency(), (void)boot_time(), (void)cpu_percent_per_core({});
         if (const auto* load = figure("cpu_percent")) {
-            for (const auto& reading : load->is_array() ? *load : json::array({*load}))
-                (void)reading.get<double>();
+            const auto sequences = load->is_object() ? *load : json::object({{"default", *load}});
+            for (const auto& [interval, sequence] : sequences.items()) {
+                const auto readings = sequence.is_array() ? sequence : json::array({sequence});
+                for (const auto& reading : readings) (void)reading.get<double>();
+            }
         }
         const auto usages = recorded_.value("disk_usage", json::object());
         for (const auto& [path, usage] : usages.items()) {
@@ -61,18 +64,24 @@ std::string ReplayMetrics::name() const {
     return recorded_.value("name", std::string("recorded metrics"));
 }
 
-std::optional<double> ReplayMetrics::cpu_percent(std::chrono::milliseconds) {
+std::optional<double> ReplayMetrics::cpu_percent(std::chrono::milliseconds interval) {
     std::lock_guard lock(mutex_);
-    const int call = cpu_percent_calls_++;
+    ++cpu_percent_calls_;
     const auto* value = figure("cpu_percent");
     if (value == nullptr) return std::nullopt;
-    if (value->is_array()) {
-        // Successive measurements; the last one repeats.
-        if (value->empty()) return std::nullopt;
-        return value->at(std::min<std::size_t>(static_cast<std::size_t>(call), value->size() - 1))
-            .get<double>();
+    // Figures per interval in milliseconds ("1000", "100"), or "default", each with its own sequence.
+    std::string key = "default";
+    if (value->is_object()) {
+        key = std::to_string(interval.count());
+        if (!value->contains(key)) key = "default";
+        if (!value->contains(key)) return std::nullopt;
+        value = &value->at(key);
     }
-    return value->get<double>();
+    if (!value->is_array()) return value->get<double>();
+    // Successive measurements; the last one repeats.
+    if (value->empty()) return std::nullopt;
+    const auto call = cpu_percent_sequence_[key]++;
+    return value->at(std::min<std::size_t>(call, value->size() - 1)).get<double>();
 }
 
 int ReplayMetrics::cpu_percent_calls() const {

@@ -2,6 +2,7 @@
 // block). The format is described in replay_host.h.
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -40,6 +41,7 @@ class ReplayMetrics final : public Metrics {
     nlohmann::ordered_json recorded_;
     mutable std::mutex mutex_;
     int cpu_percent_calls_ = 0;
+    std::map<std::string, std::size_t> cpu_percent_sequence_;
 };
 
 }  // namespace pexlo::platform
