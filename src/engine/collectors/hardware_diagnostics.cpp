@@ -258,10 +258,8 @@ Json collect_hardware_diagnostics(const LoadTestTiming& timing) {
     if (IS_WINDOWS()) {
         try {
             say("Checking storage health...");
-            for (const auto& [name, entry] :
-                 storage_health_entries(run_powershell_json(PHYSICAL_DISK_SCRIPT, 60s)).items()) {
-                section[name] = entry;
-            }
+            const auto disks = storage_health_entries(run_powershell_json(PHYSICAL_DISK_SCRIPT, 60s));
+            for (const auto& [name, entry] : disks.items()) section[name] = entry;
         } catch (const std::exception& e) {
             section["Storage Health"] = error_record(e, "Skipped");
         }

@@ -83,7 +83,10 @@ Json parse_snap_list(std::string_view output) {
     const auto lines = lines_of(output);
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const auto words = words_of(lines[i]);
-        if (words.size() >= 3) entries.push_back(entry(words[0], words[1], words[2], "N/A", "Snap"));
+        // Columns: Name Version Rev Tracking Publisher Notes. The third is the revision, not the publisher.
+        if (words.size() >= 3) {
+            entries.push_back(entry(words[0], words[1], words.size() >= 5 ? words[4] : "N/A", "N/A", "Snap"));
+        }
     }
     return entries;
 }

@@ -12,7 +12,8 @@ namespace pexlo::engine {
 Json parse_apt_packages(std::string_view output);
 // "name version vendor" lines of rpm -qa; a missing vendor is the package manager.
 Json parse_rpm_packages(std::string_view output);
-// snap list: a header line, then "Name Version Rev Tracking Publisher Notes" columns.
+// snap list: a header line, then "Name Version Rev Tracking Publisher Notes" columns; the publisher is the
+// fifth word ("N/A" on shorter lines).
 Json parse_snap_list(std::string_view output);
 // flatpak list --app: tab-separated fields, name first and version second.
 Json parse_flatpak_list(std::string_view output);
