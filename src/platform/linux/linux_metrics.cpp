@@ -29,9 +29,7 @@ double one_decimal(double value) {
 std::optional<double> number_in(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     try {
-        std::size_t used = 0;
-        const double value = std::stod(*text, &used);
-        return value;
+        return std::stod(*text);
     } catch (const std::exception&) {
         return std::nullopt;
     }
