@@ -17,14 +17,14 @@ std::string value_text(const Json& value) {
     return value.dump();
 }
 
-std::string field_text(const Json& record, std::string_view key) {
+std::string record_text(const Json& record, std::string_view key) {
     if (!record.is_object()) return {};
     const auto it = record.find(std::string(key));
     return it == record.end() ? std::string() : value_text(*it);
 }
 
-std::string field_or(const Json& record, std::string_view key, std::string_view fallback) {
-    auto text = field_text(record, key);
+std::string record_text_or(const Json& record, std::string_view key, std::string_view fallback) {
+    auto text = record_text(record, key);
     return text.empty() ? std::string(fallback) : text;
 }
 

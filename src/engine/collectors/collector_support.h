@@ -14,9 +14,9 @@ namespace pexlo::engine {
 // absent as the empty text.
 std::string value_text(const Json& value);
 // The text of record[key], or "" when the key is missing.
-std::string field_text(const Json& record, std::string_view key);
+std::string record_text(const Json& record, std::string_view key);
 // The text of record[key], or fallback when it is missing or empty.
-std::string field_or(const Json& record, std::string_view key, std::string_view fallback);
+std::string record_text_or(const Json& record, std::string_view key, std::string_view fallback);
 
 // A whole number from a number or a text of digits (WMI delivers 64-bit figures as texts).
 std::optional<std::int64_t> whole_number(const Json& value);

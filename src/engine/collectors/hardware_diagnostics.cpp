@@ -51,7 +51,8 @@ std::optional<double> hardware_monitor_temperature() {
         host().wmi_query("root\\OpenHardwareMonitor", "SELECT * FROM Sensor WHERE SensorType='Temperature'");
     if (!result.ok()) return std::nullopt;
     for (const auto& sensor : result.instances) {
-        if (field_text(sensor, "SensorType") != "Temperature" || !contains(field_text(sensor, "Name"), "CPU"))
+        if (record_text(sensor, "SensorType") != "Temperature" ||
+            !contains(record_text(sensor, "Name"), "CPU"))
             continue;
         const auto value = sensor.value("Value", Json());
         if (value.is_number()) return value.get<double>();
@@ -233,12 +234,12 @@ Json storage_health_entries(const std::vector<Json>& disks) {
     }
     for (std::size_t i = 0; i < disks.size(); ++i) {
         const auto& disk = disks[i];
-        const auto health = field_or(disk, "HealthStatus", "Unknown");
-        const auto label = field_or(disk, "FriendlyName", fmt::format("Disk {}", i + 1));
-        const auto details =
-            fmt::format("{} ({}, {} bus): HealthStatus={}, OperationalStatus={}", label,
-                        field_or(disk, "MediaType", "Unknown"), field_or(disk, "BusType", "Unknown"), health,
-                        field_or(disk, "OperationalStatus", "Unknown"));
+        const auto health = record_text_or(disk, "HealthStatus", "Unknown");
+        const auto label = record_text_or(disk, "FriendlyName", fmt::format("Disk {}", i + 1));
+        const auto details = fmt::format("{} ({}, {} bus): HealthStatus={}, OperationalStatus={}", label,
+                                         record_text_or(disk, "MediaType", "Unknown"),
+                                         record_text_or(disk, "BusType", "Unknown"), health,
+                                         record_text_or(disk, "OperationalStatus", "Unknown"));
         const auto lowered = to_lower(health);
         const char* result = lowered == "healthy"     ? "Passed"
                              : lowered == "warning"   ? "Warning"

@@ -75,39 +75,39 @@ std::optional<Json> first_instance(const char* wmi_class) {
 }
 
 std::string first_eight_or_na(const Json& instance, const char* key) {
-    const auto text = field_text(instance, key);
+    const auto text = record_text(instance, key);
     return text.empty() ? "N/A" : text.substr(0, 8);
 }
 
 void read_wmi_block(Json& s) {
     try {
         if (const auto cs = first_instance("Win32_ComputerSystem")) {
-            s["manufacturer"] = field_or(*cs, "Manufacturer", "N/A");
-            s["model"] = field_or(*cs, "Model", "N/A");
+            s["manufacturer"] = record_text_or(*cs, "Manufacturer", "N/A");
+            s["model"] = record_text_or(*cs, "Model", "N/A");
             const auto bytes = whole_number(cs->value("TotalPhysicalMemory", Json()));
             s["total_memory"] =
                 bytes && *bytes > 0 ? gigabytes(static_cast<std::uint64_t>(*bytes)) + " GB" : "N/A";
-            s["domain"] = field_or(*cs, "Domain", "N/A");
-            s["user_name"] = field_or(*cs, "UserName", "N/A");
+            s["domain"] = record_text_or(*cs, "Domain", "N/A");
+            s["user_name"] = record_text_or(*cs, "UserName", "N/A");
         }
         if (const auto os = first_instance("Win32_OperatingSystem")) {
-            const auto caption = field_text(*os, "Caption");
-            const auto version = field_text(*os, "Version");
+            const auto caption = record_text(*os, "Caption");
+            const auto version = record_text(*os, "Version");
             if (!caption.empty() && !version.empty()) s["os_version"] = caption + " " + version;
-            s["build_number"] = field_or(*os, "BuildNumber", "N/A");
+            s["build_number"] = record_text_or(*os, "BuildNumber", "N/A");
             s["installation_date"] = first_eight_or_na(*os, "InstallDate");
         }
         if (const auto cpu = first_instance("Win32_Processor"))
-            s["processor"] = field_or(*cpu, "Name", "N/A");
+            s["processor"] = record_text_or(*cpu, "Name", "N/A");
         if (const auto bios = first_instance("Win32_BIOS")) {
-            const auto serial = trim(field_text(*bios, "SerialNumber"));
+            const auto serial = trim(record_text(*bios, "SerialNumber"));
             s["serial_number"] = serial.empty() ? "N/A" : serial;
-            s["bios_version"] = field_or(*bios, "SMBIOSBIOSVersion", "N/A");
+            s["bios_version"] = record_text_or(*bios, "SMBIOSBIOSVersion", "N/A");
             s["bios_date"] = first_eight_or_na(*bios, "ReleaseDate");
-            s["bios_manufacturer"] = field_or(*bios, "Manufacturer", "N/A");
+            s["bios_manufacturer"] = record_text_or(*bios, "Manufacturer", "N/A");
         }
         if (const auto zone = first_instance("Win32_TimeZone"))
-            s["timezone"] = field_or(*zone, "Description", "N/A");
+            s["timezone"] = record_text_or(*zone, "Description", "N/A");
     } catch (const std::exception& e) {
         say(std::string("WMI error: ") + e.what());
     }
@@ -119,10 +119,10 @@ void check_operating_system(Json& s) {
         "Get-CimInstance Win32_OperatingSystem | Select-Object Caption,Version,BuildNumber", 30s);
     if (records.empty()) return;
     const auto& os = records.front();
-    const auto caption = field_text(os, "Caption");
+    const auto caption = record_text(os, "Caption");
     if (caption.empty()) return;
-    s["os_version"] = trim(caption + " " + field_text(os, "Version"));
-    if (const auto build = field_text(os, "BuildNumber"); !build.empty()) s["build_number"] = build;
+    s["os_version"] = trim(caption + " " + record_text(os, "Version"));
+    if (const auto build = record_text(os, "BuildNumber"); !build.empty()) s["build_number"] = build;
 }
 
 void check_registry_build(Json& s) {
