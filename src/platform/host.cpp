@@ -35,7 +35,16 @@ ProcessRequest ProcessRequest::shell(std::string command_line) {
     return request;
 }
 
-std::string Host::network_name() const { return env("COMPUTERNAME").value_or(std::string()); }
+PlatformIdentity Host::platform_identity() const {
+    PlatformIdentity identity;
+    identity.system = std::string(os_kind_name(os()));
+    return identity;
+}
+
+std::string Host::network_name() const {
+    auto node = platform_identity().node;
+    return node.empty() ? env("COMPUTERNAME").value_or(std::string()) : node;
+}
 
 WmiResult Host::wmi_query(const std::string&, const std::string&) {
     return WmiResult{{}, std::string("WMI is not available on this system")};

@@ -35,6 +35,14 @@ enum class DecodeErrors {
     Strict,   // undecodable bytes make the run fail with ProcessStatus::DecodeFailed
 };
 
+// What the platform reports about itself.
+struct PlatformIdentity {
+    std::string system;   // "Windows", "Linux", "Darwin"
+    std::string release;  // "10", "6.1.0-18-amd64"
+    std::string version;  // "10.0.22631", "#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1 (2024-02-01)"
+    std::string node;     // the computer's network name
+};
+
 struct ProcessRequest {
     // Exactly one of the two is used: a non-empty argument vector is started directly; otherwise the
     // command line runs through the system shell (/bin/sh -c, cmd.exe /c).
@@ -101,7 +109,9 @@ public:
     virtual std::filesystem::path home_directory() const = 0;
     // Absolute path of the running executable.
     virtual std::filesystem::path executable_path() const = 0;
-    // The computer's network name; by default COMPUTERNAME from the environment, empty when unknown.
+    // Name, release, version and network name of the system; the default knows only the name.
+    virtual PlatformIdentity platform_identity() const;
+    // The computer's network name: the platform's node name, else COMPUTERNAME; empty when unknown.
     virtual std::string network_name() const;
 
     // Starts a child and waits for it (bounded by the request's time-out). Never throws for failures of

@@ -85,6 +85,9 @@ struct ProcessInfo {
     std::string name;
     std::optional<double> cpu_percent;     // over the sampling interval, percent of one processor
     std::optional<std::uint64_t> rss;      // resident memory in bytes
+    std::string status;                    // "running", "sleeping", "zombie", ...; empty when unknown
+    std::optional<int> num_threads;
+    std::optional<double> create_time;     // seconds since the epoch
 };
 
 class Metrics {
@@ -119,8 +122,8 @@ public:
     // Seconds since the epoch.
     virtual std::optional<double> boot_time() = 0;
 
-    // All processes, sampled over the interval (blocks for it). Processes that end or deny access during
-    // the sampling are left out.
+    // All processes in ascending id order, sampled over the interval (blocks for it). Processes that end or
+    // deny access during the sampling are left out. A zero interval reads once and leaves cpu_percent unset.
     virtual std::vector<ProcessInfo> processes(std::chrono::milliseconds sampling_interval) = 0;
 };
 

@@ -1,8 +1,75 @@
+#include "engine/collectors/drivers.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+
+#include "engine/capabilities.h"
+#include "engine/collectors/collector_support.h"
 #include "engine/collectors/collectors.h"
+#include "engine/runners.h"
+#include "platform/host.h"
+#include "platform/output.h"
 
 namespace pexlo::engine {
+namespace {
 
-// Not collected yet: the section stays empty.
-Json get_drivers_info() { return Json::array(); }
+constexpr const char* DRIVER_SCRIPT =
+    "Get-CimInstance Win32_PnPSignedDriver | Select-Object DeviceName,DriverVersion,"
+    "@{n='DriverDate';e={if ($_.DriverDate) { $_.DriverDate.ToString('yyyyMMdd') }}},IsSigned,Manufacturer";
+
+// The value as it was recorded, or null when absent.
+Json kept(const Json& record, const char* key) {
+    const auto it = record.find(key);
+    return it == record.end() ? Json() : *it;
+}
+
+}  // namespace
+
+std::string driver_date(const Json& value) {
+    const auto text = value_text(value);
+    if (text.size() < 8) return "N/A";
+    const auto digits = text.substr(0, 8);
+    if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+        return "N/A";
+    const std::chrono::year_month_day date{
+        std::chrono::year(std::stoi(digits.substr(0, 4))),
+        std::chrono::month(static_cast<unsigned>(std::stoi(digits.substr(4, 2)))),
+        std::chrono::day(static_cast<unsigned>(std::stoi(digits.substr(6, 2))))};
+    if (!date.ok()) return "N/A";
+    return digits.substr(0, 4) + "-" + digits.substr(4, 2) + "-" + digits.substr(6, 2);
+}
+
+Json driver_entry(const Json& record) {
+    Json signed_value = kept(record, "IsSigned");
+    if (!signed_value.is_boolean()) signed_value = Json();
+    return Json{{"name", kept(record, "DeviceName")},
+                {"driver_version", kept(record, "DriverVersion")},
+                {"date", driver_date(kept(record, "DriverDate"))},
+                {"signed", signed_value},
+                {"manufacturer", kept(record, "Manufacturer")}};
+}
+
+Json get_drivers_info() {
+    Json drivers = Json::array();
+    if (!IS_WINDOWS()) return drivers;
+    if (WMI_AVAILABLE()) {
+        const auto result = platform::host().wmi_query("root\\cimv2", "SELECT * FROM Win32_PnPSignedDriver");
+        if (result.ok()) {
+            for (const auto& record : result.instances) drivers.push_back(driver_entry(record));
+        } else {
+            platform::say("WMI drivers error: " + *result.error);
+            drivers = Json::array();
+        }
+    }
+    if (drivers.empty()) {
+        for (const auto& record : run_powershell_json(DRIVER_SCRIPT, 120s)) {
+            if (record.is_object()) drivers.push_back(driver_entry(record));
+        }
+    }
+    return drivers;
+}
 
 }  // namespace pexlo::engine

@@ -1,8 +1,111 @@
+#include <fmt/format.h>
+
+#include "engine/capabilities.h"
+#include "engine/collectors/collector_support.h"
 #include "engine/collectors/collectors.h"
+#include "engine/collectors/software_sources.h"
+#include "engine/runners.h"
+#include "platform/host.h"
+#include "platform/output.h"
 
 namespace pexlo::engine {
+namespace {
 
-// Not collected yet: the section stays empty.
-Json get_installed_software() { return Json::array(); }
+using platform::host;
+using platform::say;
+
+// Machine-wide 64-bit, machine-wide 32-bit, then the user's own: the first key that lists a name wins.
+constexpr const char* UNINSTALL_KEYS[] = {
+    "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+    "HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+    "HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+};
+
+std::string registry_text(const std::string& key, const char* name) {
+    const auto value = host().registry_value(key, name);
+    if (!value) return "N/A";
+    auto text = value_text(value->data);
+    return text.empty() ? "N/A" : text;
+}
+
+std::string registry_size(const std::string& key) {
+    const auto value = host().registry_value(key, "EstimatedSize");
+    if (!value) return "N/A";
+    const auto kib = whole_number(value->data);
+    if (!kib) return "N/A";
+    return fmt::format("{:.1f} MB", static_cast<double>(*kib) / 1024.0);
+}
+
+Json windows_software() {
+    say("  Scanning for installed software using the Uninstall registry keys...");
+    Json software = Json::array();
+    for (const auto* root : UNINSTALL_KEYS) {
+        const auto subkeys = host().registry_subkeys(root);
+        if (!subkeys) continue;
+        Json found = Json::array();
+        for (const auto& subkey : *subkeys) {
+            const auto key = std::string(root) + "\\" + subkey;
+            const auto name_value = host().registry_value(key, "DisplayName");
+            if (!name_value) continue;
+            const auto name = value_text(name_value->data);
+            if (trim(name).empty()) continue;
+            found.push_back(Json{{"name", name},
+                                 {"version", registry_text(key, "DisplayVersion")},
+                                 {"publisher", registry_text(key, "Publisher")},
+                                 {"install_date", registry_text(key, "InstallDate")},
+                                 {"size", registry_size(key)},
+                                 {"update", "N/A"}});
+        }
+        add_unique(software, found);
+    }
+    sort_by_name(software);
+    say(fmt::format("  Final count: {} installed software packages found", software.size()));
+    return software;
+}
+
+Json linux_software() {
+    Json software = Json::array();
+    if (const auto out = run_command("dpkg -l | awk '/^ii/ {print $2, $3}'"))
+        add_unique(software, parse_apt_packages(*out));
+    if (const auto out = run_command("rpm -qa --queryformat '%{NAME} %{VERSION} %{VENDOR}\\n'")) {
+        add_unique(software, parse_rpm_packages(*out));
+    }
+    if (const auto out = run_command("snap list")) add_unique(software, parse_snap_list(*out));
+    if (const auto out = run_command("flatpak list --app")) add_unique(software, parse_flatpak_list(*out));
+    return software;
+}
+
+Json mac_software() {
+    Json software = Json::array();
+    try {
+        if (const auto out = run_command("ls -la /Applications/ | grep '.app'")) {
+            add_unique(software, parse_application_folder(*out, "N/A", "Applications"));
+        }
+        if (const auto out = run_command("ls -la /System/Applications/ | grep '.app'")) {
+            add_unique(software, parse_application_folder(*out, "Apple", "System"));
+        }
+        if (const auto out = run_command("brew list --formula"))
+            add_unique(software, parse_homebrew_formulas(*out));
+    } catch (const std::exception& e) {
+        say(std::string("macOS software scan error: ") + e.what());
+        software = Json::array();
+    }
+    return software;
+}
+
+}  // namespace
+
+Json get_installed_software() {
+    Json software = Json::array();
+    if (IS_WINDOWS()) {
+        software = windows_software();
+    } else if (IS_LINUX()) {
+        software = linux_software();
+    } else if (IS_MAC()) {
+        software = mac_software();
+    }
+    say(fmt::format("Found {} installed programs", software.size()));
+    return software;
+}
 
 }  // namespace pexlo::engine

@@ -16,6 +16,9 @@
 
 #include "platform/host.h"
 #include "platform/text_decoding.h"
+#if defined(__linux__)
+#include "platform/linux/linux_metrics.h"
+#endif
 
 extern char** environ;
 
@@ -140,11 +143,21 @@ public:
         return ec ? std::filesystem::path() : path;
     }
 
-    std::string network_name() const override {
+    PlatformIdentity platform_identity() const override {
+        PlatformIdentity identity = Host::platform_identity();
         utsname names{};
-        if (::uname(&names) != 0) return {};
-        return names.nodename;
+        if (::uname(&names) == 0) {
+            identity.system = names.sysname;
+            identity.release = names.release;
+            identity.version = names.version;
+            identity.node = names.nodename;
+        }
+        return identity;
     }
+
+#if defined(__linux__)
+    Metrics* metrics() override { return &metrics_; }
+#endif
 
     ProcessResult run(const ProcessRequest& request) override {
         ProcessResult result;
@@ -236,6 +249,11 @@ public:
         std::thread([pid] { wait_for(pid); }).detach();
         return true;
     }
+
+private:
+#if defined(__linux__)
+    LinuxMetrics metrics_;
+#endif
 };
 
 }  // namespace

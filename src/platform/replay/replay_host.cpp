@@ -115,7 +115,21 @@ std::string describe_command(const ProcessRequest& request) {
     return joined;
 }
 
-ReplayHost::ReplayHost(json profile) : profile_(std::move(profile)), os_(parse_os(profile_)) {}
+ReplayHost::ReplayHost(json profile) : profile_(std::move(profile)), os_(parse_os(profile_)) {
+    if (const auto it = profile_.find("metrics"); it != profile_.end() && !it->is_null()) {
+        metrics_ = std::make_unique<ReplayMetrics>(*it);
+    }
+}
+
+PlatformIdentity ReplayHost::platform_identity() const {
+    PlatformIdentity identity = Host::platform_identity();
+    const auto recorded = profile_.value("platform", json::object());
+    identity.system = recorded.value("system", identity.system);
+    identity.release = recorded.value("release", std::string());
+    identity.version = recorded.value("version", std::string());
+    identity.node = recorded.value("node", std::string());
+    return identity;
+}
 
 std::unique_ptr<ReplayHost> ReplayHost::from_file(const std::filesystem::path& path) {
     const auto content = read_file(path);

@@ -25,6 +25,32 @@
 //         "subkeys": ["..."]                                         optional; child keys in the profile count too
 //       }
 //     }
+//     "platform": {"release": "10", "version": "10.0.22631", "node": "ADA-NB-0042"},  the platform's own
+//                                                                   report (system follows "os")
+//     "metrics": {                                                   the metrics facility exists when present
+//       "name": "recorded metrics",
+//       "cpu_percent": 12.5 or [3.1, 97.4, 99.0, 5.2],               a list answers successive calls, the last repeats;
+//                      or {"1000": [3.1, 5.2], "100": [97.4], "default": 1.0}   per interval in milliseconds
+//       "cpu_percent_per_core": [10.0, 15.0],
+//       "cpu_count": {"logical": 8, "physical": 4},
+//       "cpu_frequency": {"current_mhz": 2400, "min_mhz": 400, "max_mhz": 4800},
+//       "virtual_memory": {"total": 17179869184, "available": 8589934592, "used": 8589934592, "free": 8589934592,
+//                          "percent": 50.0},
+//       "swap_memory": {"total": 2147483648, "used": 0, "free": 2147483648, "percent": 0.0},
+//       "disk_partitions": [{"device": "C:\\", "mountpoint": "C:\\", "fstype": "NTFS", "options": "rw,fixed",
+//                            "physical": true}],                     "physical": false is left out unless all
+//       "disk_usage": {"C:\\": {"total": 1, "used": 1, "free": 0, "percent": 100.0}},  paths compared without case
+//                                                                    or trailing separator
+//       "net_io_counters": {"bytes_sent": 1, "bytes_recv": 2, "packets_sent": 3, "packets_recv": 4,
+//                           "errin": 0, "errout": 0, "dropin": 0, "dropout": 0},
+//       "net_if_addrs": {"Wi-Fi": [{"family": "IPv4", "address": "192.0.2.7", "netmask": "255.255.255.0"}]},
+//       "sensors_battery": {"percent": 76.0, "power_plugged": false, "seconds_left": 5400 | "unlimited" | "unknown"},
+//       "sensors_temperatures": {"coretemp": [{"label": "Package id 0", "current": 45.0, "high": 100.0}]},
+//       "boot_time": 1741853700,                                      seconds since the epoch
+//       "processes": [{"pid": 4, "name": "System", "cpu_percent": 0.0, "rss": 155648, "status": "running"}]
+//     }
+//   Every figure is optional: a missing or null one is not available, and {"error": "..."} records a failure.
+//   Sampling calls answer at once.
 // Registry shorthand: a text is REG_SZ, an integer REG_DWORD, a list of texts REG_MULTI_SZ. A WMI class
 // that is not in the profile fails with "0x80041010" (invalid class), as WMI does.
 //
@@ -41,6 +67,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/replay/replay_metrics.h"
 
 namespace pexlo::platform {
 
@@ -54,6 +81,7 @@ public:
     std::optional<std::string> env(std::string_view name) const override;
     std::filesystem::path home_directory() const override;
     std::filesystem::path executable_path() const override;
+    PlatformIdentity platform_identity() const override;
     ProcessResult run(const ProcessRequest& request) override;
     bool open_with_default_handler(const std::string& path_or_url) override;
     bool wmi_available() const override;
@@ -61,6 +89,9 @@ public:
     std::optional<RegistryValue> registry_value(const std::string& key, const std::string& name) override;
     std::optional<std::vector<std::string>> registry_subkeys(const std::string& key) override;
     std::optional<std::vector<std::string>> registry_value_names(const std::string& key) override;
+    Metrics* metrics() override { return metrics_.get(); }
+    // The recorded metrics, or nullptr when the profile has none.
+    ReplayMetrics* replay_metrics() { return metrics_.get(); }
 
     const nlohmann::ordered_json& profile() const { return profile_; }
 
@@ -77,6 +108,7 @@ private:
 
     nlohmann::ordered_json profile_;
     OsKind os_;
+    std::unique_ptr<ReplayMetrics> metrics_;
     mutable std::mutex mutex_;
     std::vector<ProcessRequest> runs_;
     std::vector<std::string> opened_;

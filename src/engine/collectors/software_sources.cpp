@@ -1,0 +1,145 @@
+#include "engine/collectors/software_sources.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/collectors/collector_support.h"
+#include "engine/runners.h"
+
+namespace pexlo::engine {
+namespace {
+
+std::vector<std::string_view> lines_of(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        auto line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+std::vector<std::string> split(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const auto end = text.find(separator, start);
+        parts.emplace_back(
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::vector<std::string> words_of(std::string_view line) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        const auto start = i;
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        if (i > start) words.emplace_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+Json entry(std::string name, std::string version, std::string publisher, std::string install_date,
+           std::string_view source) {
+    return Json{{"name", std::move(name)},
+                {"version", std::move(version)},
+                {"publisher", std::move(publisher)},
+                {"install_date", std::move(install_date)},
+                {"source", source}};
+}
+
+}  // namespace
+
+Json parse_apt_packages(std::string_view output) {
+    Json entries = Json::array();
+    for (const auto line : lines_of(output)) {
+        const auto words = words_of(line);
+        if (words.size() >= 2) entries.push_back(entry(words[0], words[1], "Package Manager", "N/A", "APT"));
+    }
+    return entries;
+}
+
+Json parse_rpm_packages(std::string_view output) {
+    Json entries = Json::array();
+    for (const auto line : lines_of(output)) {
+        const auto words = words_of(line);
+        if (words.size() < 2) continue;
+        entries.push_back(
+            entry(words[0], words[1], words.size() >= 3 ? words[2] : "Package Manager", "N/A", "RPM"));
+    }
+    return entries;
+}
+
+Json parse_snap_list(std::string_view output) {
+    Json entries = Json::array();
+    const auto lines = lines_of(output);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const auto words = words_of(lines[i]);
+        // Columns: Name Version Rev Tracking Publisher Notes. The third is the revision, not the publisher.
+        if (words.size() >= 3) {
+            entries.push_back(entry(words[0], words[1], words.size() >= 5 ? words[4] : "N/A", "N/A", "Snap"));
+        }
+    }
+    return entries;
+}
+
+Json parse_flatpak_list(std::string_view output) {
+    Json entries = Json::array();
+    for (const auto line : lines_of(output)) {
+        const auto fields = split(line, '\t');
+        if (fields.size() >= 2) entries.push_back(entry(fields[0], fields[1], "Flatpak", "N/A", "Flatpak"));
+    }
+    return entries;
+}
+
+Json parse_application_folder(std::string_view output, std::string_view publisher, std::string_view source) {
+    Json entries = Json::array();
+    for (const auto line : lines_of(output)) {
+        const auto words = words_of(line);
+        if (words.size() < 9 || !contains(words.back(), ".app")) continue;
+        auto name = words.back();
+        for (auto at = name.find(".app"); at != std::string::npos; at = name.find(".app", at))
+            name.erase(at, 4);
+        entries.push_back(entry(std::move(name), "N/A", std::string(publisher),
+                                words[5] + " " + words[6] + " " + words[7], source));
+    }
+    return entries;
+}
+
+Json parse_homebrew_formulas(std::string_view output) {
+    Json entries = Json::array();
+    for (const auto line : lines_of(output)) {
+        auto name = trim(line);
+        if (!name.empty()) entries.push_back(entry(std::move(name), "N/A", "Homebrew", "N/A", "Homebrew"));
+    }
+    return entries;
+}
+
+void add_unique(Json& software, const Json& entries) {
+    std::unordered_set<std::string> seen;
+    for (const auto& known : software) seen.insert(known["name"].get<std::string>());
+    for (const auto& candidate : entries) {
+        if (seen.insert(candidate["name"].get<std::string>()).second) software.push_back(candidate);
+    }
+}
+
+void sort_by_name(Json& software) {
+    std::vector<std::pair<std::string, Json>> keyed;
+    keyed.reserve(software.size());
+    for (auto& item : software)
+        keyed.emplace_back(to_lower(item["name"].get<std::string>()), std::move(item));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    software = Json::array();
+    for (auto& [key, item] : keyed) software.push_back(std::move(item));
+}
+
+}  // namespace pexlo::engine

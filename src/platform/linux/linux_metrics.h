@@ -1,0 +1,63 @@
+// The metrics facility on Linux: reads procfs and sysfs directly. Every file is read below a root folder,
+// "/" on a real machine, a small recorded tree in tests.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/metrics.h"
+
+namespace pexlo::platform {
+
+struct LinuxMetricsOptions {
+    std::filesystem::path root = "/";
+    // Clock and wait of the sampling calls; tests replace both to run without sleeping.
+    std::function<std::chrono::steady_clock::time_point()> now = [] {
+        return std::chrono::steady_clock::now();
+    };
+    std::function<void(std::chrono::milliseconds)> wait;  // empty: sleep for the interval
+    // Units of /proc/[pid]/stat; 0 asks the system.
+    long clock_ticks_per_second = 0;
+    long page_size = 0;
+};
+
+class LinuxMetrics final : public Metrics {
+  public:
+    explicit LinuxMetrics(LinuxMetricsOptions options = {});
+
+    static constexpr const char* NAME = "procfs/sysfs metrics";
+    std::string name() const override { return NAME; }
+
+    std::optional<double> cpu_percent(std::chrono::milliseconds interval) override;
+    std::vector<double> cpu_percent_per_core(std::chrono::milliseconds interval) override;
+    std::optional<int> cpu_count(bool logical) override;
+    std::optional<CpuFrequency> cpu_frequency() override;
+    std::optional<VirtualMemory> virtual_memory() override;
+    std::optional<SwapMemory> swap_memory() override;
+    std::vector<Partition> disk_partitions(bool all) override;
+    // Usage of a real path (statvfs); the root folder does not apply.
+    std::optional<DiskUsage> disk_usage(const std::string& path) override;
+    std::optional<NetIoCounters> net_io_counters() override;
+    // Addresses of the real interfaces (getifaddrs); the root folder does not apply.
+    std::vector<std::pair<std::string, std::vector<InterfaceAddress>>> net_if_addrs() override;
+    std::optional<Battery> sensors_battery() override;
+    std::vector<std::pair<std::string, std::vector<Temperature>>> sensors_temperatures() override;
+    std::optional<double> boot_time() override;
+    std::vector<ProcessInfo> processes(std::chrono::milliseconds sampling_interval) override;
+
+  private:
+    std::filesystem::path path(const std::string& relative) const { return options_.root / relative; }
+    std::optional<std::string> read(const std::string& relative) const;
+    void wait(std::chrono::milliseconds interval) const;
+
+    LinuxMetricsOptions options_;
+};
+
+// Reads a small kernel file whole; nullopt when it is missing or unreadable. Files of procfs and sysfs
+// report a size of 0 or 4096, so they are read until the end rather than by their size.
+std::optional<std::string> read_kernel_file(const std::filesystem::path& path);
+
+}  // namespace pexlo::platform

@@ -1,0 +1,205 @@
+// Battery and temperature sensors from sysfs.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "platform/linux/linux_metrics.h"
+
+namespace pexlo::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string trimmed(std::optional<std::string> text) {
+    if (!text) return {};
+    auto& s = *text;
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+    s.erase(0, std::min(s.find_first_not_of(" \t"), s.size()));
+    return s;
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::optional<double> number_file(const fs::path& file) {
+    const auto text = trimmed(read_kernel_file(file));
+    if (text.empty()) return std::nullopt;
+    try {
+        std::size_t used = 0;
+        const double value = std::stod(text, &used);
+        if (used != text.size()) return std::nullopt;
+        return value;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// "hwmon10" after "hwmon9", "temp10_input" after "temp2_input".
+bool natural_less(const std::string& a, const std::string& b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (std::isdigit(static_cast<unsigned char>(a[i])) &&
+            std::isdigit(static_cast<unsigned char>(b[j]))) {
+            std::size_t ei = i, ej = j;
+            while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei]))) ++ei;
+            while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej]))) ++ej;
+            const auto na = std::stoull(a.substr(i, ei - i)), nb = std::stoull(b.substr(j, ej - j));
+            if (na != nb) return na < nb;
+            i = ei;
+            j = ej;
+        } else {
+            if (a[i] != b[j]) return a[i] < b[j];
+            ++i;
+            ++j;
+        }
+    }
+    return a.size() - i < b.size() - j;
+}
+
+// Entries of a folder whose names start with prefix, in natural order.
+std::vector<fs::path> entries(const fs::path& folder, const std::string& prefix) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().rfind(prefix, 0) == 0) found.push_back(it->path());
+    }
+    std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
+        return natural_less(a.filename().string(), b.filename().string());
+    });
+    return found;
+}
+
+using SensorGroups = std::vector<std::pair<std::string, std::vector<Temperature>>>;
+
+void add_reading(SensorGroups& groups, const std::string& name, Temperature reading) {
+    auto it =
+        std::find_if(groups.begin(), groups.end(), [&](const auto& group) { return group.first == name; });
+    if (it == groups.end()) it = groups.insert(groups.end(), {name, {}});
+    it->second.push_back(std::move(reading));
+}
+
+// The temp*_input files of one hwmon chip; some drivers keep them in a "device" subfolder.
+void read_hwmon_chip(const fs::path& chip, SensorGroups& groups) {
+    const auto name = trimmed(read_kernel_file(chip / "name"));
+    if (name.empty()) return;
+    for (const auto& folder : {chip, chip / "device"}) {
+        for (const auto& input : entries(folder, "temp")) {
+            const auto file = input.filename().string();
+            const auto underscore = file.find('_');
+            if (underscore == std::string::npos || file.substr(underscore) != "_input") continue;
+            const auto base = folder / file.substr(0, underscore);
+            const auto current = number_file(input);
+            if (!current) continue;
+            Temperature reading;
+            reading.label = trimmed(read_kernel_file(base.string() + "_label"));
+            reading.current = *current / 1000.0;
+            if (const auto high = number_file(base.string() + "_max")) reading.high = *high / 1000.0;
+            if (const auto critical = number_file(base.string() + "_crit"))
+                reading.critical = *critical / 1000.0;
+            add_reading(groups, name, std::move(reading));
+        }
+    }
+}
+
+void read_thermal_zone(const fs::path& zone, SensorGroups& groups,
+                       const std::vector<std::string>& hwmon_names) {
+    const auto type = trimmed(read_kernel_file(zone / "type"));
+    const auto current = number_file(zone / "temp");
+    // A zone of the same name as an hwmon chip is that chip seen a second time.
+    if (type.empty() || !current ||
+        std::find(hwmon_names.begin(), hwmon_names.end(), type) != hwmon_names.end()) {
+        return;
+    }
+    Temperature reading;
+    reading.current = *current / 1000.0;
+    for (const auto& trip : entries(zone, "trip_point_")) {
+        const auto file = trip.filename().string();
+        const auto suffix = file.rfind("_type");
+        if (suffix == std::string::npos || suffix + 5 != file.size()) continue;
+        const auto kind = trimmed(read_kernel_file(trip));
+        const auto temp = number_file(zone / (file.substr(0, suffix) + "_temp"));
+        if (!temp) continue;
+        if (kind == "critical") reading.critical = *temp / 1000.0;
+        if (kind == "high" || kind == "hot") reading.high = reading.high.value_or(*temp / 1000.0);
+    }
+    add_reading(groups, type, std::move(reading));
+}
+
+}  // namespace
+
+std::optional<Battery> LinuxMetrics::sensors_battery() {
+    const auto supplies = path("sys/class/power_supply");
+    std::optional<fs::path> battery;
+    bool mains_seen = false;
+    bool mains_online = false;
+    for (const auto& supply : entries(supplies, "")) {
+        const auto type = trimmed(read_kernel_file(supply / "type"));
+        if (type == "Battery") {
+            // Batteries of a mouse or headset have the scope "Device"; they do not power the machine.
+            if (!battery && trimmed(read_kernel_file(supply / "scope")) != "Device") battery = supply;
+        } else if (type == "Mains" || type == "USB" || type == "USB_C" || type == "USB_PD") {
+            if (const auto online = number_file(supply / "online")) {
+                mains_seen = true;
+                mains_online = mains_online || *online == 1;
+            }
+        }
+    }
+    if (!battery) return std::nullopt;
+    const auto& root = *battery;
+
+    // Energy (µWh, µW) or charge (µAh, µA), never mixed.
+    auto now = number_file(root / "energy_now");
+    auto full = number_file(root / "energy_full");
+    auto rate = number_file(root / "power_now");
+    if (!now || !full) {
+        now = number_file(root / "charge_now");
+        full = number_file(root / "charge_full");
+        rate = number_file(root / "current_now");
+    }
+    Battery result;
+    if (now && full) {
+        result.percent = *full > 0 ? 100.0 * *now / *full : 0.0;
+    } else if (const auto capacity = number_file(root / "capacity")) {
+        result.percent = *capacity;
+    } else {
+        return std::nullopt;
+    }
+    // Worn cells report a charge above their last full charge.
+    result.percent = std::clamp(result.percent, 0.0, 100.0);
+
+    const auto status = lower(trimmed(read_kernel_file(root / "status")));
+    if (mains_seen) {
+        result.power_plugged = mains_online;
+    } else if (status == "discharging") {
+        result.power_plugged = false;
+    } else if (status == "charging" || status == "full") {
+        result.power_plugged = true;
+    }
+
+    if (result.power_plugged.value_or(false)) {
+        result.seconds_left = Battery::POWER_TIME_UNLIMITED;
+    } else if (const auto minutes = number_file(root / "time_to_empty_now"); minutes && *minutes > 0) {
+        result.seconds_left = static_cast<std::int64_t>(*minutes * 60);
+    } else if (now && rate && *rate > 0) {
+        result.seconds_left = static_cast<std::int64_t>(*now / *rate * 3600);
+    } else {
+        result.seconds_left = Battery::POWER_TIME_UNKNOWN;
+    }
+    return result;
+}
+
+std::vector<std::pair<std::string, std::vector<Temperature>>> LinuxMetrics::sensors_temperatures() {
+    SensorGroups groups;
+    for (const auto& chip : entries(path("sys/class/hwmon"), "hwmon")) read_hwmon_chip(chip, groups);
+    std::vector<std::string> hwmon_names;
+    for (const auto& group : groups) hwmon_names.push_back(group.first);
+    for (const auto& zone : entries(path("sys/class/thermal"), "thermal_zone")) {
+        read_thermal_zone(zone, groups, hwmon_names);
+    }
+    return groups;
+}
+
+}  // namespace pexlo::platform

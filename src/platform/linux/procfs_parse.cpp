@@ -1,0 +1,341 @@
+#include "platform/linux/procfs_parse.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <set>
+
+namespace pexlo::platform::procfs {
+namespace {
+
+// Splits text into lines without their line ends.
+std::vector<std::string_view> lines_of(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+std::vector<std::string_view> words_of(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        const auto start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+template <typename Number>
+std::optional<Number> number_of(std::string_view word) {
+    Number value{};
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
+    return value;
+}
+
+std::string_view trim_view(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+double one_decimal(double value) {
+    return std::round(value * 10.0) / 10.0;
+}
+
+double percent_of(std::uint64_t part, std::uint64_t whole) {
+    return whole == 0 ? 0.0 : one_decimal(100.0 * static_cast<double>(part) / static_cast<double>(whole));
+}
+
+std::optional<std::uint64_t> find_value(const std::vector<std::pair<std::string, std::uint64_t>>& values,
+                                        std::string_view name) {
+    for (const auto& [key, value] : values) {
+        if (key == name) return value;
+    }
+    return std::nullopt;
+}
+
+// Mount table fields escape space, tab, newline and backslash as three octal digits.
+std::string unescape_mount_field(std::string_view field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const auto digits = field.substr(i + 1, 3);
+            const auto octal = [](char c) { return c >= '0' && c <= '7'; };
+            if (std::all_of(digits.begin(), digits.end(), octal)) {
+                out.push_back(
+                    static_cast<char>((digits[0] - '0') * 64 + (digits[1] - '0') * 8 + (digits[2] - '0')));
+                i += 3;
+                continue;
+            }
+        }
+        out.push_back(field[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+ProcStat parse_proc_stat(std::string_view text) {
+    ProcStat stat;
+    for (const auto line : lines_of(text)) {
+        const auto words = words_of(line);
+        if (words.empty()) continue;
+        if (words[0].rfind("cpu", 0) == 0) {
+            CpuTimes times;
+            std::uint64_t* fields[] = {&times.user,   &times.nice,      &times.system,  &times.idle,
+                                       &times.iowait, &times.irq,       &times.softirq, &times.steal,
+                                       &times.guest,  &times.guest_nice};
+            bool ok = words.size() >= 5;
+            for (std::size_t i = 1; ok && i < words.size() && i <= std::size(fields); ++i) {
+                const auto value = number_of<std::uint64_t>(words[i]);
+                if (!value)
+                    ok = false;
+                else
+                    *fields[i - 1] = *value;
+            }
+            if (!ok) continue;
+            if (words[0] == "cpu")
+                stat.all = times;
+            else if (number_of<int>(words[0].substr(3)))
+                stat.cores.push_back(times);
+        } else if (words[0] == "btime" && words.size() >= 2) {
+            if (const auto value = number_of<std::uint64_t>(words[1]))
+                stat.boot_time = static_cast<double>(*value);
+        }
+    }
+    return stat;
+}
+
+double cpu_busy_percent(const CpuTimes& before, const CpuTimes& after) {
+    // Counters can step back (a core that went offline and came back); such a pair tells nothing.
+    if (after.total() <= before.total() || after.busy() < before.busy()) return 0.0;
+    const auto all = after.total() - before.total();
+    const auto busy = after.busy() - before.busy();
+    return std::min(100.0, percent_of(busy, all));
+}
+
+std::vector<std::pair<std::string, std::uint64_t>> parse_meminfo(std::string_view text) {
+    std::vector<std::pair<std::string, std::uint64_t>> values;
+    for (const auto line : lines_of(text)) {
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const auto words = words_of(line.substr(colon + 1));
+        if (words.empty()) continue;
+        const auto value = number_of<std::uint64_t>(words[0]);
+        if (!value) continue;
+        const bool kilobytes = words.size() >= 2 && words[1] == "kB";
+        values.emplace_back(std::string(line.substr(0, colon)), kilobytes ? *value * 1024 : *value);
+    }
+    return values;
+}
+
+std::optional<VirtualMemory> virtual_memory_from_meminfo(std::string_view text) {
+    const auto values = parse_meminfo(text);
+    const auto total = find_value(values, "MemTotal");
+    const auto free = find_value(values, "MemFree");
+    if (!total || !free || *total == 0) return std::nullopt;
+    VirtualMemory memory;
+    memory.total = *total;
+    memory.free = *free;
+    if (const auto available = find_value(values, "MemAvailable")) {
+        memory.available = *available;
+    } else {
+        // Kernels before 3.14: free plus the page cache is the closest figure.
+        memory.available = *free + find_value(values, "Cached").value_or(0) +
+                           find_value(values, "Buffers").value_or(0) +
+                           find_value(values, "SReclaimable").value_or(0);
+    }
+    memory.available = std::min(memory.available, memory.total);
+    // Used is what is not available, so that used / total is the memory load.
+    memory.used = memory.total - memory.available;
+    memory.percent = percent_of(memory.used, memory.total);
+    return memory;
+}
+
+std::optional<SwapMemory> swap_memory_from_meminfo(std::string_view text) {
+    const auto values = parse_meminfo(text);
+    const auto total = find_value(values, "SwapTotal");
+    const auto free = find_value(values, "SwapFree");
+    if (!total || !free) return std::nullopt;
+    SwapMemory swap;
+    swap.total = *total;
+    swap.free = std::min(*free, *total);
+    swap.used = swap.total - swap.free;
+    swap.percent = percent_of(swap.used, swap.total);
+    return swap;
+}
+
+std::vector<Partition> parse_mounts(std::string_view text) {
+    std::vector<Partition> partitions;
+    for (const auto line : lines_of(text)) {
+        const auto words = words_of(line);
+        if (words.size() < 4) continue;
+        Partition partition;
+        partition.device = unescape_mount_field(words[0]);
+        if (partition.device == "none") partition.device.clear();
+        partition.mountpoint = unescape_mount_field(words[1]);
+        partition.fstype = std::string(words[2]);
+        partition.options = std::string(words[3]);
+        partitions.push_back(std::move(partition));
+    }
+    return partitions;
+}
+
+std::vector<std::string> parse_device_filesystems(std::string_view text) {
+    std::vector<std::string> names;
+    for (const auto line : lines_of(text)) {
+        const auto words = words_of(line);
+        if (words.size() == 1) names.emplace_back(words[0]);
+    }
+    return names;
+}
+
+std::optional<NetIoCounters> parse_net_dev(std::string_view text) {
+    NetIoCounters sum;
+    bool any = false;
+    for (const auto line : lines_of(text)) {
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const auto words = words_of(line.substr(colon + 1));
+        if (words.size() < 16) continue;
+        std::uint64_t f[16];
+        bool ok = true;
+        for (int i = 0; i < 16 && ok; ++i) {
+            const auto value = number_of<std::uint64_t>(words[static_cast<std::size_t>(i)]);
+            ok = value.has_value();
+            f[i] = value.value_or(0);
+        }
+        if (!ok) continue;
+        any = true;
+        sum.bytes_recv += f[0];
+        sum.packets_recv += f[1];
+        sum.errin += f[2];
+        sum.dropin += f[3];
+        sum.bytes_sent += f[8];
+        sum.packets_sent += f[9];
+        sum.errout += f[10];
+        sum.dropout += f[11];
+    }
+    if (!any) return std::nullopt;
+    return sum;
+}
+
+CpuInfo parse_cpuinfo(std::string_view text) {
+    CpuInfo info;
+    std::set<std::pair<std::string, std::string>> cores;
+    std::string physical_id;
+    for (const auto line : lines_of(text)) {
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const auto key = trim_view(line.substr(0, colon));
+        const auto value = trim_view(line.substr(colon + 1));
+        if (key == "processor") {
+            ++info.logical;
+            physical_id.clear();
+        } else if (key == "physical id") {
+            physical_id = std::string(value);
+        } else if (key == "core id") {
+            cores.emplace(physical_id, std::string(value));
+        } else if (key == "cpu MHz") {
+            // from_chars for double is not in every standard library in use; stod does the job.
+            try {
+                info.mhz.push_back(std::stod(std::string(value)));
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    info.physical = static_cast<int>(cores.size());
+    return info;
+}
+
+int count_distinct(const std::vector<std::string>& sibling_lists) {
+    std::set<std::string> distinct;
+    for (const auto& list : sibling_lists) {
+        const auto trimmed = trim_view(list);
+        if (!trimmed.empty()) distinct.emplace(trimmed);
+    }
+    return static_cast<int>(distinct.size());
+}
+
+std::optional<PidStat> parse_pid_stat(std::string_view text) {
+    const auto open = text.find('(');
+    const auto close = text.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+        return std::nullopt;
+    PidStat stat;
+    stat.name = std::string(text.substr(open + 1, close - open - 1));
+    // Fields after the name, counted from 3 as in proc(5).
+    const auto words = words_of(text.substr(close + 1));
+    const auto field = [&](std::size_t number) -> std::string_view {
+        const auto index = number - 3;
+        return index < words.size() ? words[index] : std::string_view();
+    };
+    if (words.size() < 22 || field(3).size() != 1) return std::nullopt;
+    stat.state = field(3)[0];
+    const auto utime = number_of<std::uint64_t>(field(14));
+    const auto stime = number_of<std::uint64_t>(field(15));
+    const auto threads = number_of<int>(field(20));
+    const auto start = number_of<std::uint64_t>(field(22));
+    const auto rss = number_of<std::int64_t>(field(24));
+    if (!utime || !stime || !start) return std::nullopt;
+    stat.utime = *utime;
+    stat.stime = *stime;
+    stat.num_threads = threads.value_or(0);
+    stat.start_time = *start;
+    stat.rss_pages = rss.value_or(0);
+    return stat;
+}
+
+std::string process_status_name(char state) {
+    switch (state) {
+        case 'R':
+            return "running";
+        case 'S':
+            return "sleeping";
+        case 'D':
+            return "disk-sleep";
+        case 'Z':
+            return "zombie";
+        case 'T':
+            return "stopped";
+        case 't':
+            return "tracing-stop";
+        case 'X':
+        case 'x':
+            return "dead";
+        case 'K':
+            return "wake-kill";
+        case 'W':
+            return "waking";
+        case 'P':
+            return "parked";
+        case 'I':
+            return "idle";
+        default:
+            return {};
+    }
+}
+
+std::string full_process_name(const std::string& short_name, std::string_view cmdline) {
+    if (short_name.size() < 15) return short_name;
+    auto first = cmdline.substr(0, cmdline.find('\0'));
+    // Some programs rewrite their command line with spaces instead of separators.
+    if (cmdline.find('\0') == std::string_view::npos) first = first.substr(0, first.find(' '));
+    const auto slash = first.rfind('/');
+    const auto base = slash == std::string_view::npos ? first : first.substr(slash + 1);
+    if (base.size() > short_name.size() && base.substr(0, short_name.size()) == short_name)
+        return std::string(base);
+    return short_name;
+}
+
+}  // namespace pexlo::platform::procfs

@@ -1,0 +1,200 @@
+// Performance, drivers, installed software and processes on recorded machines.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/collectors/collectors.h"
+#include "engine/collectors/drivers.h"
+#include "engine/collectors/processes.h"
+#include "engine/collectors/profiles.h"
+#include "platform/output.h"
+
+namespace pexlo::engine {
+namespace {
+
+using nlohmann::ordered_json;
+using testing_support::ReplayGuard;
+
+std::vector<std::string> names_of(const Json& list) {
+    std::vector<std::string> names;
+    for (const auto& entry : list)
+        names.push_back(entry["name"].is_null() ? "<null>" : entry["name"].get<std::string>());
+    return names;
+}
+
+TEST(Performance, FiguresFromTheMetricsFacility) {
+    ReplayGuard replay(test::profile("win11-notebook"));
+    EXPECT_EQ(get_performance_metrics(), (ordered_json{{"cpu_usage", "12.5%"},
+                                                       {"memory_usage", "12.8 GB / 16.0 GB"},
+                                                       {"pagefile_usage", "0.2 GB / 2.5 GB"}}));
+}
+
+TEST(Performance, SwapFailureOnlyLosesThePageFile) {
+    ReplayGuard replay(test::profile("win10-desktop"));
+    const auto section = get_performance_metrics();
+    EXPECT_EQ(section["cpu_usage"], "35.0%");
+    EXPECT_EQ(section["memory_usage"], "6.4 GB / 8.0 GB");
+    EXPECT_EQ(section["pagefile_usage"], "N/A");
+}
+
+TEST(Performance, WithoutTheMetricsFacility) {
+    ReplayGuard replay(ordered_json{{"os", "windows"}});
+    EXPECT_EQ(get_performance_metrics(),
+              (ordered_json{{"cpu_usage", "N/A"}, {"memory_usage", "N/A"}, {"pagefile_usage", "N/A"}}));
+    EXPECT_EQ(get_processes_info(), ordered_json::array());
+}
+
+TEST(Drivers, DateForms) {
+    struct Case {
+        Json date;
+        const char* expected;
+    } cases[] = {
+        {"20230115000000.******+***", "2023-01-15"},
+        {"20230115", "2023-01-15"},
+        {nullptr, "N/A"},
+        {"", "N/A"},
+        {"2023011", "N/A"},
+        {"20231301000000.000000+000", "N/A"},  // month 13
+        {"20230230", "N/A"},                   // 30 February
+        {"20240229", "2024-02-29"},
+        {"yesterday", "N/A"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(driver_date(c.date), c.expected) << c.date;
+}
+
+TEST(Drivers, FromWmiInTheSystemsOrder) {
+    ReplayGuard replay(test::profile("win11-notebook"));
+    const auto drivers = get_drivers_info();
+    ASSERT_EQ(drivers.size(), 3u);
+    EXPECT_EQ(drivers[0], (ordered_json{{"name", "Imagined Wi-Fi 7 BE200"},
+                                        {"driver_version", "23.30.0.6"},
+                                        {"date", "2023-01-15"},
+                                        {"signed", true},
+                                        {"manufacturer", "Imagined Semiconductors"}}));
+    EXPECT_EQ(drivers[1]["date"], "N/A");
+    EXPECT_TRUE(drivers[2]["name"].is_null());  // kept, shown as "None"
+    EXPECT_EQ(drivers[2]["signed"], false);
+    for (const auto& run : replay->runs())
+        EXPECT_EQ(describe_command(run).find("Win32_PnPSignedDriver"), std::string::npos);
+}
+
+TEST(Drivers, WmiFailureFallsBackToPowerShell) {
+    ReplayGuard replay(test::profile("win10-desktop"));
+    platform::OutputCapture printed;
+    const auto drivers = get_drivers_info();
+    EXPECT_EQ(printed.text(), "WMI drivers error: 0x80041003\n");
+    EXPECT_EQ(names_of(drivers), (std::vector<std::string>{"Imagined Gigabit Ethernet", "Imagined USB Hub"}));
+    EXPECT_EQ(drivers[0]["date"], "2023-01-15");
+    EXPECT_EQ(drivers[1]["date"], "N/A");
+    EXPECT_TRUE(drivers[1]["signed"].is_null());
+    ASSERT_FALSE(replay->runs().empty());
+    EXPECT_EQ(replay->runs().back().timeout, std::chrono::seconds(120));
+}
+
+TEST(Drivers, EmptyWmiAnswerAlsoAsksPowerShell) {
+    auto machine = test::profile("win11-notebook");
+    machine["wmi"]["root\\cimv2"]["Win32_PnPSignedDriver"] = ordered_json::array();
+    machine["commands"].push_back(
+        {{"contains", "Win32_PnPSignedDriver"},
+         {"stdout", R"({"DeviceName":"Only one","DriverDate":"20200101","IsSigned":true})"}});
+    ReplayGuard replay(machine);
+    const auto drivers = get_drivers_info();
+    ASSERT_EQ(drivers.size(), 1u);
+    EXPECT_EQ(drivers[0]["date"], "2020-01-01");
+    EXPECT_TRUE(drivers[0]["driver_version"].is_null());
+}
+
+TEST(Drivers, NoneOffWindows) {
+    ReplayGuard replay(ordered_json{{"os", "linux"}});
+    EXPECT_EQ(get_drivers_info(), ordered_json::array());
+    EXPECT_TRUE(replay->runs().empty());
+}
+
+TEST(Software, WindowsUninstallKeys) {
+    ReplayGuard replay(test::profile("win11-notebook"));
+    platform::OutputCapture printed;
+    const auto software = get_installed_software();
+    // Sorted without case; no entry for the update without a display name or the empty one.
+    EXPECT_EQ(names_of(software),
+              (std::vector<std::string>{"Alpha", "beta", "VORQUIL Control Center", "zeta"}));
+    EXPECT_EQ(software[0], (ordered_json{{"name", "Alpha"},
+                                         {"version", "N/A"},
+                                         {"publisher", "N/A"},
+                                         {"install_date", "N/A"},
+                                         {"size", "N/A"},
+                                         {"update", "N/A"}}));
+    EXPECT_EQ(software[1]["size"], "N/A");  // "large" is not a size
+    // The 64-bit key's entry wins over the 32-bit one.
+    EXPECT_EQ(software[2]["version"], "3.2.0");
+    EXPECT_EQ(software[2]["publisher"], "VORQUIL");
+    EXPECT_EQ(software[2]["size"], "2.0 MB");
+    EXPECT_EQ(software[3]["install_date"], "20240201");
+    EXPECT_EQ(software[3]["size"], "0.5 MB");
+    EXPECT_EQ(printed.text(),
+              "  Scanning for installed software using the Uninstall registry keys...\n"
+              "  Final count: 4 installed software packages found\n"
+              "Found 4 installed programs\n");
+}
+
+TEST(Software, WindowsWithoutUninstallKeys) {
+    ReplayGuard replay(test::profile("win10-desktop"));
+    platform::OutputCapture printed;
+    EXPECT_EQ(get_installed_software(), ordered_json::array());
+    EXPECT_THAT(printed.text(), ::testing::HasSubstr("Final count: 0 installed"));
+}
+
+TEST(Software, LinuxSourcesFirstOneWins) {
+    ReplayGuard replay(ordered_json::parse(R"({
+      "os": "linux",
+      "commands": [
+        {"command_line": "dpkg -l | awk '/^ii/ {print $2, $3}'", "stdout": "bash 5.2.15-2+b2\nfirefox-esr 115.9.1esr-1\nbroken\n"},
+        {"contains": "rpm -qa", "start_failure": true},
+        {"command_line": "snap list", "stdout": "Name Version Rev Tracking Publisher Notes\nfirefox 124.0 3836 latest/stable mozilla** -\ncore22 20240111 1122 latest/stable canonical** base\n"},
+        {"command_line": "flatpak list --app", "stdout": "Imagined Editor\torg.example.Editor\t2.1\tstable\tflathub\n"}
+      ]})"));
+    platform::OutputCapture printed;
+    const auto software = get_installed_software();
+    EXPECT_EQ(names_of(software),
+              (std::vector<std::string>{"bash", "firefox-esr", "firefox", "core22", "Imagined Editor"}));
+    EXPECT_EQ(software[0], (ordered_json{{"name", "bash"},
+                                         {"version", "5.2.15-2+b2"},
+                                         {"publisher", "Package Manager"},
+                                         {"install_date", "N/A"},
+                                         {"source", "APT"}}));
+    EXPECT_EQ(software[2]["publisher"], "mozilla**");
+    EXPECT_EQ(software[4]["version"], "org.example.Editor");
+    EXPECT_EQ(printed.text(), "Found 5 installed programs\n");
+}
+
+TEST(Processes, BusiestFirstTiesInEnumerationOrder) {
+    ReplayGuard replay(test::profile("win11-notebook"));
+    const auto processes = get_processes_info();
+    EXPECT_EQ(names_of(processes),
+              (std::vector<std::string>{"MsMpEng.exe", "explorer.exe", "System", "Idle", "svchost.exe"}));
+    EXPECT_EQ(
+        processes[0],
+        (ordered_json{
+            {"name", "MsMpEng.exe"}, {"pid", 2000}, {"cpu", "12.3"}, {"memory", 200}, {"status", "Normal"}}));
+    EXPECT_EQ(processes[2]["cpu"], "0.0");
+    EXPECT_EQ(processes[3]["cpu"], "0.0");  // unknown counts as zero
+    EXPECT_EQ(processes[3]["memory"], 0);
+    EXPECT_EQ(processes[4]["memory"], 6);  // 5.5 MiB
+}
+
+TEST(Processes, EntriesFromAnyList) {
+    const auto process = [](int pid, std::optional<double> cpu, std::optional<std::uint64_t> rss) {
+        platform::ProcessInfo info;
+        info.pid = pid;
+        info.cpu_percent = cpu;
+        info.rss = rss;
+        return info;
+    };
+    const std::vector<platform::ProcessInfo> list = {
+        process(10, 150.04, 1048576), process(11, std::nullopt, std::nullopt), process(12, 0.0, 1)};
+    const auto entries = process_entries(list);
+    EXPECT_EQ(entries[0]["cpu"], "150.0");  // several processors
+    EXPECT_EQ(entries[1]["pid"], 11);
+    EXPECT_EQ(entries[2]["memory"], 0);
+}
+
+}  // namespace
+}  // namespace pexlo::engine

@@ -1,0 +1,303 @@
+#include "platform/linux/linux_metrics.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/temp_dir.h"
+
+namespace pexlo::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing_support::TempDir;
+
+const fs::path FIXTURE = fs::path(PEXLO_FIXTURES_DIR) / "procfs";
+
+// A copy of the recorded tree that a test may change, and a clock that moves only when the metrics wait.
+class SampledMachine {
+  public:
+    SampledMachine() { fs::copy(FIXTURE, dir_.path(), fs::copy_options::recursive); }
+
+    LinuxMetrics metrics(std::function<void()> during_wait = {}) {
+        LinuxMetricsOptions options;
+        options.root = dir_.path();
+        options.clock_ticks_per_second = 100;
+        options.page_size = 4096;
+        options.now = [this] { return now_; };
+        options.wait = [this, during_wait](std::chrono::milliseconds interval) {
+            now_ += interval;
+            if (during_wait) during_wait();
+        };
+        return LinuxMetrics(std::move(options));
+    }
+    void write(const std::string& relative, const std::string& content) const {
+        std::ofstream(dir_.path() / relative, std::ios::trunc) << content;
+    }
+    void remove(const std::string& relative) const { fs::remove_all(dir_.path() / relative); }
+    const fs::path& root() const { return dir_.path(); }
+
+  private:
+    TempDir dir_;
+    std::chrono::steady_clock::time_point now_{};
+};
+
+std::string pid_stat(int pid, const std::string& name, std::uint64_t utime, std::uint64_t stime,
+                     std::uint64_t start) {
+    return std::to_string(pid) + " (" + name + ") S 1 1 1 0 -1 0 0 0 0 0 " + std::to_string(utime) + " " +
+           std::to_string(stime) + " 0 0 20 0 1 0 " + std::to_string(start) + " 1000 10 0\n";
+}
+
+TEST(LinuxMetrics, HasOneNameForTechnicalTexts) {
+    EXPECT_EQ(LinuxMetrics().name(), "procfs/sysfs metrics");
+}
+
+TEST(LinuxMetrics, ProcessorCountsFrequencyAndBootTime) {
+    SampledMachine machine;
+    auto metrics = machine.metrics();
+    EXPECT_EQ(metrics.cpu_count(true), 4);
+    EXPECT_EQ(metrics.cpu_count(false), 2);
+    const auto frequency = metrics.cpu_frequency();
+    ASSERT_TRUE(frequency);
+    EXPECT_DOUBLE_EQ(frequency->current_mhz, 2000.0);
+    EXPECT_DOUBLE_EQ(frequency->min_mhz, 400.0);
+    EXPECT_DOUBLE_EQ(frequency->max_mhz, 4800.0);
+    EXPECT_EQ(metrics.boot_time(), 1741853700.0);
+
+    // Without cpufreq and topology (a virtual machine) /proc/cpuinfo answers.
+    machine.remove("sys/devices/system/cpu");
+    EXPECT_EQ(metrics.cpu_count(false), 2);
+    EXPECT_DOUBLE_EQ(metrics.cpu_frequency()->current_mhz, 2500.0);
+    EXPECT_DOUBLE_EQ(metrics.cpu_frequency()->max_mhz, 0.0);
+}
+
+TEST(LinuxMetrics, CpuLoadOverTheInterval) {
+    SampledMachine machine;
+    auto metrics = machine.metrics([&] {
+        machine.write("proc/stat",
+                      "cpu  1300 50 600 8500 250 10 20 5 0 0\n"
+                      "cpu0 350 10 125 2000 50 3 5 1 0 0\n"
+                      "cpu1 250 15 125 2100 50 2 5 2 0 0\n"
+                      "cpu2 250 10 125 2000 50 3 5 1 0 0\n"
+                      "btime 1741853700\n");
+    });
+    EXPECT_EQ(metrics.cpu_percent(1s), 42.1);  // 400 busy ticks of 950
+    machine.write("proc/stat",
+                  "cpu  1000 50 500 8000 200 10 20 5 0 0\ncpu0 250 10 125 2000 50 3 5 1 0 0\n"
+                  "cpu1 250 15 125 2000 50 2 5 2 0 0\ncpu2 250 10 125 2000 50 3 5 1 0 0\n"
+                  "cpu3 1 1 1 1 0 0 0 0 0 0\n");
+    // cpu3 went offline during the interval: three figures.
+    EXPECT_EQ(metrics.cpu_percent_per_core(1s), (std::vector<double>{100.0, 0.0, 0.0}));
+}
+
+TEST(LinuxMetrics, MemoryAndSwap) {
+    SampledMachine machine;
+    auto metrics = machine.metrics();
+    const auto memory = metrics.virtual_memory();
+    ASSERT_TRUE(memory);
+    EXPECT_EQ(memory->total, 16384000ull * 1024);
+    EXPECT_EQ(memory->available, 6553600ull * 1024);
+    EXPECT_DOUBLE_EQ(memory->percent, 60.0);
+    EXPECT_DOUBLE_EQ(metrics.swap_memory()->percent, 25.0);
+    machine.remove("proc/meminfo");
+    EXPECT_FALSE(metrics.virtual_memory());
+    EXPECT_FALSE(metrics.swap_memory());
+}
+
+TEST(LinuxMetrics, PartitionsPhysicalOrAll) {
+    SampledMachine machine;
+    auto metrics = machine.metrics();
+    EXPECT_EQ(metrics.disk_partitions(true).size(), 7u);
+    std::vector<std::string> mountpoints;
+    for (const auto& p : metrics.disk_partitions(false)) mountpoints.push_back(p.mountpoint);
+    EXPECT_EQ(mountpoints, (std::vector<std::string>{"/", "/boot/efi", "/media/ada/USB STICK"}));
+}
+
+TEST(LinuxMetrics, DiskUsageOfARealPath) {
+    LinuxMetrics metrics;
+    TempDir dir;
+    const auto usage = metrics.disk_usage(dir.path().string());
+    ASSERT_TRUE(usage);
+    EXPECT_GT(usage->total, 0u);
+    EXPECT_LE(usage->used, usage->total);
+    EXPECT_GE(usage->percent, 0.0);
+    EXPECT_LE(usage->percent, 100.0);
+    EXPECT_FALSE(metrics.disk_usage((dir / "missing").string()));
+}
+
+TEST(LinuxMetrics, NetworkCountersAndAddresses) {
+    SampledMachine machine;
+    auto metrics = machine.metrics();
+    const auto counters = metrics.net_io_counters();
+    ASSERT_TRUE(counters);
+    EXPECT_EQ(counters->bytes_recv, 5001000u);
+    EXPECT_EQ(counters->bytes_sent, 701000u);
+    EXPECT_EQ(counters->errout, 1u);
+    EXPECT_EQ(counters->dropout, 3u);
+
+    // Every machine, even a container, has the loopback interface.
+    bool loopback = false;
+    for (const auto& [name, addresses] : LinuxMetrics().net_if_addrs()) {
+        for (const auto& address : addresses) {
+            if (address.family == "IPv4" && address.address == "127.0.0.1") {
+                loopback = true;
+                EXPECT_EQ(address.netmask, "255.0.0.0") << name;
+            }
+        }
+    }
+    EXPECT_TRUE(loopback);
+}
+
+TEST(LinuxMetrics, TemperaturesGroupedBySensor) {
+    SampledMachine machine;
+    auto metrics = machine.metrics();
+    const auto groups = metrics.sensors_temperatures();
+    std::vector<std::string> names;
+    for (const auto& group : groups) names.push_back(group.first);
+    // hwmon chips in natural order, then the thermal zones that are not one of them.
+    EXPECT_EQ(names, (std::vector<std::string>{"acpitz", "coretemp", "nvme", "x86_pkg_temp"}));
+    const auto& coretemp = groups[1].second;
+    ASSERT_EQ(coretemp.size(), 2u);
+    EXPECT_EQ(coretemp[0].label, "Package id 0");
+    EXPECT_DOUBLE_EQ(coretemp[0].current, 45.0);
+    EXPECT_EQ(coretemp[0].high, 100.0);
+    EXPECT_EQ(coretemp[0].critical, 105.0);
+    EXPECT_EQ(coretemp[1].high, std::nullopt);
+    EXPECT_DOUBLE_EQ(groups[2].second.at(0).current, 38.85);
+    EXPECT_EQ(groups[3].second.at(0).critical, 105.0);
+    EXPECT_EQ(groups[3].second.at(0).high, std::nullopt);
+
+    machine.remove("sys/class");
+    EXPECT_TRUE(metrics.sensors_temperatures().empty());
+}
+
+TEST(LinuxMetrics, BatteryOfTheMachineNotOfTheMouse) {
+    SampledMachine machine;
+    auto metrics = machine.metrics();
+    const auto battery = metrics.sensors_battery();
+    ASSERT_TRUE(battery);
+    EXPECT_DOUBLE_EQ(battery->percent, 75.0);
+    EXPECT_EQ(battery->power_plugged, false);
+    EXPECT_EQ(battery->seconds_left, 3 * 3600);
+}
+
+TEST(LinuxMetrics, BatteryStates) {
+    const std::string bat = "sys/class/power_supply/BAT0/";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::optional<double> percent;  // nullopt: no battery
+        std::optional<bool> plugged;
+        std::int64_t seconds_left;
+    } cases[] = {
+        {"charge units, mains online",
+         {{bat + "type", "Battery"},
+          {bat + "charge_now", "2000000"},
+          {bat + "charge_full", "4000000"},
+          {bat + "current_now", "1000000"},
+          {"sys/class/power_supply/ADP1/type", "Mains"},
+          {"sys/class/power_supply/ADP1/online", "1"}},
+         50.0,
+         true,
+         Battery::POWER_TIME_UNLIMITED},
+        {"no rate while discharging",
+         {{bat + "type", "Battery"}, {bat + "capacity", "81"}, {bat + "status", "Discharging"}},
+         81.0,
+         false,
+         Battery::POWER_TIME_UNKNOWN},
+        {"no mains supply, status tells",
+         {{bat + "type", "Battery"}, {bat + "capacity", "100"}, {bat + "status", "Full"}},
+         100.0,
+         true,
+         Battery::POWER_TIME_UNLIMITED},
+        {"status unknown",
+         {{bat + "type", "Battery"}, {bat + "capacity", "60"}, {bat + "status", "Unknown"}},
+         60.0,
+         std::nullopt,
+         Battery::POWER_TIME_UNKNOWN},
+        {"worn cell above its full charge",
+         {{bat + "type", "Battery"},
+          {bat + "energy_now", "41000"},
+          {bat + "energy_full", "40000"},
+          {bat + "status", "Charging"}},
+         100.0,
+         true,
+         Battery::POWER_TIME_UNLIMITED},
+        {"kernel's own estimate",
+         {{bat + "type", "Battery"},
+          {bat + "capacity", "30"},
+          {bat + "status", "Discharging"},
+          {bat + "time_to_empty_now", "45"}},
+         30.0,
+         false,
+         45 * 60},
+        {"battery without figures", {{bat + "type", "Battery"}}, std::nullopt, std::nullopt, 0},
+        {"desktop",
+         {{"sys/class/power_supply/AC/type", "Mains"}, {"sys/class/power_supply/AC/online", "1"}},
+         std::nullopt,
+         std::nullopt,
+         0},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        for (const auto& [file, content] : c.files) dir.write(file, content + "\n");
+        LinuxMetricsOptions options;
+        options.root = dir.path();
+        LinuxMetrics metrics(options);
+        const auto battery = metrics.sensors_battery();
+        ASSERT_EQ(battery.has_value(), c.percent.has_value()) << c.what;
+        if (!battery) continue;
+        EXPECT_DOUBLE_EQ(battery->percent, *c.percent) << c.what;
+        EXPECT_EQ(battery->power_plugged, c.plugged) << c.what;
+        EXPECT_EQ(battery->seconds_left, c.seconds_left) << c.what;
+    }
+}
+
+TEST(LinuxMetrics, ProcessesSampledOverTheInterval) {
+    SampledMachine machine;
+    auto metrics = machine.metrics([&] {
+        machine.write("proc/42/stat", pid_stat(42, "my (odd) proc", 1004, 201, 2000));  // 5 ticks
+        machine.remove("proc/77");                                                      // ended
+        machine.write("proc/300/stat", pid_stat(300, "newcomer", 0, 0, 9999));          // id reused
+    });
+    const auto list = metrics.processes(100ms);
+    std::vector<int> pids;
+    for (const auto& p : list) pids.push_back(p.pid);
+    EXPECT_EQ(pids, (std::vector<int>{1, 42, 100}));
+
+    EXPECT_EQ(list[0].name, "systemd");
+    EXPECT_EQ(list[0].cpu_percent, 0.0);
+    EXPECT_EQ(list[0].status, "sleeping");
+    EXPECT_EQ(list[1].name, "my (odd) proc");
+    EXPECT_EQ(list[1].cpu_percent, 50.0);  // 0.05 s of processor time in 0.1 s
+    EXPECT_EQ(list[1].rss, 10u * 4096);
+    EXPECT_EQ(list[1].status, "sleeping");
+    EXPECT_EQ(list[2].name, "very-long-program-name");
+    EXPECT_EQ(list[2].rss, 51200u * 4096);
+    EXPECT_EQ(list[2].num_threads, 12);
+    ASSERT_TRUE(list[2].create_time);
+    EXPECT_DOUBLE_EQ(*list[2].create_time, 1741853700.0 + 40.0);
+}
+
+TEST(LinuxMetrics, ProcessesWithoutSamplingHaveNoCpuFigure) {
+    SampledMachine machine;
+    auto metrics = machine.metrics();
+    const auto list = metrics.processes(0ms);
+    ASSERT_EQ(list.size(), 5u);  // 400 has no readable stat file
+    for (const auto& p : list) EXPECT_EQ(p.cpu_percent, std::nullopt) << p.pid;
+}
+
+TEST(LinuxMetrics, ThisMachine) {
+    LinuxMetrics metrics;
+    EXPECT_GE(metrics.cpu_count(true).value_or(0), 1);
+    EXPECT_GT(metrics.virtual_memory().value_or(VirtualMemory{}).total, 0u);
+    EXPECT_GT(metrics.boot_time().value_or(0), 0);
+    const auto self = std::to_string(::getpid());
+    bool found = false;
+    for (const auto& p : metrics.processes(10ms)) found = found || p.pid == ::getpid();
+    EXPECT_TRUE(found) << self;
+}
+
+}  // namespace
+}  // namespace pexlo::platform
