@@ -1,8 +1,130 @@
+// The hardware section: processor, memory, disks, graphics, memory modules, board, BIOS and battery.
+#include <fmt/format.h>
+
+#include "engine/capabilities.h"
 #include "engine/collectors/collectors.h"
+#include "engine/collectors/hardware_internal.h"
+#include "engine/collectors/units.h"
+#include "engine/parsers/text_scan.h"
+#include "engine/runners.h"
+#include "platform/host.h"
+#include "platform/output.h"
 
 namespace pexlo::engine {
+namespace {
 
-// Not collected yet: the section stays empty.
-Json get_hardware_info() { return Json::object(); }
+using namespace hardware_detail;
+
+std::string first_cpuinfo_model(const std::string& cpuinfo) {
+    for (const auto line : parsers::split_lines(cpuinfo)) {
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const auto key = parsers::trim_view(line.substr(0, colon));
+        if (key == "model name" || key == "Processor" || key == "cpu model")
+            return parsers::trim_copy(line.substr(colon + 1));
+    }
+    return {};
+}
+
+// What the platform calls its processor, before any richer source answers.
+std::string processor_description() {
+    std::string description;
+    if (IS_WINDOWS()) {
+        description = platform::host().env("PROCESSOR_IDENTIFIER").value_or("");
+    } else if (IS_LINUX()) {
+        description =
+            first_cpuinfo_model(run_command(std::vector<std::string>{"cat", "/proc/cpuinfo"}).value_or(""));
+    } else if (IS_MAC()) {
+        description =
+            run_command(std::vector<std::string>{"sysctl", "-n", "machdep.cpu.brand_string"}).value_or("");
+    }
+    if (description.empty() && !IS_WINDOWS())
+        description = run_command(std::vector<std::string>{"uname", "-m"}).value_or("");
+    return description;
+}
+
+Json empty_section() {
+    Json hardware = Json::object();
+    hardware["cpu"] = processor_description();
+    for (const auto* key :
+         {"ram", "storage", "gpu", "battery", "battery_health", "battery_cycles", "battery_design_capacity",
+          "battery_full_charge_capacity", "motherboard", "bios"}) {
+        hardware[key] = "N/A";
+    }
+    hardware["disks"] = Json::array();
+    hardware["gpus"] = Json::array();
+    hardware["memory_chips"] = Json::array();
+    return hardware;
+}
+
+void collect_from_metrics(Json& hardware, platform::Metrics& metrics) {
+    if (const auto memory = metrics.virtual_memory()) hardware["ram"] = gib_rounded(memory->total);
+    for (const auto& partition : metrics.disk_partitions(false)) {
+        const auto usage = metrics.disk_usage(partition.mountpoint);
+        if (!usage) continue;  // an empty drive
+        hardware["disks"].push_back(Json{{"device", partition.device},
+                                         {"mount", partition.mountpoint},
+                                         {"size", gib_rounded(usage->total)},
+                                         {"usage", fmt::format("{:.1f}% Full", usage->percent)}});
+    }
+    hardware["gpu"] = "Integrated GPU";
+    if (const auto battery = metrics.sensors_battery()) {
+        auto text = plain_number(battery->percent) + "% Charge";
+        if (battery->power_plugged) text += *battery->power_plugged ? ", Plugged" : ", Unplugged";
+        hardware["battery"] = text;
+    }
+}
+
+void collect_linux_battery(Json& hardware) {
+    const auto capacity =
+        run_command(std::vector<std::string>{"cat", "/sys/class/power_supply/BAT0/capacity"});
+    const auto status = run_command(std::vector<std::string>{"cat", "/sys/class/power_supply/BAT0/status"});
+    if (capacity && status && !capacity->empty() && !status->empty())
+        hardware["battery"] = *capacity + "% " + *status;
+}
+
+void collect_mac_battery(Json& hardware) {
+    const auto output =
+        run_command("system_profiler SPPowerDataType | grep -E 'Cycle Count|Condition|Maximum Capacity'");
+    if (output && !output->empty()) hardware["battery_health"] = *output;
+}
+
+void collect_root_storage(Json& hardware) {
+    auto* metrics = platform::host().metrics();
+    const auto usage = metrics != nullptr ? metrics->disk_usage("/") : std::nullopt;
+    hardware["storage"] = usage
+                              ? fmt::format("{:.0f} GB - {:.1f}% Full",
+                                            static_cast<double>(usage->total) / BYTES_PER_GIB, usage->percent)
+                              : "N/A";
+}
+
+// Runs one step; a failure it did not catch itself is printed and the scan goes on.
+template <typename Step>
+void guarded(const char* what, Step step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        platform::say(std::string(what) + ": " + e.what());
+    }
+}
+
+}  // namespace
+
+Json get_hardware_info() {
+    Json hardware = empty_section();
+    if (auto* metrics = platform::host().metrics()) {
+        guarded("Hardware metrics error", [&] { collect_from_metrics(hardware, *metrics); });
+    }
+    if (WMI_AVAILABLE()) {
+        guarded("Hardware WMI error", [&] { collect_windows_devices(hardware); });
+        guarded("WMI Battery info error", [&] { collect_windows_battery(hardware); });
+        if (hardware["disks"].empty())
+            guarded("WMI Win32_DiskDrive error", [&] { collect_windows_disk_drives(hardware); });
+    }
+    if (IS_MAC()) guarded("macOS battery error", [&] { collect_mac_battery(hardware); });
+    if (IS_LINUX()) guarded("Linux battery error", [&] { collect_linux_battery(hardware); });
+    if (hardware["disks"].empty()) guarded("Storage error", [&] { collect_root_storage(hardware); });
+    return hardware;
+}
 
 }  // namespace pexlo::engine

@@ -1,8 +1,111 @@
+// The network section: adapters, the wireless link, traffic counters, DNS, proxy and reachability on
+// Windows; the interface listing on Linux and macOS.
+#include <stdexcept>
+
+#include "engine/capabilities.h"
 #include "engine/collectors/collectors.h"
+#include "engine/collectors/network_internal.h"
+#include "engine/parsers/interface_listing.h"
+#include "engine/runners.h"
+#include "platform/output.h"
 
 namespace pexlo::engine {
+namespace network_detail {
 
-// Not collected yet: the section stays empty.
-Json get_network_info() { return Json::object(); }
+Json adapter_record(std::string name, std::string type, std::string manufacturer, std::string mac_address,
+                    std::string status, std::string status_details, std::optional<std::string> speed,
+                    std::string driver_status) {
+    Json record = Json::object();
+    record["name"] = std::move(name);
+    record["type"] = std::move(type);
+    record["manufacturer"] = std::move(manufacturer);
+    record["mac_address"] = std::move(mac_address);
+    record["status"] = std::move(status);
+    record["status_details"] = std::move(status_details);
+    if (speed) record["speed"] = std::move(*speed);
+    record["driver_status"] = std::move(driver_status);
+    return record;
+}
+
+Json wireless_record(std::string status, Json adapters, std::string ssid, std::string signal_strength,
+                     std::string connection_speed) {
+    return Json{{"status", std::move(status)},
+                {"ssid", std::move(ssid)},
+                {"signal_strength", std::move(signal_strength)},
+                {"connection_speed", std::move(connection_speed)},
+                {"adapters", std::move(adapters)}};
+}
+
+Json placeholder_adapter(std::string name) {
+    return Json{{"name", std::move(name)},
+                {"manufacturer", "N/A"},
+                {"status", "Present"},
+                {"driver_status", "Unknown"}};
+}
+
+}  // namespace network_detail
+
+namespace {
+
+using namespace network_detail;
+
+Json empty_section() {
+    Json section = Json::object();
+    section["network_adapters"] = Json::array();
+    section["wifi_status"] = Json{{"status", "N/A"}, {"details", "N/A"}};
+    section["network_statistics"] = Json::object();
+    section["dns_settings"] = Json::object();
+    section["proxy_settings"] = Json::object();
+    section["internet_connectivity"] = Json{{"status", "N/A"}, {"details", "N/A"}};
+    return section;
+}
+
+// Linux and macOS: every listed interface, wireless ones told apart by name only.
+void collect_listed_interfaces(Json& section, const std::vector<parsers::ListedInterface>& interfaces,
+                               const std::string& placeholder) {
+    bool wireless = false;
+    for (const auto& entry : interfaces) {
+        wireless = wireless || entry.wireless;
+        section["network_adapters"].push_back(adapter_record(
+            entry.name, entry.wireless ? "WiFi" : "Ethernet", "N/A", "N/A", entry.up ? "Up" : "Down",
+            entry.up ? "Interface is active" : "Interface is down", "N/A", "Unknown"));
+    }
+    section["wifi_status"] =
+        wireless ? wireless_record("Hardware Detected", Json::array({placeholder_adapter(placeholder)}))
+                 : wireless_record("No WiFi Hardware");
+}
+
+void collect_unix_interfaces(Json& section, const std::vector<std::string>& command,
+                             std::vector<parsers::ListedInterface> (*parse)(std::string_view),
+                             const std::string& placeholder, const std::string& failure_prefix) {
+    try {
+        const auto output = run_command(command);
+        if (!output || output->empty()) throw std::runtime_error(command.front() + " gave no output");
+        collect_listed_interfaces(section, parse(*output), placeholder);
+    } catch (const std::exception& e) {
+        platform::say(failure_prefix + e.what());
+        section["wifi_status"] = wireless_record("Scan Error");
+    }
+}
+
+}  // namespace
+
+Json get_network_info() {
+    auto section = empty_section();
+    if (IS_WINDOWS()) {
+        collect_windows_adapters(section);
+        collect_traffic_counters(section);
+        collect_dns(section);
+        collect_proxy(section);
+        collect_reachability(section);
+    } else if (IS_LINUX()) {
+        collect_unix_interfaces(section, {"ip", "addr", "show"}, parsers::parse_ip_addr_show,
+                                "WiFi interface (Linux detected)", "Linux network error: ");
+    } else if (IS_MAC()) {
+        collect_unix_interfaces(section, {"ifconfig"}, parsers::parse_ifconfig,
+                                "WiFi interface (macOS detected)", "macOS network error: ");
+    }
+    return section;
+}
 
 }  // namespace pexlo::engine

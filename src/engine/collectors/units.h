@@ -1,0 +1,27 @@
+// The number formats the collectors print, one helper each.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pexlo::engine {
+
+inline constexpr double BYTES_PER_GIB = 1073741824.0;
+inline constexpr double BYTES_PER_MIB = 1048576.0;
+
+// "16 GB": bytes in GiB, rounded to a whole number.
+std::string gib_rounded(std::uint64_t bytes);
+// "16 GB": bytes in GiB, truncated.
+std::string gib_truncated(std::uint64_t bytes);
+// "1.25 GB": bytes in GiB with two decimals.
+std::string gib_two_decimals(std::uint64_t bytes);
+// Video memory: "8.0 GB" from 1 GiB up, else "512 MB".
+std::string video_memory(std::uint64_t bytes);
+// "1,234,567".
+std::string with_thousands(std::uint64_t value);
+// The shortest decimal that reads back as the value, with at least one decimal: "100.0", "866.7".
+std::string shortest_decimal(double value);
+// A percentage as the facility gives it: "87" for a whole number, else its shortest decimal "87.5".
+std::string plain_number(double value);
+
+}  // namespace pexlo::engine

@@ -1,0 +1,35 @@
+// Small, allocation-light helpers for reading the text that outside tools print. No locale, no
+// regular expressions: every helper runs in time linear in its input.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pexlo::engine::parsers {
+
+bool is_space(char c);
+bool is_ascii_digit(char c);
+bool is_ascii_letter(char c);
+// Letters, digits and the underscore: what a regular expression's word boundary looks at.
+bool is_word_char(char c);
+
+std::string ascii_lower(std::string_view text);
+std::string_view trim_view(std::string_view text);
+std::string trim_copy(std::string_view text);
+
+// Case-insensitive (ASCII) containment.
+bool icontains(std::string_view text, std::string_view needle);
+bool istarts_with(std::string_view text, std::string_view prefix);
+bool iequals(std::string_view a, std::string_view b);
+
+// needle as a whole word: not preceded or followed by a letter, digit or underscore. Case-sensitive.
+bool contains_word(std::string_view text, std::string_view needle);
+
+// Lines split at "\n" with a trailing "\r" removed; the last line is kept even without a line end.
+std::vector<std::string_view> split_lines(std::string_view text);
+
+// Runs of non-space characters.
+std::vector<std::string_view> split_words(std::string_view text);
+
+}  // namespace pexlo::engine::parsers
