@@ -54,7 +54,8 @@ void collect_dns(Json& section) {
             }
         }
         std::vector<std::string> servers;
-        for (const auto line : parsers::split_lines(run_powershell(DNS_SERVERS_SCRIPT, 30s).value_or(""))) {
+        const auto listed = run_powershell(DNS_SERVERS_SCRIPT, 30s).value_or("");
+        for (const auto line : parsers::split_lines(listed)) {
             auto address = parsers::trim_copy(line);
             if (!address.empty() && std::find(servers.begin(), servers.end(), address) == servers.end()) {
                 servers.push_back(std::move(address));
