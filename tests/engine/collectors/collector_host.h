@@ -58,6 +58,8 @@ class CollectorHost : public platform::ReplayHost {
     std::unique_ptr<FakeMetrics> fake_metrics;
     // What "powercfg /batteryreport /output PATH" writes to PATH; nothing when unset.
     std::optional<std::string> battery_report;
+    // Puts a folder where the report should be, so that reading it fails.
+    bool report_as_folder = false;
     // Every output path powercfg was given.
     std::vector<std::filesystem::path> report_paths;
 
@@ -72,6 +74,7 @@ class CollectorHost : public platform::ReplayHost {
             result.status = platform::ProcessStatus::Exited;
             result.exit_code = battery_report ? 0 : 1;
             if (battery_report) std::ofstream(argv[3], std::ios::binary) << *battery_report;
+            if (report_as_folder) std::filesystem::create_directory(argv[3]);
             return result;
         }
         return ReplayHost::run(request);
