@@ -1,6 +1,8 @@
 // Windows hardware identity and devices from WMI, with video memory from the display-class registry.
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "engine/collectors/hardware_internal.h"
 #include "engine/collectors/probe_values.h"
 #include "engine/collectors/units.h"
@@ -109,7 +111,7 @@ void collect_windows_devices(Json& hardware) {
     if (const auto bioses = wmi_class_instances("Win32_BIOS"); !bioses.empty()) {
         const auto& bios = bioses.front();
         hardware["bios"] = joined({text_or(bios, "Manufacturer", ""), text_or(bios, "SMBIOSBIOSVersion", ""),
-                                   "(" + text_or(bios, "ReleaseDate", "") + ")"});
+                                   fmt::format("({})", text_or(bios, "ReleaseDate", ""))});
     }
 
     std::vector<std::pair<std::string, std::uint64_t>> from_registry;
