@@ -5,11 +5,11 @@
 #include "engine/capabilities.h"
 #include "engine/collectors/network_internal.h"
 #include "engine/collectors/probe_values.h"
-#include "engine/collectors/units.h"
 #include "engine/parsers/ipconfig_text.h"
 #include "engine/parsers/netsh_text.h"
 #include "engine/parsers/text_scan.h"
 #include "engine/runners.h"
+#include "engine/text_form.h"
 #include "platform/host.h"
 #include "platform/output.h"
 
@@ -83,7 +83,7 @@ void add_powershell_adapter(Json& adapters, const Json& record) {
 
 std::string wmi_speed(const Json& speed) {
     if (speed.is_null()) return "N/A";
-    if (const auto bits = number_of(speed)) return shortest_decimal(*bits / 1'000'000.0) + " Mbps";
+    if (const auto bits = number_of(speed)) return float_text(*bits / 1'000'000.0) + " Mbps";
     return text_of(speed);
 }
 

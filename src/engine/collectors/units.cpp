@@ -32,12 +32,6 @@ std::string with_thousands(std::uint64_t value) {
     return digits;
 }
 
-std::string shortest_decimal(double value) {
-    auto text = fmt::format("{}", value);
-    if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos) text += ".0";
-    return text;
-}
-
 std::string plain_number(double value) {
     if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15) {
         return fmt::format("{}", static_cast<long long>(value));

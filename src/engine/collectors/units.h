@@ -19,8 +19,6 @@ std::string gib_two_decimals(std::uint64_t bytes);
 std::string video_memory(std::uint64_t bytes);
 // "1,234,567".
 std::string with_thousands(std::uint64_t value);
-// The shortest decimal that reads back as the value, with at least one decimal: "100.0", "866.7".
-std::string shortest_decimal(double value);
 // A percentage as the facility gives it: "87" for a whole number, else its shortest decimal "87.5".
 std::string plain_number(double value);
 
