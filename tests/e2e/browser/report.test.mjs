@@ -156,15 +156,12 @@ test('script values in every section show as text and run nothing', async () => 
     assert.equal(await page.locator('#security img').count(), 0);
 });
 
-test('a script value from the replayed machine shows as text and runs nothing', async (t) => {
+test('a script value from the replayed machine shows as text and runs nothing', async () => {
     const page = pages.engine;
     assert.equal(await page.evaluate(() => window.__pexloInjected), undefined);
     assert.equal(await page.locator('script').count(), 1);
     const holders = await panelsHolding(page, INJECTED);
-    if (holders.length === 0) {
-        t.skip('no collector of this build reads the profile values that carry the script');
-        return;
-    }
+    assert.notEqual(holders.length, 0, 'the replayed machine\'s markup should reach the report');
     await expectShownAsText(page, holders);
 });
 
