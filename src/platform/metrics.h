@@ -66,8 +66,9 @@ struct InterfaceAddress {
 };
 
 struct Battery {
-    static constexpr std::int64_t POWER_TIME_UNKNOWN = -2;
-    static constexpr std::int64_t POWER_TIME_UNLIMITED = -1;
+    // As the battery texts print them: -1 when the time left is unknown, -2 on mains power.
+    static constexpr std::int64_t POWER_TIME_UNKNOWN = -1;
+    static constexpr std::int64_t POWER_TIME_UNLIMITED = -2;
     double percent = 0;
     std::optional<bool> power_plugged;  // nullopt when the platform cannot tell
     std::int64_t seconds_left = POWER_TIME_UNKNOWN;

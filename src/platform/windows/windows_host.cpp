@@ -1,0 +1,104 @@
+// The Windows backend: real processes, WMI, the registry, Win32 metrics and the shell. Every concern
+// lives in a file of its own beside this one; this file only ties them to the host boundary.
+#include <windows.h>
+#include <shlobj.h>
+
+#include "platform/host.h"
+#include "platform/windows/desktop.h"
+#include "platform/windows/process_runner.h"
+#include "platform/windows/registry.h"
+#include "platform/windows/system_metrics.h"
+#include "platform/windows/win_text.h"
+#include "platform/windows/wmi.h"
+
+namespace pexlo::platform {
+namespace {
+
+std::optional<std::wstring> environment_variable(const std::wstring& name) {
+    ::SetLastError(ERROR_SUCCESS);
+    DWORD size = ::GetEnvironmentVariableW(name.c_str(), nullptr, 0);
+    if (size == 0) return std::nullopt;  // unset (a set but empty variable needs one character)
+    for (;;) {
+        std::wstring value(size, L'\0');
+        const DWORD length = ::GetEnvironmentVariableW(name.c_str(), value.data(), size);
+        if (length == 0 && ::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+        if (length < size) {
+            value.resize(length);
+            return value;
+        }
+        size = length;  // it grew between the two calls
+    }
+}
+
+class WindowsHost final : public Host {
+public:
+    WindowsHost() : metrics_(windows::make_system_metrics()) {}
+
+    OsKind os() const override { return OsKind::Windows; }
+
+    std::optional<std::string> env(std::string_view name) const override {
+        auto value = environment_variable(windows::widen(name));
+        if (!value) return std::nullopt;
+        return windows::narrow(*value);
+    }
+
+    std::filesystem::path home_directory() const override {
+        if (auto profile = environment_variable(L"USERPROFILE"); profile && !profile->empty()) return *profile;
+        wchar_t* folder = nullptr;
+        std::filesystem::path home;
+        if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &folder))) home = folder;
+        ::CoTaskMemFree(folder);
+        return home;
+    }
+
+    std::filesystem::path executable_path() const override {
+        std::wstring path(MAX_PATH, L'\0');
+        for (;;) {
+            const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+            if (length == 0) return {};
+            if (length < path.size()) {
+                path.resize(length);
+                return path;
+            }
+            path.resize(path.size() * 2);
+        }
+    }
+
+    ProcessResult run(const ProcessRequest& request) override { return windows::run_process(request); }
+
+    bool open_with_default_handler(const std::string& path_or_url) override {
+        return windows::open_with_default_handler(path_or_url);
+    }
+
+    bool wmi_available() const override { return windows::wmi_connectable(); }
+
+    WmiResult wmi_query(const std::string& wmi_namespace, const std::string& wql) override {
+        return windows::wmi_query(wmi_namespace, wql);
+    }
+
+    std::optional<RegistryValue> registry_value(const std::string& key, const std::string& name) override {
+        return windows::registry_value(key, name);
+    }
+    std::optional<std::vector<std::string>> registry_subkeys(const std::string& key) override {
+        return windows::registry_subkeys(key);
+    }
+    std::optional<std::vector<std::string>> registry_value_names(const std::string& key) override {
+        return windows::registry_value_names(key);
+    }
+    bool registry_key_exists(const std::string& key) override { return windows::registry_key_exists(key); }
+
+    Metrics* metrics() override { return metrics_.get(); }
+
+    bool is_user_admin() override { return windows::is_user_admin(); }
+    bool set_app_user_model_id(const std::string& id) override { return windows::set_app_user_model_id(id); }
+    std::vector<HungWindow> hung_windows() override { return windows::hung_windows(); }
+
+private:
+    std::unique_ptr<Metrics> metrics_;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> make_native_host() { return std::make_unique<WindowsHost>(); }
+
+}  // namespace pexlo::platform
