@@ -21,8 +21,15 @@ function(pexlo_test)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_definitions(${ARG_NAME} PRIVATE
-    PEXLO_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   pexlo_warnings(${ARG_NAME})
-  gtest_discover_tests(${ARG_NAME} PROPERTIES LABELS ${ARG_LABEL} DISCOVERY_TIMEOUT 60)
+  if(CMAKE_CROSSCOMPILING AND WIN32)
+    # Under wine every process start costs seconds: the whole executable is one CTest test, and the
+    # fixtures are reached through wine's drive for the host's root.
+    target_compile_definitions(${ARG_NAME} PRIVATE PEXLO_FIXTURES_DIR="Z:${PROJECT_SOURCE_DIR}/tests/fixtures")
+    add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME} --gtest_color=no)
+    set_tests_properties(${ARG_NAME} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 600)
+  else()
+    target_compile_definitions(${ARG_NAME} PRIVATE PEXLO_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+    gtest_discover_tests(${ARG_NAME} PROPERTIES LABELS ${ARG_LABEL} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()

@@ -97,6 +97,13 @@ struct RegistryValue {
     nlohmann::ordered_json data;
 };
 
+// A top-level window that the system marks as not responding.
+struct HungWindow {
+    int pid = 0;
+    std::string title;         // at most 255 characters
+    std::string process_name;  // executable file name; empty when the process cannot be read
+};
+
 class Host {
 public:
     virtual ~Host() = default;
@@ -131,6 +138,7 @@ public:
     virtual std::optional<RegistryValue> registry_value(const std::string& key, const std::string& name);
     virtual std::optional<std::vector<std::string>> registry_subkeys(const std::string& key);
     virtual std::optional<std::vector<std::string>> registry_value_names(const std::string& key);
+    virtual bool registry_key_exists(const std::string& key) { return registry_subkeys(key).has_value(); }
 
     // The system-metrics facility, or nullptr when this platform has none.
     virtual Metrics* metrics() { return nullptr; }
@@ -144,6 +152,12 @@ public:
     // Groups the program's windows under one taskbar identity (Windows); false when not supported or
     // refused.
     virtual bool set_app_user_model_id(const std::string& /*id*/) { return false; }
+
+    // Desktop functions of Windows; elsewhere false and no windows.
+    virtual bool is_user_admin() { return false; }
+    // Visible top-level windows marked as hung, in enumeration order, one entry per window. Throws
+    // std::runtime_error when the windows cannot be listed.
+    virtual std::vector<HungWindow> hung_windows() { return {}; }
 };
 
 // The host every part of the program uses. Defaults to the backend of the platform it was built for.

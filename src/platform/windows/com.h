@@ -11,7 +11,7 @@ namespace pexlo::platform::windows {
 
 template <typename T>
 class ComRef {
-public:
+  public:
     ComRef() = default;
     ~ComRef() { reset(); }
     ComRef(ComRef&& other) noexcept : pointer_(std::exchange(other.pointer_, nullptr)) {}
@@ -39,26 +39,27 @@ public:
         pointer_ = nullptr;
     }
 
-private:
+  private:
     T* pointer_ = nullptr;
 };
 
 class Bstr {
-public:
-    explicit Bstr(std::wstring_view text) : text_(::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+  public:
+    explicit Bstr(std::wstring_view text)
+        : text_(::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
     ~Bstr() { ::SysFreeString(text_); }
     Bstr(const Bstr&) = delete;
     Bstr& operator=(const Bstr&) = delete;
     BSTR get() const { return text_; }
 
-private:
+  private:
     BSTR text_;
 };
 
 // COM for the calling thread: joins the multithreaded apartment, or uses the apartment the thread
 // already has (a window thread is single-threaded); leaves it again only when it joined.
 class ComApartment {
-public:
+  public:
     explicit ComApartment(DWORD model = COINIT_MULTITHREADED) {
         const HRESULT hr = ::CoInitializeEx(nullptr, model);
         joined_ = SUCCEEDED(hr);
@@ -74,7 +75,7 @@ public:
     bool usable() const { return usable_; }
     HRESULT result() const { return result_; }
 
-private:
+  private:
     bool joined_ = false;
     bool usable_ = false;
     HRESULT result_ = S_OK;

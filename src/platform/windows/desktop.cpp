@@ -1,9 +1,9 @@
 #include "platform/windows/desktop.h"
 
-#include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+#include <windows.h>
 
 #include <stdexcept>
 
@@ -49,7 +49,9 @@ bool open_with_default_handler(const std::string& path_or_url) {
     return reinterpret_cast<INT_PTR>(instance) > 32;
 }
 
-bool is_user_admin() { return ::IsUserAnAdmin() != FALSE; }
+bool is_user_admin() {
+    return ::IsUserAnAdmin() != FALSE;
+}
 
 bool set_app_user_model_id(const std::string& id) {
     return SUCCEEDED(::SetCurrentProcessExplicitAppUserModelID(widen(id).c_str()));

@@ -35,7 +35,8 @@ std::wstring environment_variable(const wchar_t* name) {
 std::wstring system_directory() {
     wchar_t buffer[MAX_PATH];
     const UINT length = ::GetSystemDirectoryW(buffer, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? std::wstring(buffer, length) : std::wstring(L"C:\\Windows\\System32");
+    return length > 0 && length < MAX_PATH ? std::wstring(buffer, length)
+                                           : std::wstring(L"C:\\Windows\\System32");
 }
 
 std::wstring windows_directory() {
@@ -98,8 +99,8 @@ std::wstring resolve_program(const std::wstring& name) {
 }
 
 bool same_name(const std::wstring& a, const std::wstring& b) {
-    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                                  TRUE) == CSTR_EQUAL;
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                  static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
 // Ours with the request's variables on top; names compare without case, as Windows does.
@@ -139,19 +140,20 @@ bool make_output_pipe(OutputPipe& pipe) {
     static std::atomic<unsigned> counter{0};
     const std::wstring name = L"\\\\.\\pipe\\pexlo-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
                               std::to_wstring(counter++) + L"-" + std::to_wstring(::GetTickCount64());
-    pipe.ours.reset(::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
-                                       65536, 65536, 0, nullptr));
+    pipe.ours.reset(::CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 65536, 65536, 0,
+        nullptr));
     if (!pipe.ours) return false;
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    pipe.childs.reset(
-        ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    pipe.childs.reset(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     return static_cast<bool>(pipe.childs);
 }
 
 // Reads one pipe with overlapped I/O until the writers are gone.
 class PipeReader {
-public:
+  public:
     explicit PipeReader(HANDLE pipe) : pipe_(pipe), event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
         overlapped_.hEvent = event_.get();
         open_ = static_cast<bool>(event_);
@@ -199,7 +201,7 @@ public:
         open_ = false;
     }
 
-private:
+  private:
     void take_result() {
         DWORD count = 0;
         if (::GetOverlappedResult(pipe_, &overlapped_, &count, FALSE)) {
@@ -255,7 +257,8 @@ Handle make_kill_on_close_job() {
     if (!job) return job;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) job.reset();
+    if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+        job.reset();
     return job;
 }
 
@@ -288,7 +291,8 @@ bool prepare_launch(const ProcessRequest& request, Launch& launch, std::string& 
     const std::wstring extension = extension_of(program);
     if (extension == L".bat" || extension == L".cmd") {
         // cmd.exe re-reads a batch file's arguments by its own rules, so quoting cannot keep them apart.
-        error = "cannot start " + launch.described + ": batch files run only as a command line through cmd.exe";
+        error =
+            "cannot start " + launch.described + ": batch files run only as a command line through cmd.exe";
         return false;
     }
     launch.application = resolve_program(program);
@@ -408,7 +412,8 @@ ProcessResult run_process(const ProcessRequest& request) {
     PipeReader out(out_pipe.ours.get());
     PipeReader err(err_pipe.ours.get());
     bool finished = drain(out, err, deadline);
-    if (finished) finished = ::WaitForSingleObject(process_handle.get(), milliseconds_until(deadline)) == WAIT_OBJECT_0;
+    if (finished)
+        finished = ::WaitForSingleObject(process_handle.get(), milliseconds_until(deadline)) == WAIT_OBJECT_0;
     if (!finished) {
         if (job) {
             ::TerminateJobObject(job.get(), 1);

@@ -13,7 +13,7 @@ using Json = nlohmann::ordered_json;
 
 // An open key, closed again by its owner.
 class Key {
-public:
+  public:
     Key() = default;
     ~Key() {
         if (key_ != nullptr) ::RegCloseKey(key_);
@@ -24,7 +24,7 @@ public:
     HKEY* put() { return &key_; }
     explicit operator bool() const { return key_ != nullptr; }
 
-private:
+  private:
     HKEY key_ = nullptr;
 };
 
@@ -35,8 +35,10 @@ HKEY hive_of(const std::wstring& name) {
         HKEY key;
     };
     static const Hive hives[] = {
-        {L"HKLM", L"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE}, {L"HKCU", L"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
-        {L"HKCR", L"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},   {L"HKU", L"HKEY_USERS", HKEY_USERS},
+        {L"HKLM", L"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
+        {L"HKCU", L"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
+        {L"HKCR", L"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
+        {L"HKU", L"HKEY_USERS", HKEY_USERS},
         {L"HKCC", L"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
     };
     for (const auto& hive : hives) {
@@ -106,7 +108,8 @@ std::optional<RegistryValue> registry_value(const std::string& key_path, const s
     DWORD type = REG_NONE;
     for (;;) {
         DWORD size = static_cast<DWORD>(data.size());
-        const LSTATUS status = ::RegQueryValueExW(key.get(), value_name.c_str(), nullptr, &type, data.data(), &size);
+        const LSTATUS status =
+            ::RegQueryValueExW(key.get(), value_name.c_str(), nullptr, &type, data.data(), &size);
         if (status == ERROR_MORE_DATA) {
             data.resize(size + sizeof(wchar_t));  // the value may grow between the two calls
             continue;
@@ -162,7 +165,8 @@ std::optional<std::vector<std::string>> registry_subkeys(const std::string& key_
     wchar_t name[256];  // key names are at most 255 characters
     for (DWORD index = 0;; ++index) {
         DWORD length = 256;
-        const LSTATUS status = ::RegEnumKeyExW(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        const LSTATUS status =
+            ::RegEnumKeyExW(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
         if (status == ERROR_NO_MORE_ITEMS) break;
         if (status != ERROR_SUCCESS) return std::nullopt;
         names.push_back(narrow(std::wstring_view(name, length)));
@@ -174,8 +178,8 @@ std::optional<std::vector<std::string>> registry_value_names(const std::string& 
     Key key;
     if (!open_key(key_path, key)) return std::nullopt;
     DWORD longest = 0;
-    ::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longest, nullptr,
-                       nullptr, nullptr);
+    ::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longest,
+                       nullptr, nullptr, nullptr);
     std::vector<std::string> names;
     std::wstring name(std::max<DWORD>(longest, 16383) + 1, L'\0');
     for (DWORD index = 0;; ++index) {

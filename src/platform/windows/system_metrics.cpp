@@ -1,12 +1,12 @@
 #include "platform/windows/system_metrics.h"
 
 // winsock2 before windows.h, and both before the IP helper.
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#include <windows.h>
 #include <iphlpapi.h>
 #include <powrprof.h>
+#include <windows.h>
+#include <winsock2.h>
 #include <winternl.h>
+#include <ws2tcpip.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,15 +23,21 @@ namespace {
 
 constexpr NTSTATUS STATUS_LENGTH_MISMATCH = static_cast<NTSTATUS>(0xC0000004L);
 
-double round1(double value) { return std::round(value * 10.0) / 10.0; }
+double round1(double value) {
+    return std::round(value * 10.0) / 10.0;
+}
 
-double percent_of(double part, double whole) { return whole > 0 ? round1(part * 100.0 / whole) : 0.0; }
+double percent_of(double part, double whole) {
+    return whole > 0 ? round1(part * 100.0 / whole) : 0.0;
+}
 
 std::uint64_t ticks(const FILETIME& time) {
     return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
-std::uint64_t ticks(const LARGE_INTEGER& time) { return static_cast<std::uint64_t>(time.QuadPart); }
+std::uint64_t ticks(const LARGE_INTEGER& time) {
+    return static_cast<std::uint64_t>(time.QuadPart);
+}
 
 // Not in the SDK headers; the documented layout of CallNtPowerInformation(ProcessorInformation).
 struct ProcessorPower {
@@ -68,9 +74,8 @@ struct CoreTimes {
 };
 
 std::vector<CoreTimes> core_times() {
-    const auto buffer =
-        query_system_information(SystemProcessorPerformanceInformation,
-                                 64 * sizeof(SYSTEM_PROCESSOR_PERFORMANCE_INFORMATION));
+    const auto buffer = query_system_information(SystemProcessorPerformanceInformation,
+                                                 64 * sizeof(SYSTEM_PROCESSOR_PERFORMANCE_INFORMATION));
     std::vector<CoreTimes> cores;
     const std::size_t count = buffer.size() / sizeof(SYSTEM_PROCESSOR_PERFORMANCE_INFORMATION);
     for (std::size_t i = 0; i < count; ++i) {
@@ -116,7 +121,8 @@ std::vector<ProcessSample> process_table() {
             ProcessSample sample;
             sample.pid = pid;
             if (entry.ImageName.Buffer != nullptr) {
-                sample.name = narrow(std::wstring_view(entry.ImageName.Buffer, entry.ImageName.Length / sizeof(wchar_t)));
+                sample.name = narrow(
+                    std::wstring_view(entry.ImageName.Buffer, entry.ImageName.Length / sizeof(wchar_t)));
             }
             sample.create_time = ticks(entry.CreateTime);
             sample.cpu_time = ticks(entry.UserTime) + ticks(entry.KernelTime);
@@ -131,13 +137,20 @@ std::vector<ProcessSample> process_table() {
 
 std::string drive_type_name(UINT type) {
     switch (type) {
-        case DRIVE_FIXED: return "fixed";
-        case DRIVE_REMOVABLE: return "removable";
-        case DRIVE_CDROM: return "cdrom";
-        case DRIVE_REMOTE: return "remote";
-        case DRIVE_RAMDISK: return "ramdisk";
-        case DRIVE_NO_ROOT_DIR: return "no_root_dir";
-        default: return "unknown";
+        case DRIVE_FIXED:
+            return "fixed";
+        case DRIVE_REMOVABLE:
+            return "removable";
+        case DRIVE_CDROM:
+            return "cdrom";
+        case DRIVE_REMOTE:
+            return "remote";
+        case DRIVE_RAMDISK:
+            return "ramdisk";
+        case DRIVE_NO_ROOT_DIR:
+            return "no_root_dir";
+        default:
+            return "unknown";
     }
 }
 
@@ -161,7 +174,7 @@ std::string ipv4_mask(UINT8 prefix_length) {
 }
 
 class SystemMetrics final : public Metrics {
-public:
+  public:
     std::string name() const override { return "Win32"; }
 
     std::optional<double> cpu_percent(std::chrono::milliseconds interval) override {
@@ -196,7 +209,8 @@ public:
         if (!::GetLogicalProcessorInformationEx(RelationProcessorCore, first, &size)) return std::nullopt;
         int cores = 0;
         for (std::size_t offset = 0; offset < size;) {
-            const auto* entry = reinterpret_cast<const SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(buffer.data() + offset);
+            const auto* entry =
+                reinterpret_cast<const SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(buffer.data() + offset);
             if (entry->Size == 0) break;
             if (entry->Relationship == RelationProcessorCore) ++cores;
             offset += entry->Size;
@@ -239,7 +253,8 @@ public:
         // The commit limit is physical memory plus the page files; what exceeds physical memory is the
         // page file's part.
         SwapMemory swap;
-        swap.total = status.ullTotalPageFile > status.ullTotalPhys ? status.ullTotalPageFile - status.ullTotalPhys : 0;
+        swap.total =
+            status.ullTotalPageFile > status.ullTotalPhys ? status.ullTotalPageFile - status.ullTotalPhys : 0;
         const std::uint64_t free_commit =
             status.ullAvailPageFile > status.ullAvailPhys ? status.ullAvailPageFile - status.ullAvailPhys : 0;
         swap.free = std::min(swap.total, free_commit);
@@ -258,8 +273,9 @@ public:
         ::SetThreadErrorMode(SEM_FAILCRITICALERRORS, &previous_mode);
         for (const wchar_t* root = drives; *root != L'\0'; root += std::wcslen(root) + 1) {
             const UINT type = ::GetDriveTypeW(root);
-            if (!all && (type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR || type == DRIVE_REMOTE ||
-                         type == DRIVE_RAMDISK || (type == DRIVE_REMOVABLE && ::_wcsicmp(root, L"A:\\") == 0))) {
+            if (!all &&
+                (type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR || type == DRIVE_REMOTE ||
+                 type == DRIVE_RAMDISK || (type == DRIVE_REMOVABLE && ::_wcsicmp(root, L"A:\\") == 0))) {
                 continue;
             }
             Partition partition;
@@ -267,7 +283,8 @@ public:
             partition.mountpoint = partition.device;
             wchar_t file_system[MAX_PATH + 1] = {};
             DWORD flags = 0;
-            if (::GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, &flags, file_system, MAX_PATH + 1)) {
+            if (::GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, &flags, file_system,
+                                        MAX_PATH + 1)) {
                 partition.fstype = narrow(file_system);
                 partition.options = (flags & FILE_READ_ONLY_VOLUME) != 0 ? "ro" : "rw";
                 if ((flags & FILE_VOLUME_IS_COMPRESSED) != 0) partition.options += ",compressed";
@@ -341,7 +358,8 @@ public:
                 const SOCKADDR* address = unicast->Address.lpSockaddr;
                 if (address == nullptr) continue;
                 if (address->sa_family == AF_INET) {
-                    addresses.push_back({"IPv4", address_text(address), ipv4_mask(unicast->OnLinkPrefixLength), ""});
+                    addresses.push_back(
+                        {"IPv4", address_text(address), ipv4_mask(unicast->OnLinkPrefixLength), ""});
                 } else if (address->sa_family == AF_INET6) {
                     addresses.push_back({"IPv6", address_text(address), "", ""});
                 }
@@ -358,7 +376,8 @@ public:
         if (!::GetSystemPowerStatus(&status) || (status.BatteryFlag & 128) != 0) return std::nullopt;
         Battery battery;
         battery.percent = status.BatteryLifePercent <= 100 ? status.BatteryLifePercent : 0;
-        if (status.ACLineStatus == 0 || status.ACLineStatus == 1) battery.power_plugged = status.ACLineStatus == 1;
+        if (status.ACLineStatus == 0 || status.ACLineStatus == 1)
+            battery.power_plugged = status.ACLineStatus == 1;
         const bool charging = (status.BatteryFlag & 8) != 0;
         if (status.ACLineStatus == 1 || charging) {
             battery.seconds_left = Battery::POWER_TIME_UNLIMITED;
@@ -371,10 +390,13 @@ public:
     }
 
     // Windows offers no temperature sensors to programs (the ACPI thermal zones are read through WMI).
-    std::vector<std::pair<std::string, std::vector<Temperature>>> sensors_temperatures() override { return {}; }
+    std::vector<std::pair<std::string, std::vector<Temperature>>> sensors_temperatures() override {
+        return {};
+    }
 
     std::optional<double> boot_time() override {
-        const auto now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        const auto now =
+            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
         return now - static_cast<double>(::GetTickCount64()) / 1000.0;
     }
 
@@ -407,6 +429,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Metrics> make_system_metrics() { return std::make_unique<SystemMetrics>(); }
+std::unique_ptr<Metrics> make_system_metrics() {
+    return std::make_unique<SystemMetrics>();
+}
 
 }  // namespace pexlo::platform::windows

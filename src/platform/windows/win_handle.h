@@ -9,7 +9,7 @@ namespace pexlo::platform::windows {
 
 // A kernel handle closed when the owner goes; empty when it holds NULL or INVALID_HANDLE_VALUE.
 class Handle {
-public:
+  public:
     Handle() = default;
     explicit Handle(HANDLE handle) : handle_(handle) {}
     ~Handle() { reset(); }
@@ -31,7 +31,7 @@ public:
         handle_ = next;
     }
 
-private:
+  private:
     HANDLE handle_ = nullptr;
 };
 

@@ -43,12 +43,15 @@ std::optional<std::string> decode_code_page(std::string_view bytes, UINT code_pa
 
 std::optional<std::string> decode_output(std::string_view bytes, Decoding decoding, DecodeErrors errors) {
     switch (decoding) {
-        case Decoding::Utf8: return decode_utf8(bytes, errors);
+        case Decoding::Utf8:
+            return decode_utf8(bytes, errors);
         case Decoding::Utf8ElseAnsi:
             if (is_valid_utf8(bytes)) return std::string(bytes);
             return decode_code_page(bytes, CP_ACP, errors);
-        case Decoding::ConsoleOem: return decode_code_page(bytes, CP_OEMCP, errors);
-        case Decoding::SystemDefault: break;
+        case Decoding::ConsoleOem:
+            return decode_code_page(bytes, CP_OEMCP, errors);
+        case Decoding::SystemDefault:
+            break;
     }
     return decode_code_page(bytes, CP_ACP, errors);
 }
@@ -62,12 +65,13 @@ std::string hresult_text(HRESULT hr) {
 std::string win32_error_text(DWORD code) {
     wchar_t* message = nullptr;
     const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-        0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
     std::string text;
     if (length > 0 && message != nullptr) {
         text = narrow(std::wstring_view(message, length));
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+            text.pop_back();
     }
     if (message != nullptr) ::LocalFree(message);
     if (text.empty()) text = "Windows error";

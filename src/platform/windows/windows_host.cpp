@@ -1,7 +1,7 @@
 // The Windows backend: real processes, WMI, the registry, Win32 metrics and the shell. Every concern
 // lives in a file of its own beside this one; this file only ties them to the host boundary.
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include "platform/host.h"
 #include "platform/windows/desktop.h"
@@ -31,7 +31,7 @@ std::optional<std::wstring> environment_variable(const std::wstring& name) {
 }
 
 class WindowsHost final : public Host {
-public:
+  public:
     WindowsHost() : metrics_(windows::make_system_metrics()) {}
 
     OsKind os() const override { return OsKind::Windows; }
@@ -43,7 +43,8 @@ public:
     }
 
     std::filesystem::path home_directory() const override {
-        if (auto profile = environment_variable(L"USERPROFILE"); profile && !profile->empty()) return *profile;
+        if (auto profile = environment_variable(L"USERPROFILE"); profile && !profile->empty())
+            return *profile;
         wchar_t* folder = nullptr;
         std::filesystem::path home;
         if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &folder))) home = folder;
@@ -93,12 +94,14 @@ public:
     bool set_app_user_model_id(const std::string& id) override { return windows::set_app_user_model_id(id); }
     std::vector<HungWindow> hung_windows() override { return windows::hung_windows(); }
 
-private:
+  private:
     std::unique_ptr<Metrics> metrics_;
 };
 
 }  // namespace
 
-std::unique_ptr<Host> make_native_host() { return std::make_unique<WindowsHost>(); }
+std::unique_ptr<Host> make_native_host() {
+    return std::make_unique<WindowsHost>();
+}
 
 }  // namespace pexlo::platform

@@ -4,8 +4,10 @@
 #include <wbemidl.h>
 
 #include <chrono>
+#include <cwctype>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/windows/com.h"
 #include "platform/windows/win_text.h"
@@ -74,8 +76,8 @@ ThreadState& thread_state() {
 void initialise_security_once() {
     static std::once_flag once;
     std::call_once(once, [] {
-        ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IMPERSONATE,
-                               nullptr, EOAC_NONE, nullptr);
+        ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
+                               RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr);
     });
 }
 
@@ -111,9 +113,9 @@ ThreadState::Connection& connection(const std::wstring& wmi_namespace) {
         }
     }
     const Bstr name(wmi_namespace);
-    entry.result = state.locator->ConnectServer(name.get(), nullptr, nullptr, nullptr,
-                                                WBEM_FLAG_CONNECT_USE_MAX_WAIT, nullptr, nullptr,
-                                                entry.services.put());
+    entry.result =
+        state.locator->ConnectServer(name.get(), nullptr, nullptr, nullptr, WBEM_FLAG_CONNECT_USE_MAX_WAIT,
+                                     nullptr, nullptr, entry.services.put());
     if (SUCCEEDED(entry.result)) set_blanket(entry.services.get());
     return entry;
 }
@@ -122,16 +124,26 @@ Json convert_object(IWbemClassObject* object);
 
 std::int64_t signed_value(const VARIANT& value) {
     switch (value.vt) {
-        case VT_I1: return value.cVal;
-        case VT_UI1: return value.bVal;
-        case VT_I2: return value.iVal;
-        case VT_UI2: return value.uiVal;
-        case VT_I4: return value.lVal;
-        case VT_UI4: return value.ulVal;
-        case VT_INT: return value.intVal;
-        case VT_UINT: return value.uintVal;
-        case VT_I8: return value.llVal;
-        default: return 0;
+        case VT_I1:
+            return value.cVal;
+        case VT_UI1:
+            return value.bVal;
+        case VT_I2:
+            return value.iVal;
+        case VT_UI2:
+            return value.uiVal;
+        case VT_I4:
+            return value.lVal;
+        case VT_UI4:
+            return value.ulVal;
+        case VT_INT:
+            return value.intVal;
+        case VT_UINT:
+            return value.uintVal;
+        case VT_I8:
+            return value.llVal;
+        default:
+            return 0;
     }
 }
 
@@ -140,14 +152,20 @@ std::int64_t signed_value(const VARIANT& value) {
 Json convert_scalar(const VARIANT& value, CIMTYPE cim_type) {
     switch (value.vt) {
         case VT_EMPTY:
-        case VT_NULL: return nullptr;
+        case VT_NULL:
+            return nullptr;
         case VT_BSTR:
-            return value.bstrVal == nullptr ? std::string()
-                                            : narrow(std::wstring_view(value.bstrVal, ::SysStringLen(value.bstrVal)));
-        case VT_BOOL: return value.boolVal != VARIANT_FALSE;
-        case VT_R4: return static_cast<double>(value.fltVal);
-        case VT_R8: return value.dblVal;
-        case VT_UI8: return static_cast<std::uint64_t>(value.ullVal);
+            return value.bstrVal == nullptr
+                       ? std::string()
+                       : narrow(std::wstring_view(value.bstrVal, ::SysStringLen(value.bstrVal)));
+        case VT_BOOL:
+            return value.boolVal != VARIANT_FALSE;
+        case VT_R4:
+            return static_cast<double>(value.fltVal);
+        case VT_R8:
+            return value.dblVal;
+        case VT_UI8:
+            return static_cast<std::uint64_t>(value.ullVal);
         case VT_I1:
         case VT_UI1:
         case VT_I2:
@@ -159,11 +177,16 @@ Json convert_scalar(const VARIANT& value, CIMTYPE cim_type) {
         case VT_I8: {
             const std::int64_t number = signed_value(value);
             switch (cim_type) {
-                case CIM_UINT8: return static_cast<std::uint64_t>(static_cast<std::uint8_t>(number));
-                case CIM_UINT16: return static_cast<std::uint64_t>(static_cast<std::uint16_t>(number));
-                case CIM_UINT32: return static_cast<std::uint64_t>(static_cast<std::uint32_t>(number));
-                case CIM_UINT64: return static_cast<std::uint64_t>(number);
-                default: return number;
+                case CIM_UINT8:
+                    return static_cast<std::uint64_t>(static_cast<std::uint8_t>(number));
+                case CIM_UINT16:
+                    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(number));
+                case CIM_UINT32:
+                    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(number));
+                case CIM_UINT64:
+                    return static_cast<std::uint64_t>(number);
+                default:
+                    return number;
             }
         }
         case VT_UNKNOWN: {
@@ -174,13 +197,15 @@ Json convert_scalar(const VARIANT& value, CIMTYPE cim_type) {
             }
             return nullptr;
         }
-        default: break;
+        default:
+            break;
     }
     // Anything else (dates, currency, ...) in its text form.
     VARIANT text;
     ::VariantInit(&text);
     Json converted = nullptr;
-    if (SUCCEEDED(::VariantChangeType(&text, const_cast<VARIANT*>(&value), 0, VT_BSTR)) && text.bstrVal != nullptr) {
+    if (SUCCEEDED(::VariantChangeType(&text, const_cast<VARIANT*>(&value), 0, VT_BSTR)) &&
+        text.bstrVal != nullptr) {
         converted = narrow(std::wstring_view(text.bstrVal, ::SysStringLen(text.bstrVal)));
     }
     ::VariantClear(&text);
@@ -225,7 +250,8 @@ Json convert_object(IWbemClassObject* object) {
         CIMTYPE cim_type = CIM_EMPTY;
         if (object->Next(0, &name, &value, &cim_type, nullptr) != WBEM_S_NO_ERROR) break;
         const std::string key = narrow(std::wstring_view(name, ::SysStringLen(name)));
-        record[key] = (value.vt & VT_ARRAY) != 0 ? convert_array(value, cim_type) : convert_scalar(value, cim_type);
+        record[key] =
+            (value.vt & VT_ARRAY) != 0 ? convert_array(value, cim_type) : convert_scalar(value, cim_type);
         ::SysFreeString(name);
         ::VariantClear(&value);
     }
@@ -233,9 +259,40 @@ Json convert_object(IWbemClassObject* object) {
     return record;
 }
 
+// The class that "SELECT ... FROM Class ..." reads; empty for other kinds of query.
+std::wstring queried_class(const std::wstring& wql) {
+    std::vector<std::wstring> words;
+    std::wstring word;
+    for (const wchar_t c : wql + L" ") {
+        if (std::iswalnum(c) || c == L'_') {
+            word.push_back(c);
+        } else if (!word.empty()) {
+            words.push_back(std::move(word));
+            word.clear();
+        }
+    }
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        if (::_wcsicmp(words[i].c_str(), L"FROM") == 0) return words[i + 1];
+    }
+    return {};
+}
+
+// Some WMI implementations answer a query on a class they do not have with no instances instead of
+// WBEM_E_INVALID_CLASS; the class definition tells the two cases apart.
+bool class_is_missing(IWbemServices* services, const std::wstring& wmi_class) {
+    if (wmi_class.empty()) return false;
+    ComRef<IWbemClassObject> definition;
+    const Bstr path(wmi_class);
+    const HRESULT hr =
+        services->GetObject(path.get(), WBEM_FLAG_RETURN_WBEM_COMPLETE, nullptr, definition.put(), nullptr);
+    return hr == static_cast<HRESULT>(WBEM_E_NOT_FOUND) || hr == static_cast<HRESULT>(WBEM_E_INVALID_CLASS);
+}
+
 }  // namespace
 
-bool wmi_connectable() { return static_cast<bool>(connection(L"root\\cimv2").services); }
+bool wmi_connectable() {
+    return static_cast<bool>(connection(L"root\\cimv2").services);
+}
 
 WmiResult wmi_query(const std::string& wmi_namespace, const std::string& wql) {
     WmiResult result;
@@ -273,6 +330,9 @@ WmiResult wmi_query(const std::string& wmi_namespace, const std::string& wql) {
         }
         if (returned == 0) break;  // WBEM_S_FALSE: no more instances
         result.instances.push_back(convert_object(object.get()));
+    }
+    if (result.instances.empty() && class_is_missing(link.services.get(), queried_class(widen(wql)))) {
+        result.error = describe_failure(static_cast<HRESULT>(WBEM_E_INVALID_CLASS));
     }
     return result;
 }

@@ -1,0 +1,114 @@
+// A child program for the Windows process-runner tests: it does one thing its arguments ask for, so the
+// tests can check what reached the child and what came back.
+//   args               prints its arguments as CommandLineToArgvW reads them, one JSON array
+//   env NAME           prints the variable's value, or "<unset>"
+//   cwd                prints the working directory
+//   bytes HEX          writes the bytes to standard output
+//   flood OUT ERR      writes OUT bytes "a" to standard output and ERR bytes "b" to standard error
+//   exit CODE          exits with the code
+//   sleep MS           sleeps
+//   spawn FILE MS      starts "sleep MS" as its own child, writes that child's id to FILE, sleeps MS
+#include <shellapi.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string narrow(const std::wstring& wide) {
+    if (wide.empty()) return {};
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), length, nullptr,
+                        nullptr);
+    return out;
+}
+
+void write(HANDLE handle, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD written = 0;
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+        if (!WriteFile(handle, bytes.data() + done, chunk, &written, nullptr)) return;
+        done += written;
+    }
+}
+
+void out(const std::string& bytes) {
+    write(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
+}
+
+}  // namespace
+
+int main() {
+    int count = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::wstring> args(argv + 1, argv + count);
+    LocalFree(argv);
+    if (args.empty()) return 100;
+    const std::wstring mode = args[0];
+
+    if (mode == L"args") {
+        nlohmann::json list = nlohmann::json::array();
+        for (std::size_t i = 1; i < args.size(); ++i) list.push_back(narrow(args[i]));
+        out(list.dump());
+        return 0;
+    }
+    if (mode == L"env" && args.size() == 2) {
+        wchar_t value[4096];
+        const DWORD length = GetEnvironmentVariableW(args[1].c_str(), value, 4096);
+        out(length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND ? "<unset>"
+                                                                    : narrow(std::wstring(value, length)));
+        return 0;
+    }
+    if (mode == L"cwd") {
+        wchar_t folder[MAX_PATH];
+        out(narrow(std::wstring(folder, GetCurrentDirectoryW(MAX_PATH, folder))));
+        return 0;
+    }
+    if (mode == L"bytes" && args.size() == 2) {
+        std::string bytes;
+        for (std::size_t i = 0; i + 1 < args[1].size(); i += 2) {
+            bytes.push_back(static_cast<char>(std::wcstoul(args[1].substr(i, 2).c_str(), nullptr, 16)));
+        }
+        out(bytes);
+        return 0;
+    }
+    if (mode == L"flood" && args.size() == 3) {
+        out(std::string(std::wcstoul(args[1].c_str(), nullptr, 10), 'a'));
+        write(GetStdHandle(STD_ERROR_HANDLE), std::string(std::wcstoul(args[2].c_str(), nullptr, 10), 'b'));
+        return 0;
+    }
+    if (mode == L"exit" && args.size() == 2)
+        return static_cast<int>(std::wcstol(args[1].c_str(), nullptr, 10));
+    if (mode == L"sleep" && args.size() == 2) {
+        Sleep(std::wcstoul(args[1].c_str(), nullptr, 10));
+        return 0;
+    }
+    if (mode == L"spawn" && args.size() == 3) {
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring line = L"\"" + std::wstring(self) + L"\" sleep " + args[2];
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION child{};
+        if (!CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &child)) {
+            return 101;
+        }
+        if (FILE* file = _wfopen(args[1].c_str(), L"w")) {
+            std::fprintf(file, "%lu", static_cast<unsigned long>(child.dwProcessId));
+            std::fclose(file);
+        }
+        CloseHandle(child.hThread);
+        CloseHandle(child.hProcess);
+        Sleep(std::wcstoul(args[2].c_str(), nullptr, 10));
+        return 0;
+    }
+    return 100;
+}
