@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/files.h"
 #include "platform/host.h"
 
 namespace pexlo::app {
@@ -16,7 +17,8 @@ fs::path resource_base() { return app_dir(); }
 
 fs::path app_data_dir() {
     const auto local = host().env("LOCALAPPDATA");
-    const fs::path base = local && !local->empty() ? fs::path(*local) : host().home_directory();
+    const fs::path base =
+        local && !local->empty() ? platform::path_from_utf8(*local) : host().home_directory();
     return base / "VORQUIL" / "PEXLO";
 }
 

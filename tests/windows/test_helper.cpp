@@ -8,8 +8,9 @@
 //   exit CODE          exits with the code
 //   sleep MS           sleeps
 //   spawn FILE MS      starts "sleep MS" as its own child, writes that child's id to FILE, sleeps MS
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,10 @@
 #include "platform/windows/desktop.h"
 
+#include <windows.h>
+
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
-#include <windows.h>
 
 #include <stdexcept>
 

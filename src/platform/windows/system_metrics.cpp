@@ -1,12 +1,15 @@
 #include "platform/windows/system_metrics.h"
 
-// winsock2 before windows.h, and both before the IP helper.
+// Winsock first: windows.h would otherwise bring in the old winsock.h.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <windows.h>
+
+// The IP helper needs both of the above.
 #include <iphlpapi.h>
 #include <powrprof.h>
-#include <windows.h>
-#include <winsock2.h>
 #include <winternl.h>
-#include <ws2tcpip.h>
 
 #include <algorithm>
 #include <cmath>

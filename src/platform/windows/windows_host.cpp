@@ -1,7 +1,8 @@
 // The Windows backend: real processes, WMI, the registry, Win32 metrics and the shell. Every concern
 // lives in a file of its own beside this one; this file only ties them to the host boundary.
-#include <shlobj.h>
 #include <windows.h>
+
+#include <shlobj.h>
 
 #include "platform/host.h"
 #include "platform/windows/desktop.h"
