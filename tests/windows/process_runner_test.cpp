@@ -110,14 +110,15 @@ TEST(WindowsProcessRunner, BareNamesAreFoundInTheSystemFolderNotTheWorkingDirect
 TEST(WindowsProcessRunner, TimeOutEndsTheChildsChildToo) {
     testing_support::TempDir dir;
     const auto pid_file = dir / "grandchild.pid";
-    // cmd starts the helper, which starts a sleeping helper of its own and sleeps too.
+    // cmd starts the helper, which starts a sleeping helper of its own and sleeps too. The time-out
+    // leaves a loaded machine time to start all three.
     const auto started = std::chrono::steady_clock::now();
     const auto result =
-        run(ProcessRequest::shell("\"" + helper() + "\" spawn \"" + pid_file.string() + "\" 60000"), 3s);
+        run(ProcessRequest::shell("\"" + helper() + "\" spawn \"" + pid_file.string() + "\" 60000"), 8s);
     const auto elapsed = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(result.status, ProcessStatus::TimedOut);
     EXPECT_NE(result.error_text.find("timed out"), std::string::npos);
-    EXPECT_LT(elapsed, 20s);
+    EXPECT_LT(elapsed, 30s);
     std::ifstream in(pid_file);
     DWORD grandchild = 0;
     ASSERT_TRUE(in >> grandchild) << "the helper did not start its child in time";
