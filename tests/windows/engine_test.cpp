@@ -50,7 +50,7 @@ TEST_F(WindowsEngine, FullScanWritesItsReportAndCompletes) {
         std::regex_match(name, std::regex(R"(PEXLO_Comprehensive_Scan_\d{8}_\d{6}_\d{3}_\d{3}\.html)")))
         << name;
     const auto report = platform::read_file(found[0]).value_or("");
-    EXPECT_EQ(report.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(report.find("</html>"), std::string::npos);
 }
 
 TEST_F(WindowsEngine, UsageErrorExitsWithTwo) {
