@@ -7,6 +7,7 @@
 #include <shobjidl.h>
 
 #include <stdexcept>
+#include <thread>
 
 #include "platform/windows/com.h"
 #include "platform/windows/win_handle.h"
@@ -43,11 +44,18 @@ BOOL CALLBACK collect_hung_window(HWND window, LPARAM context) {
 }  // namespace
 
 bool open_with_default_handler(const std::string& path_or_url) {
-    // Shell handlers may be COM objects that expect a single-threaded apartment.
-    const ComApartment apartment(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    // Shell handlers may be COM objects that need a single-threaded apartment, which the calling thread
+    // may not offer (WMI's callers join the multithreaded one): the shell is asked from a thread of its
+    // own. ShellExecute returns once the handler has started.
     const std::wstring target = widen(path_or_url);
-    const auto instance = ::ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    return reinterpret_cast<INT_PTR>(instance) > 32;
+    bool opened = false;
+    std::thread([&] {
+        const ComApartment apartment(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        const auto instance =
+            ::ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        opened = reinterpret_cast<INT_PTR>(instance) > 32;
+    }).join();
+    return opened;
 }
 
 bool is_user_admin() {
