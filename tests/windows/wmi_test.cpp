@@ -174,5 +174,22 @@ TEST(Wmi, EveryThreadGetsItsOwnComAndConnection) {
     EXPECT_EQ(names[0], names[1]);
 }
 
+TEST(Wmi, WorkerThreadsThatSetUpComThemselves) {
+    // As the window's background jobs do: single-threaded COM around the work, then the thread ends.
+    auto host = make_native_host();
+    for (int job = 0; job < 2; ++job) {
+        bool initialised = false;
+        WmiResult result;
+        std::thread([&] {
+            initialised = host->initialize_thread_com();
+            result = host->wmi_query("root\\cimv2", "SELECT Caption FROM Win32_OperatingSystem");
+            if (initialised) host->uninitialize_thread_com();
+        }).join();
+        EXPECT_TRUE(initialised);
+        ASSERT_TRUE(result.ok()) << *result.error;
+        EXPECT_EQ(result.instances.size(), 1u);
+    }
+}
+
 }  // namespace
 }  // namespace pexlo::platform

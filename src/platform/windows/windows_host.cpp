@@ -91,6 +91,14 @@ class WindowsHost final : public Host {
 
     Metrics* metrics() override { return metrics_.get(); }
 
+    bool initialize_thread_com() override {
+        return SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+    }
+    void uninitialize_thread_com() override {
+        windows::release_thread_connections();
+        ::CoUninitialize();
+    }
+
     bool is_user_admin() override { return windows::is_user_admin(); }
     bool set_app_user_model_id(const std::string& id) override { return windows::set_app_user_model_id(id); }
     std::vector<HungWindow> hung_windows() override { return windows::hung_windows(); }

@@ -290,6 +290,12 @@ bool class_is_missing(IWbemServices* services, const std::wstring& wmi_class) {
 
 }  // namespace
 
+void release_thread_connections() {
+    auto& state = thread_state();
+    state.connections.clear();
+    state.locator.reset();
+}
+
 bool wmi_connectable() {
     return static_cast<bool>(connection(L"root\\cimv2").services);
 }
