@@ -53,6 +53,52 @@ TEST_F(WindowsEngine, FullScanWritesItsReportAndCompletes) {
     EXPECT_NE(report.find("</html>"), std::string::npos);
 }
 
+// The markup form of a value as the report writes it.
+std::string html_escaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#x27;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+TEST_F(WindowsEngine, SystemTabCarriesWhatWmiReports) {
+    const auto processors = platform::host().wmi_query("root\\cimv2", "SELECT Name FROM Win32_Processor");
+    ASSERT_TRUE(processors.ok() && !processors.instances.empty());
+    const auto processor = processors.instances[0]["Name"].get<std::string>();
+    const auto systems = platform::host().wmi_query("root\\cimv2", "SELECT Model FROM Win32_ComputerSystem");
+    ASSERT_TRUE(systems.ok() && !systems.instances.empty());
+    const auto model = systems.instances[0]["Model"].get<std::string>();
+
+    ASSERT_EQ(engine({"--scan-type", "custom", "--components", "system"}).exit_code, 0);
+    const auto found = reports();
+    ASSERT_EQ(found.size(), 1u);
+    const auto report = platform::read_file(found[0]).value_or("");
+    const auto tab = report.find("<div id=\"system\"");
+    ASSERT_NE(tab, std::string::npos);
+    const auto system_tab = report.substr(tab, report.find("<div id=", tab + 1) - tab);
+    EXPECT_NE(system_tab.find(html_escaped(processor)), std::string::npos) << processor;
+    EXPECT_NE(system_tab.find(html_escaped(model)), std::string::npos) << model;
+}
+
 TEST_F(WindowsEngine, UsageErrorExitsWithTwo) {
     const auto result = engine({"--components", "hardware_diagnostics"});
     EXPECT_EQ(result.exit_code, 2);
