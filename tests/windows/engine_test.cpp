@@ -21,11 +21,14 @@ class WindowsEngine : public testing::Test {
         argv.insert(argv.end(), args.begin(), args.end());
         auto request = platform::ProcessRequest::args(argv);
         request.working_directory = work_.path();
-        request.timeout = 600s;
+        // Below CTest's limit, so that a stuck run still shows how far it came.
+        request.timeout = 300s;
         request.decoding = platform::Decoding::Utf8;
         request.environment = {{"PEXLO_OPEN_REPORT", "0"}};
         auto result = platform::host().run(request);
-        EXPECT_EQ(result.status, platform::ProcessStatus::Exited) << result.error_text;
+        EXPECT_EQ(result.status, platform::ProcessStatus::Exited) << result.error_text << "\n"
+                                                                  << result.out << "\n"
+                                                                  << result.err;
         return result;
     }
 

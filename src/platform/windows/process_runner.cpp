@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cwchar>
+#include <memory>
 #include <mutex>
 
 #include "platform/windows/win_handle.h"
@@ -190,15 +191,17 @@ class PipeReader {
         pump();
     }
 
-    void cancel() {
-        if (pending_) {
-            ::CancelIoEx(pipe_, &overlapped_);
-            DWORD ignored = 0;
-            // Wait for the cancellation: the system must be done with the buffer before it goes.
-            ::GetOverlappedResult(pipe_, &overlapped_, &ignored, TRUE);
-            pending_ = false;
-        }
+    // Stops reading. False when a pending read did not finish even so: the system may still write into
+    // the buffer, so the reader must then outlive the call (it is left allocated).
+    bool cancel() {
         open_ = false;
+        if (!pending_) return true;
+        ::CancelIoEx(pipe_, &overlapped_);
+        if (::WaitForSingleObject(event_.get(), 10'000) != WAIT_OBJECT_0) return false;
+        DWORD ignored = 0;
+        ::GetOverlappedResult(pipe_, &overlapped_, &ignored, FALSE);
+        pending_ = false;
+        return true;
     }
 
   private:
@@ -409,9 +412,9 @@ ProcessResult run_process(const ProcessRequest& request) {
     ::ResumeThread(thread_handle.get());
 
     const auto deadline = Clock::now() + request.timeout;
-    PipeReader out(out_pipe.ours.get());
-    PipeReader err(err_pipe.ours.get());
-    bool finished = drain(out, err, deadline);
+    auto out = std::make_unique<PipeReader>(out_pipe.ours.get());
+    auto err = std::make_unique<PipeReader>(err_pipe.ours.get());
+    bool finished = drain(*out, *err, deadline);
     if (finished)
         finished = ::WaitForSingleObject(process_handle.get(), milliseconds_until(deadline)) == WAIT_OBJECT_0;
     if (!finished) {
@@ -420,11 +423,17 @@ ProcessResult run_process(const ProcessRequest& request) {
         } else {
             ::TerminateProcess(process_handle.get(), 1);
         }
-        out.cancel();
-        err.cancel();
+        for (auto* reader : {&out, &err}) {
+            if (!(*reader)->cancel()) static_cast<void>(reader->release());
+        }
         ::WaitForSingleObject(process_handle.get(), 5000);
         result.status = ProcessStatus::TimedOut;
         result.error_text = "timed out after " + std::to_string(request.timeout.count()) + " ms";
+        // What came before the time-out, for whoever wants to tell where the child stopped.
+        if (out)
+            result.out = decode_output(out->data(), request.decoding, DecodeErrors::Replace).value_or("");
+        if (err)
+            result.err = decode_output(err->data(), request.decoding, DecodeErrors::Replace).value_or("");
         return result;
     }
     DWORD exit_code = 0;
@@ -432,8 +441,8 @@ ProcessResult run_process(const ProcessRequest& request) {
     release_job(job);
     result.exit_code = static_cast<int>(exit_code);
 
-    auto decoded_out = decode_output(out.data(), request.decoding, request.errors);
-    auto decoded_err = decode_output(err.data(), request.decoding, DecodeErrors::Replace);
+    auto decoded_out = decode_output(out->data(), request.decoding, request.errors);
+    auto decoded_err = decode_output(err->data(), request.decoding, DecodeErrors::Replace);
     if (!decoded_out) {
         result.status = ProcessStatus::DecodeFailed;
         result.error_text = "output of " + launch.described + " could not be decoded";

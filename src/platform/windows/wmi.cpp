@@ -54,8 +54,7 @@ std::string describe_failure(HRESULT hr) {
     return hresult_text(hr);
 }
 
-// Everything WMI needs on one thread: its COM apartment and its connections, released before the
-// apartment is left.
+// Everything WMI needs on one thread: its COM apartment and its connections.
 struct ThreadState {
     ComApartment apartment;
     ComRef<IWbemLocator> locator;
@@ -66,9 +65,14 @@ struct ThreadState {
     std::map<std::wstring, Connection> connections;
 };
 
+// Kept for the thread's lifetime and never destroyed when the thread ends: thread-exit callbacks run
+// under the loader lock, where COM must not be called. Threads that set up COM through the host release
+// their connections before they leave COM (release_thread_connections); for the others the apartment
+// and its few objects last until the process ends.
 ThreadState& thread_state() {
-    thread_local ThreadState state;
-    return state;
+    thread_local ThreadState* state = nullptr;
+    if (state == nullptr) state = new ThreadState();
+    return *state;
 }
 
 // Impersonation so that providers run with the user's rights; a process that chose its own security
