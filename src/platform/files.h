@@ -16,10 +16,9 @@ void write_file_atomic(const std::filesystem::path& target, std::string_view con
 // Reads a whole file as bytes; nullopt when it cannot be opened or read.
 std::optional<std::string> read_file(const std::filesystem::path& path);
 
-// Paths to and from the core's UTF-8 text. Use these for paths that arrive as text (the environment,
-// settings, history entries): on Windows, std::filesystem::path(std::string) does not read UTF-8, so a
-// user folder such as "C:\Users\José" would name another folder.
+// A path from the core's UTF-8 text. Use it for paths that arrive as text (the environment, settings,
+// history entries): on Windows, std::filesystem::path(std::string) does not read UTF-8, so a user folder
+// such as "C:\Users\José" would name another folder. The way back is path_to_utf8 (temp_folder.h).
 std::filesystem::path path_from_utf8(std::string_view utf8);
-std::string path_to_utf8(const std::filesystem::path& path);
 
 }  // namespace pexlo::platform

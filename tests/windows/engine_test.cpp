@@ -24,7 +24,10 @@ class WindowsEngine : public testing::Test {
         // Below CTest's limit, so that a stuck run still shows how far it came.
         request.timeout = 300s;
         request.decoding = platform::Decoding::Utf8;
-        request.environment = {{"PEXLO_OPEN_REPORT", "0"}};
+        // The network collector's connectivity probes stay on this machine.
+        request.environment = {{"PEXLO_OPEN_REPORT", "0"},
+                               {"PEXLO_PROBE_HOST", "localhost"},
+                               {"PEXLO_PROBE_ADDRESS", "127.0.0.1"}};
         auto result = platform::host().run(request);
         EXPECT_EQ(result.status, platform::ProcessStatus::Exited) << result.error_text << "\n"
                                                                   << result.out << "\n"

@@ -4,6 +4,7 @@
 
 #include "app/paths.h"
 #include "platform/files.h"
+#include "platform/temp_folder.h"
 #include "support/temp_dir.h"
 
 namespace pexlo {
