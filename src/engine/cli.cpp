@@ -10,6 +10,7 @@
 
 #include "engine/components.h"
 #include "engine/pipeline.h"
+#include "engine/runners.h"
 #include "platform/console.h"
 #include "platform/host.h"
 #include "platform/output.h"
@@ -46,16 +47,6 @@ std::string one_line(std::string text) {
     std::replace_if(
         text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     return text;
-}
-
-std::string describe(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 void run(const EngineOptions& options) {
@@ -186,7 +177,7 @@ int cli(const std::vector<std::string>& args) {
         return 0;
     } catch (...) {
         platform::say_error("The scan engine stopped on a failure it could not handle.");
-        platform::say_error("Error: " + one_line(describe(std::current_exception())));
+        platform::say_error("Error: " + one_line(describe_failure(std::current_exception())));
         return 1;
     }
 }

@@ -11,7 +11,9 @@
 #include <stdexcept>
 
 #include "engine/advice.h"
+#include "engine/collectors/collector_support.h"
 #include "engine/report/report.h"
+#include "engine/runners.h"
 #include "engine/upload_step.h"
 #include "platform/files.h"
 #include "platform/host.h"
@@ -28,23 +30,6 @@ std::string capitalize_first(std::string_view text) {
     return out;
 }
 
-std::string to_lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
-std::string describe(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 Json empty_section(std::string_view key) {
     const bool is_list = key == "drivers" || key == "software" || key == "processes";
     return is_list ? Json::array() : Json::object();
@@ -55,7 +40,7 @@ Json collect_section(const ComponentEntry& component) {
     try {
         return component.collect();
     } catch (...) {
-        say(fmt::format("Error scanning {}: {}", component.display_name, describe(std::current_exception())));
+        say(fmt::format("Error scanning {}: {}", component.display_name, describe_failure(std::current_exception())));
         return empty_section(component.key);
     }
 }
@@ -161,7 +146,7 @@ std::optional<std::string> run_scenario_scan(std::string_view key, const Scenari
         try {
             scenario->diagnose();
         } catch (...) {
-            say(fmt::format("Error running scenario: {}", describe(std::current_exception())));
+            say(fmt::format("Error running scenario: {}", describe_failure(std::current_exception())));
         }
         captured = capture.text();
     }

@@ -69,6 +69,16 @@ std::string to_upper(std::string_view text) {
     return out;
 }
 
+std::string describe_failure(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
 std::optional<std::string> run_command(const std::string& command_line, CommandOptions options) {
     return run_request(platform::ProcessRequest::shell(command_line), options);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,5 +45,7 @@ std::string first_real(const std::vector<Json>& candidates);
 // Helpers shared by the collectors.
 std::string trim(std::string_view text);
 std::string to_upper(std::string_view text);
+// The message of the exception being handled, or "unknown error".
+std::string describe_failure(std::exception_ptr failure);
 
 }  // namespace pexlo::engine
