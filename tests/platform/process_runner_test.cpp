@@ -71,6 +71,19 @@ TEST(ProcessRunner, TimeOutKillsTheShellsGrandchildToo) {
     EXPECT_TRUE(gone) << "grandchild " << grandchild << " still runs";
 }
 
+TEST(ProcessRunner, ABackgroundProcessHoldingThePipesDoesNotHoldTheResult) {
+    // The shell leaves a sleeper behind that still has its standard output and error; the run ends with
+    // the shell, keeps what it wrote, and the sleeper lives on until the test ends it.
+    const auto result = run_shell("sleep 120 & echo $!; echo done >&2; exit 4", 30s);
+    ASSERT_EQ(result.status, ProcessStatus::Exited) << result.error_text;
+    EXPECT_EQ(result.exit_code, 4);
+    EXPECT_EQ(result.err, "done\n");
+    const pid_t sleeper = static_cast<pid_t>(std::stol(result.out));
+    ASSERT_GT(sleeper, 0);
+    EXPECT_EQ(::kill(sleeper, 0), 0) << "the background process was ended with the run";
+    ::kill(sleeper, SIGKILL);
+}
+
 TEST(ProcessRunner, MegabytesOnBothPipesDoNotHang) {
     const auto result = run_shell("head -c 4000000 /dev/zero | tr '\\0' a; head -c 3000000 /dev/zero | tr '\\0' b >&2");
     ASSERT_EQ(result.status, ProcessStatus::Exited);

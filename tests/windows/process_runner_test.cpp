@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "platform/host.h"
@@ -128,6 +129,22 @@ TEST(WindowsProcessRunner, TimeOutEndsTheChildsChildToo) {
             << "grandchild " << grandchild << " still runs";
         ::CloseHandle(process);
     }
+}
+
+TEST(WindowsProcessRunner, ADescendantHoldingThePipesDoesNotHoldTheResult) {
+    // The helper leaves a sleeping child behind that keeps its standard handles, as a program does that
+    // brings up a service process. The run ends with the helper, not with the time-out.
+    const auto result = run_helper({"linger", "120000"});
+    ASSERT_EQ(result.status, ProcessStatus::Exited) << result.error_text;
+    EXPECT_EQ(result.exit_code, 0);
+    const DWORD lingering = std::strtoul(result.out.c_str(), nullptr, 10);
+    ASSERT_NE(lingering, 0u) << result.out;
+    // It outlives the run, as descendants of a child that ended normally do; the test ends it.
+    HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, lingering);
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(::WaitForSingleObject(process, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    ::TerminateProcess(process, 0);
+    ::CloseHandle(process);
 }
 
 TEST(WindowsProcessRunner, MegabytesOnBothPipesDoNotHang) {

@@ -8,6 +8,8 @@
 //   exit CODE          exits with the code
 //   sleep MS           sleeps
 //   spawn FILE MS      starts "sleep MS" as its own child, writes that child's id to FILE, sleeps MS
+//   linger MS          starts "sleep MS" as its own child holding this one's standard handles, prints
+//                      that child's id and exits at once
 #include <windows.h>
 
 #include <shellapi.h>
@@ -109,6 +111,24 @@ int main() {
         CloseHandle(child.hThread);
         CloseHandle(child.hProcess);
         Sleep(std::wcstoul(args[2].c_str(), nullptr, 10));
+        return 0;
+    }
+    if (mode == L"linger" && args.size() == 2) {
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring line = L"\"" + std::wstring(self) + L"\" sleep " + args[1];
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        PROCESS_INFORMATION child{};
+        if (!CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child))
+            return 101;
+        out(std::to_string(child.dwProcessId));
+        CloseHandle(child.hThread);
+        CloseHandle(child.hProcess);
         return 0;
     }
     return 100;

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -73,18 +75,41 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
     return out;
 }
 
-// Reads both pipes until both close or the deadline passes. Returns false on time-out.
-bool drain(int out_fd, int err_fd, std::string& out, std::string& err,
+// How long the pipes may stay open once the child has ended: a process it left running in the
+// background can hold them for its whole life, and waiting for that would wait for the time-out.
+constexpr std::chrono::milliseconds kPipeGraceAfterExit{500};
+// How often a running child is looked at while its pipes stay quiet.
+constexpr std::chrono::milliseconds kExitCheckInterval{50};
+
+// True once the child has ended; it stays unreaped for wait_for().
+bool has_exited(pid_t pid) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return errno == ECHILD;
+    return info.si_pid == pid;
+}
+
+// Reads both pipes until both close, or until the child has ended and the pipes stayed open for the grace
+// after that. Returns false when the deadline passes first.
+bool drain(int out_fd, int err_fd, pid_t pid, std::string& out, std::string& err,
            std::chrono::steady_clock::time_point deadline) {
+    using Clock = std::chrono::steady_clock;
     pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     std::string* sinks[2] = {&out, &err};
     int open = 2;
     char buffer[65536];
+    bool exited = false;
+    Clock::time_point grace_end = deadline;
     while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        const int ready = ::poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), 1'000'000)));
+        const auto now = Clock::now();
+        if (!exited && has_exited(pid)) {
+            exited = true;
+            grace_end = now + kPipeGraceAfterExit;
+        }
+        const auto until = exited ? std::min(grace_end, deadline) : deadline;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
+        if (left.count() <= 0) return exited;
+        if (!exited) left = std::min(left, kExitCheckInterval);
+        const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
         if (ready < 0) {
             if (errno == EINTR) continue;
             return true;
@@ -205,7 +230,8 @@ public:
 
         std::string out_bytes, err_bytes;
         const auto deadline = std::chrono::steady_clock::now() + request.timeout;
-        const bool finished = drain(out_pipe.read_end(), err_pipe.read_end(), out_bytes, err_bytes, deadline);
+        const bool finished =
+            drain(out_pipe.read_end(), err_pipe.read_end(), pid, out_bytes, err_bytes, deadline);
         if (!finished) {
             ::kill(-pid, SIGKILL);
             wait_for(pid);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cwchar>
@@ -198,8 +199,9 @@ class PipeReader {
         if (!pending_) return true;
         ::CancelIoEx(pipe_, &overlapped_);
         if (::WaitForSingleObject(event_.get(), 10'000) != WAIT_OBJECT_0) return false;
-        DWORD ignored = 0;
-        ::GetOverlappedResult(pipe_, &overlapped_, &ignored, FALSE);
+        // The read may have completed before the cancellation reached it.
+        DWORD count = 0;
+        if (::GetOverlappedResult(pipe_, &overlapped_, &count, FALSE)) data_.append(buffer_, count);
         pending_ = false;
         return true;
     }
@@ -229,13 +231,21 @@ DWORD milliseconds_until(Clock::time_point deadline) {
     return left >= static_cast<long long>(INFINITE) ? INFINITE - 1 : static_cast<DWORD>(left);
 }
 
-// Drains both pipes until they close or the deadline passes. Returns false on time-out.
-bool drain(PipeReader& out, PipeReader& err, Clock::time_point deadline) {
+// How long the pipes may stay open once the child has ended. A process the child started can hold a
+// copy of its standard handles for its whole life (wine hands them to the service processes a program
+// brings up, such as rpcss and explorer), and waiting for those to close would wait for the time-out.
+constexpr std::chrono::milliseconds kPipeGraceAfterExit{500};
+
+// Drains both pipes until they close, or until the child has ended and the pipes stayed open for the
+// grace after that. Returns false when the deadline passes first.
+bool drain(PipeReader& out, PipeReader& err, HANDLE process, Clock::time_point deadline) {
     PipeReader* readers[2] = {&out, &err};
     for (auto* reader : readers) reader->pump();
+    bool exited = false;
+    Clock::time_point grace_end = deadline;
     while (out.open() || err.open()) {
-        HANDLE events[2];
-        PipeReader* owners[2];
+        HANDLE events[3];
+        PipeReader* owners[3] = {};
         DWORD count = 0;
         for (auto* reader : readers) {
             if (reader->pending()) {
@@ -244,12 +254,20 @@ bool drain(PipeReader& out, PipeReader& err, Clock::time_point deadline) {
             }
         }
         if (count == 0) break;
-        const DWORD wait = milliseconds_until(deadline);
-        if (wait == 0) return false;
+        if (!exited) events[count++] = process;
+        const auto until = exited ? std::min(grace_end, deadline) : deadline;
+        const DWORD wait = milliseconds_until(until);
+        if (wait == 0) return exited;
         const DWORD signalled = ::WaitForMultipleObjects(count, events, FALSE, wait);
         if (signalled == WAIT_TIMEOUT) continue;
         if (signalled >= WAIT_OBJECT_0 + count) return true;  // cannot wait any more: take what is there
-        owners[signalled - WAIT_OBJECT_0]->complete();
+        PipeReader* owner = owners[signalled - WAIT_OBJECT_0];
+        if (owner == nullptr) {
+            exited = true;
+            grace_end = Clock::now() + kPipeGraceAfterExit;
+        } else {
+            owner->complete();
+        }
     }
     return true;
 }
@@ -414,35 +432,42 @@ ProcessResult run_process(const ProcessRequest& request) {
     const auto deadline = Clock::now() + request.timeout;
     auto out = std::make_unique<PipeReader>(out_pipe.ours.get());
     auto err = std::make_unique<PipeReader>(err_pipe.ours.get());
-    bool finished = drain(*out, *err, deadline);
+    bool finished = drain(*out, *err, process_handle.get(), deadline);
     if (finished)
         finished = ::WaitForSingleObject(process_handle.get(), milliseconds_until(deadline)) == WAIT_OBJECT_0;
+    // A read may still wait on a pipe that a descendant holds open; if its cancellation does not
+    // finish, the reader stays allocated for the system to write into.
+    std::string out_bytes, err_bytes;
+    const auto stop_reading = [&] {
+        for (auto [reader, bytes] : {std::pair{&out, &out_bytes}, std::pair{&err, &err_bytes}}) {
+            const bool stopped = (*reader)->cancel();
+            *bytes = std::move((*reader)->data());  // the system writes only into the read buffer
+            if (!stopped) static_cast<void>(reader->release());
+        }
+    };
     if (!finished) {
         if (job) {
             ::TerminateJobObject(job.get(), 1);
         } else {
             ::TerminateProcess(process_handle.get(), 1);
         }
-        for (auto* reader : {&out, &err}) {
-            if (!(*reader)->cancel()) static_cast<void>(reader->release());
-        }
+        stop_reading();
         ::WaitForSingleObject(process_handle.get(), 5000);
         result.status = ProcessStatus::TimedOut;
         result.error_text = "timed out after " + std::to_string(request.timeout.count()) + " ms";
         // What came before the time-out, for whoever wants to tell where the child stopped.
-        if (out)
-            result.out = decode_output(out->data(), request.decoding, DecodeErrors::Replace).value_or("");
-        if (err)
-            result.err = decode_output(err->data(), request.decoding, DecodeErrors::Replace).value_or("");
+        result.out = decode_output(out_bytes, request.decoding, DecodeErrors::Replace).value_or("");
+        result.err = decode_output(err_bytes, request.decoding, DecodeErrors::Replace).value_or("");
         return result;
     }
+    stop_reading();
     DWORD exit_code = 0;
     ::GetExitCodeProcess(process_handle.get(), &exit_code);
     release_job(job);
     result.exit_code = static_cast<int>(exit_code);
 
-    auto decoded_out = decode_output(out->data(), request.decoding, request.errors);
-    auto decoded_err = decode_output(err->data(), request.decoding, DecodeErrors::Replace);
+    auto decoded_out = decode_output(out_bytes, request.decoding, request.errors);
+    auto decoded_err = decode_output(err_bytes, request.decoding, DecodeErrors::Replace);
     if (!decoded_out) {
         result.status = ProcessStatus::DecodeFailed;
         result.error_text = "output of " + launch.described + " could not be decoded";
