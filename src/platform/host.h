@@ -62,7 +62,8 @@ struct ProcessRequest {
 };
 
 enum class ProcessStatus {
-    Exited,        // the child ran and exited; see exit_code
+    Exited,        // the child ran and exited; see exit_code. What it left running in the background
+                   // lives on, and output written after the child ended may be missing.
     TimedOut,      // the time-out passed and the whole process tree was killed
     StartFailed,   // the program could not be started (not found, not executable, ...)
     DecodeFailed,  // strict decoding met bytes it could not decode
