@@ -19,8 +19,10 @@ std::string repeat(const std::string& unit) {
 }
 
 std::string realistic() {
-    auto text = pexlo::platform::read_file(std::string(PEXLO_FIXTURES_DIR) + "/battery/battery-report.html").value();
-    text.insert(text.find("<h2>Recent usage"), repeat("<tr><td class=\"mw\">31,250 mWh\n</td><td>Active</td></tr>"));
+    auto text =
+        pexlo::platform::read_file(std::string(PEXLO_FIXTURES_DIR) + "/battery/battery-report.html").value();
+    text.insert(text.find("<h2>Recent usage"),
+                repeat("<tr><td class=\"mw\">31,250 mWh\n</td><td>Active</td></tr>"));
     return text;
 }
 
@@ -29,13 +31,21 @@ void parse(benchmark::State& state, const std::string& report) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * report.size()));
 }
 
-void Realistic(benchmark::State& state) { parse(state, realistic()); }
-void NoMilliwattHours(benchmark::State& state) { parse(state, repeat("<tr><td>DESIGN CAPACITY</td><td>50,000</td></tr>")); }
-void LabelsWithoutCells(benchmark::State& state) { parse(state, repeat("full charge capacity</span></td><td")); }
+void Realistic(benchmark::State& state) {
+    parse(state, realistic());
+}
+void NoMilliwattHours(benchmark::State& state) {
+    parse(state, repeat("<tr><td>DESIGN CAPACITY</td><td>50,000</td></tr>"));
+}
+void LabelsWithoutCells(benchmark::State& state) {
+    parse(state, repeat("full charge capacity</span></td><td"));
+}
 void ChemistryBeforeOneFarColon(benchmark::State& state) {
     parse(state, repeat("chemistry") + ":" + std::string(SIZE, ' ') + "x");
 }
-void OneLongNumber(benchmark::State& state) { parse(state, "DESIGN CAPACITY " + repeat("1,") + " mWh"); }
+void OneLongNumber(benchmark::State& state) {
+    parse(state, "DESIGN CAPACITY " + repeat("1,") + " mWh");
+}
 
 }  // namespace
 

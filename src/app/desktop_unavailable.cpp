@@ -11,6 +11,8 @@ int run_desktop_application(int, char**) {
     return 1;
 }
 
-void show_startup_error(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
+void show_startup_error(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+}
 
 }  // namespace pexlo::app

@@ -11,9 +11,13 @@ namespace pexlo::app {
 namespace fs = std::filesystem;
 using platform::host;
 
-fs::path app_dir() { return host().executable_path().parent_path(); }
+fs::path app_dir() {
+    return host().executable_path().parent_path();
+}
 
-fs::path resource_base() { return app_dir(); }
+fs::path resource_base() {
+    return app_dir();
+}
 
 fs::path app_data_dir() {
     const auto local = host().env("LOCALAPPDATA");
@@ -22,11 +26,17 @@ fs::path app_data_dir() {
     return base / "VORQUIL" / "PEXLO";
 }
 
-fs::path settings_file() { return fs::absolute(app_data_dir() / "settings.json"); }
+fs::path settings_file() {
+    return fs::absolute(app_data_dir() / "settings.json");
+}
 
-fs::path logo_file() { return resource_path({"assets", "vorquil_logo.png"}); }
+fs::path logo_file() {
+    return resource_path({"assets", "vorquil_logo.png"});
+}
 
-fs::path icon_file() { return resource_path({"assets", "vorquil.ico"}); }
+fs::path icon_file() {
+    return resource_path({"assets", "vorquil.ico"});
+}
 
 fs::path resource_path(std::initializer_list<std::string_view> parts) {
     fs::path path = resource_base();

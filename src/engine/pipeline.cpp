@@ -40,7 +40,8 @@ Json collect_section(const ComponentEntry& component) {
     try {
         return component.collect();
     } catch (...) {
-        say(fmt::format("Error scanning {}: {}", component.display_name, describe_failure(std::current_exception())));
+        say(fmt::format("Error scanning {}: {}", component.display_name,
+                        describe_failure(std::current_exception())));
         return empty_section(component.key);
     }
 }

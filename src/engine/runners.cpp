@@ -89,8 +89,9 @@ std::optional<std::string> run_command(const std::vector<std::string>& argv, Com
 
 std::optional<std::string> run_powershell(const std::string& script, std::chrono::milliseconds timeout) {
     const std::string prefixed = "[Console]::OutputEncoding = [System.Text.Encoding]::UTF8; " + script;
-    return run_command(std::vector<std::string>{"powershell", "-NoProfile", "-NonInteractive", "-Command", prefixed},
-                       CommandOptions{timeout, platform::Decoding::Utf8, platform::DecodeErrors::Replace});
+    return run_command(
+        std::vector<std::string>{"powershell", "-NoProfile", "-NonInteractive", "-Command", prefixed},
+        CommandOptions{timeout, platform::Decoding::Utf8, platform::DecodeErrors::Replace});
 }
 
 std::vector<Json> run_powershell_json(const std::string& script, std::chrono::milliseconds timeout) {
@@ -106,7 +107,8 @@ std::string first_real(const std::vector<Json>& candidates) {
     for (const auto& candidate : candidates) {
         auto text = trim(text_of(candidate));
         const auto upper = to_upper(text);
-        if (std::find(PLACEHOLDER_IDS.begin(), PLACEHOLDER_IDS.end(), upper) == PLACEHOLDER_IDS.end()) return text;
+        if (std::find(PLACEHOLDER_IDS.begin(), PLACEHOLDER_IDS.end(), upper) == PLACEHOLDER_IDS.end())
+            return text;
     }
     return {};
 }

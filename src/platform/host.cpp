@@ -15,10 +15,14 @@ std::unique_ptr<Host>& host_slot() {
 
 std::string_view os_kind_name(OsKind kind) {
     switch (kind) {
-        case OsKind::Windows: return "Windows";
-        case OsKind::Linux: return "Linux";
-        case OsKind::Mac: return "Darwin";
-        case OsKind::Other: break;
+        case OsKind::Windows:
+            return "Windows";
+        case OsKind::Linux:
+            return "Linux";
+        case OsKind::Mac:
+            return "Darwin";
+        case OsKind::Other:
+            break;
     }
     return "Other";
 }
@@ -50,11 +54,17 @@ WmiResult Host::wmi_query(const std::string&, const std::string&) {
     return WmiResult{{}, std::string("WMI is not available on this system")};
 }
 
-std::optional<RegistryValue> Host::registry_value(const std::string&, const std::string&) { return std::nullopt; }
+std::optional<RegistryValue> Host::registry_value(const std::string&, const std::string&) {
+    return std::nullopt;
+}
 
-std::optional<std::vector<std::string>> Host::registry_subkeys(const std::string&) { return std::nullopt; }
+std::optional<std::vector<std::string>> Host::registry_subkeys(const std::string&) {
+    return std::nullopt;
+}
 
-std::optional<std::vector<std::string>> Host::registry_value_names(const std::string&) { return std::nullopt; }
+std::optional<std::vector<std::string>> Host::registry_value_names(const std::string&) {
+    return std::nullopt;
+}
 
 Host& host() {
     std::lock_guard lock(host_mutex);

@@ -24,10 +24,10 @@ std::string_view os_kind_name(OsKind kind);
 
 // How a child's output bytes become UTF-8 text.
 enum class Decoding {
-    SystemDefault,   // the system's default (ANSI) code page; UTF-8 on Linux and macOS
-    ConsoleOem,      // the console's OEM code page; UTF-8 on Linux and macOS
-    Utf8,            // UTF-8
-    Utf8ElseAnsi,    // UTF-8 when the bytes are valid UTF-8, else the ANSI code page (Windows-1252 off Windows)
+    SystemDefault,  // the system's default (ANSI) code page; UTF-8 on Linux and macOS
+    ConsoleOem,     // the console's OEM code page; UTF-8 on Linux and macOS
+    Utf8,           // UTF-8
+    Utf8ElseAnsi,  // UTF-8 when the bytes are valid UTF-8, else the ANSI code page (Windows-1252 off Windows)
 };
 
 enum class DecodeErrors {
@@ -71,10 +71,10 @@ enum class ProcessStatus {
 
 struct ProcessResult {
     ProcessStatus status = ProcessStatus::StartFailed;
-    int exit_code = -1;       // meaningful when status is Exited
-    std::string out;          // decoded standard output, not trimmed
-    std::string err;          // decoded standard error, not trimmed
-    std::string error_text;   // why the run failed, for StartFailed / TimedOut / DecodeFailed
+    int exit_code = -1;      // meaningful when status is Exited
+    std::string out;         // decoded standard output, not trimmed
+    std::string err;         // decoded standard error, not trimmed
+    std::string error_text;  // why the run failed, for StartFailed / TimedOut / DecodeFailed
 
     bool succeeded() const { return status == ProcessStatus::Exited && exit_code == 0; }
 };
@@ -106,7 +106,7 @@ struct HungWindow {
 };
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     virtual OsKind os() const = 0;
@@ -169,13 +169,13 @@ std::unique_ptr<Host> set_host(std::unique_ptr<Host> next);
 
 // Installs a host for the lifetime of the guard and restores the previous one afterwards.
 class ScopedHost {
-public:
+  public:
     explicit ScopedHost(std::unique_ptr<Host> next) : previous_(set_host(std::move(next))) {}
     ~ScopedHost() { set_host(std::move(previous_)); }
     ScopedHost(const ScopedHost&) = delete;
     ScopedHost& operator=(const ScopedHost&) = delete;
 
-private:
+  private:
     std::unique_ptr<Host> previous_;
 };
 

@@ -84,15 +84,15 @@ struct Temperature {
 struct ProcessInfo {
     int pid = 0;
     std::string name;
-    std::optional<double> cpu_percent;     // over the sampling interval, percent of one processor
-    std::optional<std::uint64_t> rss;      // resident memory in bytes
-    std::string status;                    // "running", "sleeping", "zombie", ...; empty when unknown
+    std::optional<double> cpu_percent;  // over the sampling interval, percent of one processor
+    std::optional<std::uint64_t> rss;   // resident memory in bytes
+    std::string status;                 // "running", "sleeping", "zombie", ...; empty when unknown
     std::optional<int> num_threads;
-    std::optional<double> create_time;     // seconds since the epoch
+    std::optional<double> create_time;  // seconds since the epoch
 };
 
 class Metrics {
-public:
+  public:
     virtual ~Metrics() = default;
 
     // The facility's name as technical texts print it.

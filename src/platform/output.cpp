@@ -16,9 +16,13 @@ std::mutex& stdout_mutex() {
 
 }  // namespace
 
-OutputCapture::OutputCapture() : outer_(current_capture) { current_capture = this; }
+OutputCapture::OutputCapture() : outer_(current_capture) {
+    current_capture = this;
+}
 
-OutputCapture::~OutputCapture() { current_capture = outer_; }
+OutputCapture::~OutputCapture() {
+    current_capture = outer_;
+}
 
 void say_raw(std::string_view text) {
     if (current_capture != nullptr) {

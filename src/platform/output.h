@@ -20,7 +20,7 @@ void say_error(std::string_view line);
 // While alive, everything this thread prints through say() goes into the capture instead of standard
 // output. Captures nest: the innermost one receives the text.
 class OutputCapture {
-public:
+  public:
     OutputCapture();
     ~OutputCapture();
     OutputCapture(const OutputCapture&) = delete;
@@ -28,7 +28,7 @@ public:
 
     const std::string& text() const { return buffer_; }
 
-private:
+  private:
     friend void say(std::string_view line);
     friend void say_raw(std::string_view text);
     std::string buffer_;

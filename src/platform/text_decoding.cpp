@@ -19,15 +19,15 @@ std::size_t utf8_sequence_length(std::string_view bytes, std::size_t i) {
     if (lead >= 0xE0 && lead <= 0xEF) {
         if (left < 3 || !continuation(i + 1) || !continuation(i + 2)) return 0;
         const std::uint8_t second = byte(i + 1);
-        if (lead == 0xE0 && second < 0xA0) return 0;   // overlong
-        if (lead == 0xED && second > 0x9F) return 0;   // surrogates
+        if (lead == 0xE0 && second < 0xA0) return 0;  // overlong
+        if (lead == 0xED && second > 0x9F) return 0;  // surrogates
         return 3;
     }
     if (lead >= 0xF0 && lead <= 0xF4) {
         if (left < 4 || !continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3)) return 0;
         const std::uint8_t second = byte(i + 1);
-        if (lead == 0xF0 && second < 0x90) return 0;   // overlong
-        if (lead == 0xF4 && second > 0x8F) return 0;   // beyond U+10FFFF
+        if (lead == 0xF0 && second < 0x90) return 0;  // overlong
+        if (lead == 0xF4 && second > 0x8F) return 0;  // beyond U+10FFFF
         return 4;
     }
     return 0;
@@ -103,7 +103,8 @@ std::optional<std::string> decode_windows_1252(std::string_view bytes, DecodeErr
 }
 
 std::optional<std::string> decode_portable(std::string_view bytes, Decoding decoding, DecodeErrors errors) {
-    if (decoding == Decoding::Utf8ElseAnsi && !is_valid_utf8(bytes)) return decode_windows_1252(bytes, errors);
+    if (decoding == Decoding::Utf8ElseAnsi && !is_valid_utf8(bytes))
+        return decode_windows_1252(bytes, errors);
     return decode_utf8(bytes, errors);
 }
 

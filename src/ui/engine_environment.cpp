@@ -21,7 +21,9 @@ bool truthy(const nlohmann::ordered_json& value) {
 
 }  // namespace
 
-bool engine_may_upload() { return upload::ui_copy::uploads_allowed(); }
+bool engine_may_upload() {
+    return upload::ui_copy::uploads_allowed();
+}
 
 std::vector<std::pair<std::string, std::string>> engine_environment() {
     const auto config = app::server_config_path();

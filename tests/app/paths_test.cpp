@@ -34,7 +34,8 @@ TEST(Dispatch, ScanEngineCountsOnlyAsTheFirstArgument) {
 }
 
 TEST(Paths, DataFolderFromLocalAppDataElseHome) {
-    ReplayGuard replay(ordered_json{{"os", "linux"}, {"home", "/home/ada"}, {"env", {{"LOCALAPPDATA", "/data/local"}}}});
+    ReplayGuard replay(
+        ordered_json{{"os", "linux"}, {"home", "/home/ada"}, {"env", {{"LOCALAPPDATA", "/data/local"}}}});
     EXPECT_EQ(app_data_dir(), std::filesystem::path("/data/local/VORQUIL/PEXLO"));
     EXPECT_EQ(settings_file(), std::filesystem::path("/data/local/VORQUIL/PEXLO/settings.json"));
     replay->set_env("LOCALAPPDATA", "");
@@ -45,7 +46,8 @@ TEST(Paths, DataFolderFromLocalAppDataElseHome) {
 
 TEST(Paths, ResourcesAndEngineCommandFollowTheExecutable) {
     ReplayGuard replay(ordered_json{{"os", "linux"}, {"executable", "/opt/pexlo/bin/pexlo"}});
-    EXPECT_EQ(resource_path({"assets", "vorquil_logo.png"}), std::filesystem::path("/opt/pexlo/bin/assets/vorquil_logo.png"));
+    EXPECT_EQ(resource_path({"assets", "vorquil_logo.png"}),
+              std::filesystem::path("/opt/pexlo/bin/assets/vorquil_logo.png"));
     EXPECT_EQ(icon_file(), std::filesystem::path("/opt/pexlo/bin/assets/vorquil.ico"));
     EXPECT_EQ(scan_engine_command({"--scenario", "slow_boot"}),
               (std::vector<std::string>{"/opt/pexlo/bin/pexlo", "--scan-engine", "--scenario", "slow_boot"}));
@@ -75,7 +77,8 @@ TEST(Paths, PrepareDataFolderCreatesItAndMakesItCurrent) {
 TEST(Paths, PrepareDataFolderFailsWithAClearMessage) {
     TempDir dir;
     dir.write("blocked", "a file where a folder should be");
-    ReplayGuard replay(ordered_json{{"os", "linux"}, {"env", {{"LOCALAPPDATA", (dir / "blocked").string()}}}});
+    ReplayGuard replay(
+        ordered_json{{"os", "linux"}, {"env", {{"LOCALAPPDATA", (dir / "blocked").string()}}}});
     try {
         prepare_data_folder();
         FAIL() << "expected a failure";

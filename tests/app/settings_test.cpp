@@ -14,16 +14,18 @@ using testing_support::ReplayGuard;
 using testing_support::TempDir;
 
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
-    ReplayGuard replay{nlohmann::ordered_json{{"os", "linux"}, {"env", {{"LOCALAPPDATA", dir.path().string()}}}}};
+    ReplayGuard replay{
+        nlohmann::ordered_json{{"os", "linux"}, {"env", {{"LOCALAPPDATA", dir.path().string()}}}}};
 
     void write_settings(std::string_view content) { dir.write("VORQUIL/PEXLO/settings.json", content); }
     std::string saved_text() { return *platform::read_file(settings_file()); }
 };
 
 TEST_F(SettingsTest, MissingOrUnusableFileGivesDefaults) {
-    EXPECT_EQ(load_settings().dump(), R"({"share_reports":null,"open_report_after_scan":true,"history_limit":100})");
+    EXPECT_EQ(load_settings().dump(),
+              R"({"share_reports":null,"open_report_after_scan":true,"history_limit":100})");
     for (const char* content : {"[1, 2, 3]", "{\"share_reports\": tr", "", "\"text\"", "null"}) {
         write_settings(content);
         EXPECT_EQ(load_settings(), DEFAULT_SETTINGS()) << content;
@@ -35,8 +37,9 @@ TEST_F(SettingsTest, KnownKeysOverlayDefaultsAndUnknownKeysVanishOnSave) {
     const auto settings = load_settings();
     EXPECT_EQ(settings.dump(), R"({"share_reports":true,"open_report_after_scan":true,"history_limit":250})");
     save_settings(settings);
-    EXPECT_EQ(saved_text(),
-              "{\n  \"share_reports\": true,\n  \"open_report_after_scan\": true,\n  \"history_limit\": 250\n}");
+    EXPECT_EQ(
+        saved_text(),
+        "{\n  \"share_reports\": true,\n  \"open_report_after_scan\": true,\n  \"history_limit\": 250\n}");
 }
 
 TEST_F(SettingsTest, ValuesAreKeptAsWrittenWithoutTypeChecks) {
@@ -59,7 +62,9 @@ TEST_F(SettingsTest, SaveReplacesTheFileWholeAndLeavesNoTemporaryFiles) {
     save_settings(DEFAULT_SETTINGS());
     EXPECT_EQ(load_settings(), DEFAULT_SETTINGS());
     std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(settings_file().parent_path())) ++files;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(settings_file().parent_path()))
+        ++files;
     EXPECT_EQ(files, 1u);
 }
 

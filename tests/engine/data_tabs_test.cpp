@@ -1,7 +1,7 @@
 #include "engine/report/data_tabs.h"
 
-#include <gmock/gmock.h>
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "engine/report/report.h"

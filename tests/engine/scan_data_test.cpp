@@ -12,8 +12,9 @@ TEST(ScanData, StartsWithTenEmptySectionsInOrder) {
         keys.push_back(key);
         EXPECT_TRUE(value.empty()) << key;
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"system", "performance", "network", "security", "hardware", "drivers",
-                                              "software", "processes", "advice", "hardware_diagnostics"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"system", "performance", "network", "security", "hardware", "drivers",
+                                        "software", "processes", "advice", "hardware_diagnostics"}));
     EXPECT_TRUE(data["drivers"].is_array());
     EXPECT_TRUE(data["hardware_diagnostics"].is_object());
 }

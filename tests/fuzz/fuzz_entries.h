@@ -39,7 +39,8 @@ inline void network_text(const std::uint8_t* data, std::size_t size) {
     using namespace engine::parsers;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto counts = count_firewall_states(text);
-    require(counts.on >= 0 && counts.off >= 0 && static_cast<std::size_t>(counts.on + counts.off) <= size / 7);
+    require(counts.on >= 0 && counts.off >= 0 &&
+            static_cast<std::size_t>(counts.on + counts.off) <= size / 7);
     for (const auto& row : parse_netsh_interfaces(text)) require(!row.name.empty() && !row.state.empty());
     const auto wlan = parse_wlan_interfaces(text);
     require(!wlan.ssid.empty() && !wlan.signal.empty() && !wlan.receive_rate.empty());

@@ -25,8 +25,9 @@ TEST(ProcessRunner, ExitCodesAndOutputsAreReported) {
         const char* out;
         const char* err;
     };
-    for (const auto& c : {Case{"echo hello", 0, "hello\n", ""}, Case{"echo oops >&2; exit 3", 3, "", "oops\n"},
-                          Case{"printf 'a b'", 0, "a b", ""}, Case{"exit 255", 255, "", ""}}) {
+    for (const auto& c :
+         {Case{"echo hello", 0, "hello\n", ""}, Case{"echo oops >&2; exit 3", 3, "", "oops\n"},
+          Case{"printf 'a b'", 0, "a b", ""}, Case{"exit 255", 255, "", ""}}) {
         const auto result = run_shell(c.line);
         EXPECT_EQ(result.status, ProcessStatus::Exited) << c.line;
         EXPECT_EQ(result.exit_code, c.exit_code) << c.line;
@@ -36,7 +37,8 @@ TEST(ProcessRunner, ExitCodesAndOutputsAreReported) {
 }
 
 TEST(ProcessRunner, ArgumentVectorIsPassedWithoutAShell) {
-    const auto result = make_native_host()->run(ProcessRequest::args({"printf", "%s|", "a b", "$(id)", "'; rm -rf x"}));
+    const auto result =
+        make_native_host()->run(ProcessRequest::args({"printf", "%s|", "a b", "$(id)", "'; rm -rf x"}));
     EXPECT_TRUE(result.succeeded());
     EXPECT_EQ(result.out, "a b|$(id)|'; rm -rf x|");
 }
@@ -85,7 +87,8 @@ TEST(ProcessRunner, ABackgroundProcessHoldingThePipesDoesNotHoldTheResult) {
 }
 
 TEST(ProcessRunner, MegabytesOnBothPipesDoNotHang) {
-    const auto result = run_shell("head -c 4000000 /dev/zero | tr '\\0' a; head -c 3000000 /dev/zero | tr '\\0' b >&2");
+    const auto result =
+        run_shell("head -c 4000000 /dev/zero | tr '\\0' a; head -c 3000000 /dev/zero | tr '\\0' b >&2");
     ASSERT_EQ(result.status, ProcessStatus::Exited);
     EXPECT_EQ(result.out.size(), 4'000'000u);
     EXPECT_EQ(result.err.size(), 3'000'000u);

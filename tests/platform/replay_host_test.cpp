@@ -32,8 +32,9 @@ TEST(ReplayHost, AnswersByArgvLineOrFragments) {
               "SERVICE_NAME: WlanSvc\r\nSTATE : 4 RUNNING");
     const auto firewall = host.run(ProcessRequest::shell("netsh advfirewall show allprofiles"));
     EXPECT_EQ(firewall.exit_code, 1);
-    EXPECT_EQ(host.run(ProcessRequest::args({"powershell", "-Command", "Get-PhysicalDisk | select MediaType"})).out,
-              "[]");
+    EXPECT_EQ(
+        host.run(ProcessRequest::args({"powershell", "-Command", "Get-PhysicalDisk | select MediaType"})).out,
+        "[]");
     EXPECT_EQ(host.run(ProcessRequest::shell("Get-WmiObject x")).status, ProcessStatus::TimedOut);
     EXPECT_EQ(host.run(ProcessRequest::args({"sc", "query"})).status, ProcessStatus::StartFailed);
     EXPECT_EQ(host.runs().size(), 5u);
@@ -60,7 +61,8 @@ TEST(ReplayHost, BadProfilesAreReportedWithTheirName) {
 }
 
 TEST(ReplayHost, ShippedProfilesLoad) {
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(PEXLO_FIXTURES_DIR) + "/machines")) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(PEXLO_FIXTURES_DIR) + "/machines")) {
         EXPECT_NO_THROW(ReplayHost::from_file(entry.path())) << entry.path();
     }
 }
@@ -98,7 +100,8 @@ TEST(ReplayHostWmi, ClassesQueriesAndErrors) {
     EXPECT_EQ(host.wmi_query("root\\cimv2", "SELECT * FROM Win32_Battery").error, "0x80041013");
     EXPECT_EQ(host.wmi_query("root\\cimv2", "SELECT * FROM Win32_Fan").error, "0x80041010");
     EXPECT_EQ(host.wmi_query("root\\wmi", "SELECT * FROM BatteryStaticData").error, "0x8004100E");
-    const auto filtered = host.wmi_query("root\\cimv2", "SELECT * FROM Win32_PnPEntity WHERE ConfigManagerErrorCode <> 0");
+    const auto filtered =
+        host.wmi_query("root\\cimv2", "SELECT * FROM Win32_PnPEntity WHERE ConfigManagerErrorCode <> 0");
     EXPECT_TRUE(filtered.ok());
     EXPECT_TRUE(filtered.instances.empty());
 
@@ -117,8 +120,10 @@ TEST(ReplayHostRegistry, ValuesKeysAndKinds) {
     EXPECT_EQ(host.registry_value(key, "InstallDate")->kind, RegistryKind::Dword);
     EXPECT_EQ(host.registry_value(key, "Paths")->kind, RegistryKind::MultiString);
     EXPECT_EQ(host.registry_value(key, "Missing"), std::nullopt);
-    EXPECT_EQ(host.registry_value_names(key), (std::vector<std::string>{"CurrentBuildNumber", "InstallDate", "Paths"}));
-    EXPECT_EQ(host.registry_subkeys("HKLM\\SOFTWARE\\Uninstall"), (std::vector<std::string>{"Zeta", "Alpha"}));
+    EXPECT_EQ(host.registry_value_names(key),
+              (std::vector<std::string>{"CurrentBuildNumber", "InstallDate", "Paths"}));
+    EXPECT_EQ(host.registry_subkeys("HKLM\\SOFTWARE\\Uninstall"),
+              (std::vector<std::string>{"Zeta", "Alpha"}));
     EXPECT_EQ(host.registry_subkeys("HKLM\\SOFTWARE\\Nothing"), std::nullopt);
 }
 

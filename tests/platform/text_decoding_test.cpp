@@ -18,7 +18,11 @@ TEST(TextDecoding, Utf8ValidationRejectsMalformedSequences) {
 }
 
 TEST(TextDecoding, ReplacementAndStrictModes) {
-    EXPECT_EQ(decode_utf8("a\xFF" "b", DecodeErrors::Replace), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(decode_utf8("a\xFF"
+                          "b",
+                          DecodeErrors::Replace),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(decode_utf8("a\xFF", DecodeErrors::Strict), std::nullopt);
     EXPECT_EQ(decode_windows_1252("\x80 \xE9 \x81", DecodeErrors::Replace), "€ é \xEF\xBF\xBD");
     EXPECT_EQ(decode_windows_1252("\x81", DecodeErrors::Strict), std::nullopt);

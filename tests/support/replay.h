@@ -15,7 +15,7 @@ inline std::unique_ptr<platform::ReplayHost> machine(const std::string& name) {
 
 // Installs a replay host for the guard's lifetime and gives access to it.
 class ReplayGuard {
-public:
+  public:
     explicit ReplayGuard(std::unique_ptr<platform::ReplayHost> replay)
         : host_(replay.get()), scope_(std::move(replay)) {}
     explicit ReplayGuard(nlohmann::ordered_json profile)
@@ -23,7 +23,7 @@ public:
     platform::ReplayHost& operator*() const { return *host_; }
     platform::ReplayHost* operator->() const { return host_; }
 
-private:
+  private:
     platform::ReplayHost* host_;
     platform::ScopedHost scope_;
 };

@@ -11,7 +11,7 @@
 namespace pexlo::testing_support {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         static std::atomic<int> counter{0};
         std::random_device rd;
@@ -36,14 +36,15 @@ public:
         return file;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // Changes the working directory for the lifetime of the guard.
 class ScopedCurrentPath {
-public:
-    explicit ScopedCurrentPath(const std::filesystem::path& next) : previous_(std::filesystem::current_path()) {
+  public:
+    explicit ScopedCurrentPath(const std::filesystem::path& next)
+        : previous_(std::filesystem::current_path()) {
         std::filesystem::current_path(next);
     }
     ~ScopedCurrentPath() {
@@ -53,7 +54,7 @@ public:
     ScopedCurrentPath(const ScopedCurrentPath&) = delete;
     ScopedCurrentPath& operator=(const ScopedCurrentPath&) = delete;
 
-private:
+  private:
     std::filesystem::path previous_;
 };
 

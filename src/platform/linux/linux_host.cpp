@@ -28,7 +28,7 @@ namespace pexlo::platform {
 namespace {
 
 class Pipe {
-public:
+  public:
     Pipe() {
         if (::pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
     }
@@ -44,7 +44,7 @@ public:
     void close_read() { close_fd(fds_[0]); }
     void close_write() { close_fd(fds_[1]); }
 
-private:
+  private:
     static void close_fd(int& fd) {
         if (fd >= 0) ::close(fd);
         fd = -1;
@@ -84,7 +84,8 @@ constexpr std::chrono::milliseconds kExitCheckInterval{50};
 // True once the child has ended; it stays unreaped for wait_for().
 bool has_exited(pid_t pid) {
     siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return errno == ECHILD;
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return errno == ECHILD;
     return info.si_pid == pid;
 }
 
@@ -139,7 +140,7 @@ int wait_for(pid_t pid) {
 }
 
 class PosixHost final : public Host {
-public:
+  public:
     OsKind os() const override {
 #if defined(__APPLE__)
         return OsKind::Mac;
@@ -158,7 +159,8 @@ public:
 
     std::filesystem::path home_directory() const override {
         if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-        if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) return pw->pw_dir;
+        if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
+            return pw->pw_dir;
         return {};
     }
 
@@ -181,7 +183,9 @@ public:
     }
 
 #if defined(__linux__)
-    Metrics* metrics() override { return &metrics_; }
+    Metrics* metrics() override {
+        return &metrics_;
+    }
 #endif
 
     ProcessResult run(const ProcessRequest& request) override {
@@ -276,7 +280,7 @@ public:
         return true;
     }
 
-private:
+  private:
 #if defined(__linux__)
     LinuxMetrics metrics_;
 #endif
@@ -284,6 +288,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Host> make_native_host() { return std::make_unique<PosixHost>(); }
+std::unique_ptr<Host> make_native_host() {
+    return std::make_unique<PosixHost>();
+}
 
 }  // namespace pexlo::platform

@@ -97,7 +97,8 @@ RegistryKind registry_kind(const std::string& type) {
 }
 
 RegistryValue registry_value_of(const json& recorded) {
-    if (recorded.is_object()) return {registry_kind(recorded.value("type", std::string("REG_SZ"))), recorded.at("data")};
+    if (recorded.is_object())
+        return {registry_kind(recorded.value("type", std::string("REG_SZ"))), recorded.at("data")};
     if (recorded.is_number_integer()) return {RegistryKind::Dword, recorded};
     if (recorded.is_array()) return {RegistryKind::MultiString, recorded};
     return {RegistryKind::String, recorded};
@@ -159,7 +160,9 @@ void ReplayHost::set_env(const std::string& name, std::optional<std::string> val
     }
 }
 
-std::filesystem::path ReplayHost::home_directory() const { return profile_.value("home", std::string()); }
+std::filesystem::path ReplayHost::home_directory() const {
+    return profile_.value("home", std::string());
+}
 
 std::filesystem::path ReplayHost::executable_path() const {
     return profile_.value("executable", std::string());
@@ -271,7 +274,8 @@ std::optional<std::vector<std::string>> ReplayHost::registry_subkeys(const std::
     const json* content = find_key(key);
     const auto prefix = lower(key) + "\\";
     std::vector<std::string> names;
-    if (content != nullptr && content->contains("subkeys")) names = content->at("subkeys").get<std::vector<std::string>>();
+    if (content != nullptr && content->contains("subkeys"))
+        names = content->at("subkeys").get<std::vector<std::string>>();
     bool children = false;
     for (const auto& [path, ignored] : profile_.at("registry").items()) {
         const auto lowered = lower(path);
@@ -279,7 +283,8 @@ std::optional<std::vector<std::string>> ReplayHost::registry_subkeys(const std::
         children = true;
         const auto rest = path.substr(prefix.size());
         const auto child = rest.substr(0, rest.find('\\'));
-        const auto seen = std::find_if(names.begin(), names.end(), [&](const std::string& n) { return lower(n) == lower(child); });
+        const auto seen = std::find_if(names.begin(), names.end(),
+                                       [&](const std::string& n) { return lower(n) == lower(child); });
         if (seen == names.end()) names.push_back(child);
     }
     if (content == nullptr && !children) return std::nullopt;

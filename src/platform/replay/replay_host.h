@@ -16,37 +16,42 @@
 //   }
 //     "wmi": {                                                       WMI is available when present
 //       "available": true,
-//       "root\\cimv2": {"Win32_BIOS": [{"SerialNumber": "VQ-0001"}], "Win32_Battery": {"error": "0x80041010"}},
-//       "queries": {"SELECT * FROM Win32_PnPEntity WHERE ...": [...]}   exact WQL, checked first
+//       "root\\cimv2": {"Win32_BIOS": [{"SerialNumber": "VQ-0001"}], "Win32_Battery": {"error":
+//       "0x80041010"}}, "queries": {"SELECT * FROM Win32_PnPEntity WHERE ...": [...]}   exact WQL, checked
+//       first
 //     },
 //     "registry": {                                                  key paths compared without case
 //       "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion": {
-//         "values": {"CurrentBuildNumber": "22631", "InstallDate": {"type": "REG_DWORD", "data": 1700000000}},
-//         "subkeys": ["..."]                                         optional; child keys in the profile count too
+//         "values": {"CurrentBuildNumber": "22631", "InstallDate": {"type": "REG_DWORD", "data":
+//         1700000000}}, "subkeys": ["..."]                                         optional; child keys in
+//         the profile count too
 //       }
 //     }
 //     "platform": {"release": "10", "version": "10.0.22631", "node": "ADA-NB-0042"},  the platform's own
 //                                                                   report (system follows "os")
 //     "metrics": {                                                   the metrics facility exists when present
 //       "name": "recorded metrics",
-//       "cpu_percent": 12.5 or [3.1, 97.4, 99.0, 5.2],               a list answers successive calls, the last repeats;
+//       "cpu_percent": 12.5 or [3.1, 97.4, 99.0, 5.2],               a list answers successive calls, the
+//       last repeats;
 //                      or {"1000": [3.1, 5.2], "100": [97.4], "default": 1.0}   per interval in milliseconds
 //       "cpu_percent_per_core": [10.0, 15.0],
 //       "cpu_count": {"logical": 8, "physical": 4},
 //       "cpu_frequency": {"current_mhz": 2400, "min_mhz": 400, "max_mhz": 4800},
-//       "virtual_memory": {"total": 17179869184, "available": 8589934592, "used": 8589934592, "free": 8589934592,
+//       "virtual_memory": {"total": 17179869184, "available": 8589934592, "used": 8589934592, "free":
+//       8589934592,
 //                          "percent": 50.0},
 //       "swap_memory": {"total": 2147483648, "used": 0, "free": 2147483648, "percent": 0.0},
 //       "disk_partitions": [{"device": "C:\\", "mountpoint": "C:\\", "fstype": "NTFS", "options": "rw,fixed",
 //                            "physical": true}],                     "physical": false is left out unless all
-//       "disk_usage": {"C:\\": {"total": 1, "used": 1, "free": 0, "percent": 100.0}},  paths compared without case
+//       "disk_usage": {"C:\\": {"total": 1, "used": 1, "free": 0, "percent": 100.0}},  paths compared without
+//       case
 //                                                                    or trailing separator
 //       "net_io_counters": {"bytes_sent": 1, "bytes_recv": 2, "packets_sent": 3, "packets_recv": 4,
 //                           "errin": 0, "errout": 0, "dropin": 0, "dropout": 0},
 //       "net_if_addrs": {"Wi-Fi": [{"family": "IPv4", "address": "192.0.2.7", "netmask": "255.255.255.0"}]},
-//       "sensors_battery": {"percent": 76.0, "power_plugged": false, "seconds_left": 5400 | "unlimited" | "unknown"},
-//       "sensors_temperatures": {"coretemp": [{"label": "Package id 0", "current": 45.0, "high": 100.0}]},
-//       "boot_time": 1741853700,                                      seconds since the epoch
+//       "sensors_battery": {"percent": 76.0, "power_plugged": false, "seconds_left": 5400 | "unlimited" |
+//       "unknown"}, "sensors_temperatures": {"coretemp": [{"label": "Package id 0", "current": 45.0, "high":
+//       100.0}]}, "boot_time": 1741853700,                                      seconds since the epoch
 //       "processes": [{"pid": 4, "name": "System", "cpu_percent": 0.0, "rss": 155648, "status": "running"}]
 //     }
 //   Every figure is optional: a missing or null one is not available, and {"error": "..."} records a failure.
@@ -72,7 +77,7 @@
 namespace pexlo::platform {
 
 class ReplayHost : public Host {
-public:
+  public:
     explicit ReplayHost(nlohmann::ordered_json profile);
     // Throws std::runtime_error naming the file when it cannot be read or parsed.
     static std::unique_ptr<ReplayHost> from_file(const std::filesystem::path& path);
@@ -102,7 +107,7 @@ public:
     // Changes or adds an environment variable of the imagined machine.
     void set_env(const std::string& name, std::optional<std::string> value);
 
-private:
+  private:
     const nlohmann::ordered_json* find_answer(const ProcessRequest& request) const;
     const nlohmann::ordered_json* find_key(const std::string& key) const;
 

@@ -22,9 +22,13 @@ void replay(const std::string& target, void (*entry)(const std::uint8_t*, std::s
     EXPECT_GT(inputs, 0u) << folder;
 }
 
-TEST(FuzzCorpus, BatteryReport) { replay("battery_report", battery_report); }
+TEST(FuzzCorpus, BatteryReport) {
+    replay("battery_report", battery_report);
+}
 
-TEST(FuzzCorpus, NetworkText) { replay("network_text", network_text); }
+TEST(FuzzCorpus, NetworkText) {
+    replay("network_text", network_text);
+}
 
 }  // namespace
 }  // namespace pexlo::fuzz
