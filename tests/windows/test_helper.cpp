@@ -46,6 +46,30 @@ void out(const std::string& bytes) {
     write(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
 }
 
+// Starts this program again as "sleep MS", optionally handing it this process's standard handles.
+// Returns the new process's id, or 0.
+DWORD start_sleeper(const std::wstring& milliseconds, bool with_standard_handles) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring line = L"\"" + std::wstring(self) + L"\" sleep " + milliseconds;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (with_standard_handles) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    }
+    PROCESS_INFORMATION child{};
+    if (!CreateProcessW(self, line.data(), nullptr, nullptr, with_standard_handles, 0, nullptr, nullptr,
+                        &startup, &child)) {
+        return 0;
+    }
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    return child.dwProcessId;
+}
+
 }  // namespace
 
 int main() {
@@ -94,41 +118,19 @@ int main() {
         return 0;
     }
     if (mode == L"spawn" && args.size() == 3) {
-        wchar_t self[MAX_PATH];
-        GetModuleFileNameW(nullptr, self, MAX_PATH);
-        std::wstring line = L"\"" + std::wstring(self) + L"\" sleep " + args[2];
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION child{};
-        if (!CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &child)) {
-            return 101;
-        }
+        const DWORD child = start_sleeper(args[2], false);
+        if (child == 0) return 101;
         if (FILE* file = _wfopen(args[1].c_str(), L"w")) {
-            std::fprintf(file, "%lu", static_cast<unsigned long>(child.dwProcessId));
+            std::fprintf(file, "%lu", static_cast<unsigned long>(child));
             std::fclose(file);
         }
-        CloseHandle(child.hThread);
-        CloseHandle(child.hProcess);
         Sleep(std::wcstoul(args[2].c_str(), nullptr, 10));
         return 0;
     }
     if (mode == L"linger" && args.size() == 2) {
-        wchar_t self[MAX_PATH];
-        GetModuleFileNameW(nullptr, self, MAX_PATH);
-        std::wstring line = L"\"" + std::wstring(self) + L"\" sleep " + args[1];
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-        startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-        PROCESS_INFORMATION child{};
-        if (!CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child))
-            return 101;
-        out(std::to_string(child.dwProcessId));
-        CloseHandle(child.hThread);
-        CloseHandle(child.hProcess);
+        const DWORD child = start_sleeper(args[1], true);
+        if (child == 0) return 101;
+        out(std::to_string(child));
         return 0;
     }
     return 100;
