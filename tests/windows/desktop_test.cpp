@@ -1,12 +1,31 @@
-// Desktop functions of the Windows host.
+// Desktop functions and the identity of the Windows host.
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
 
 #include "platform/host.h"
 #include "support/temp_dir.h"
 
 namespace pexlo::platform {
 namespace {
+
+TEST(WindowsIdentity, NamesTheSystemItsVersionAndTheComputer) {
+    const auto host = make_native_host();
+    const auto identity = host->platform_identity();
+    EXPECT_EQ(identity.system, "Windows");
+    EXPECT_TRUE(std::regex_match(identity.version, std::regex(R"(\d+\.\d+\.\d+)"))) << identity.version;
+    EXPECT_FALSE(identity.release.empty());
+    // COMPUTERNAME holds the same name in upper case.
+    ASSERT_FALSE(identity.node.empty());
+    auto upper = identity.node;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
+    EXPECT_EQ(upper, host->env("COMPUTERNAME").value_or("<unset>"));
+    EXPECT_EQ(host->network_name(), identity.node);
+}
 
 TEST(WindowsDesktop, AdministratorTestAgreesWithTheTokensGroups) {
     SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;

@@ -103,6 +103,10 @@ TEST_F(WindowsEngine, SystemTabCarriesWhatWmiReports) {
     const auto system_tab = report.substr(tab, report.find("<div id=", tab + 1) - tab);
     EXPECT_NE(system_tab.find(html_escaped(processor)), std::string::npos) << processor;
     EXPECT_NE(system_tab.find(html_escaped(model)), std::string::npos) << model;
+    const auto computer = platform::host().network_name();
+    ASSERT_FALSE(computer.empty());
+    EXPECT_NE(system_tab.find("Computer Name</td><td>" + html_escaped(computer) + "</td>"), std::string::npos)
+        << computer;
 }
 
 TEST_F(WindowsEngine, UsageErrorExitsWithTwo) {

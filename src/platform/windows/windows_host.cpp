@@ -4,6 +4,9 @@
 
 #include <shlobj.h>
 
+#include <optional>
+#include <string>
+
 #include "platform/host.h"
 #include "platform/windows/desktop.h"
 #include "platform/windows/process_runner.h"
@@ -31,6 +34,49 @@ std::optional<std::wstring> environment_variable(const std::wstring& name) {
     }
 }
 
+// The name the platform gives a Windows version ("7", "10", "11", "2019Server", ...).
+std::string release_name(const OSVERSIONINFOEXW& info) {
+    const auto major = info.dwMajorVersion, minor = info.dwMinorVersion, build = info.dwBuildNumber;
+    const bool server = info.wProductType != VER_NT_WORKSTATION && info.wProductType != 0;
+    if (major == 10 && minor == 0) {
+        if (!server) return build >= 22000 ? "11" : "10";
+        return build >= 20348 ? "2022Server" : build >= 17763 ? "2019Server" : "2016Server";
+    }
+    if (major == 6) {
+        static const char* const client[] = {"Vista", "7", "8", "8.1"};
+        static const char* const servers[] = {"2008Server", "2008ServerR2", "2012Server", "2012ServerR2"};
+        if (minor <= 3) return server ? servers[minor] : client[minor];
+    }
+    return std::to_string(major) + "." + std::to_string(minor);
+}
+
+// The real version: GetVersionEx answers with what the program's manifest declares it supports.
+std::optional<OSVERSIONINFOEXW> windows_version() {
+    using RtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOEXW*);
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    if (ntdll == nullptr) return std::nullopt;
+    const auto get_version = reinterpret_cast<RtlGetVersion>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(ntdll, "RtlGetVersion")));
+    OSVERSIONINFOEXW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (get_version == nullptr || get_version(&info) != 0) return std::nullopt;
+    return info;
+}
+
+std::string computer_name() {
+    for (const auto format : {ComputerNameDnsHostname, ComputerNameNetBIOS}) {
+        DWORD size = 0;
+        ::GetComputerNameExW(format, nullptr, &size);
+        if (size == 0) continue;
+        std::wstring name(size, L'\0');
+        if (::GetComputerNameExW(format, name.data(), &size) && size > 0) {
+            name.resize(size);
+            return windows::narrow(name);
+        }
+    }
+    return {};
+}
+
 class WindowsHost final : public Host {
   public:
     WindowsHost() : metrics_(windows::make_system_metrics()) {}
@@ -41,6 +87,19 @@ class WindowsHost final : public Host {
         auto value = environment_variable(windows::widen(name));
         if (!value) return std::nullopt;
         return windows::narrow(*value);
+    }
+
+    PlatformIdentity platform_identity() const override {
+        PlatformIdentity identity;
+        identity.system = "Windows";
+        if (const auto version = windows_version()) {
+            identity.release = release_name(*version);
+            identity.version = std::to_string(version->dwMajorVersion) + "." +
+                               std::to_string(version->dwMinorVersion) + "." +
+                               std::to_string(version->dwBuildNumber);
+        }
+        identity.node = computer_name();
+        return identity;
     }
 
     std::filesystem::path home_directory() const override {
