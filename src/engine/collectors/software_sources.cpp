@@ -4,23 +4,11 @@
 #include <unordered_set>
 
 #include "engine/collectors/collector_support.h"
+#include "engine/parsers/text_scan.h"
 #include "engine/runners.h"
 
 namespace pexlo::engine {
 namespace {
-
-std::vector<std::string_view> lines_of(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        auto line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-    return lines;
-}
 
 std::vector<std::string> split(std::string_view text, char separator) {
     std::vector<std::string> parts;
@@ -35,16 +23,10 @@ std::vector<std::string> split(std::string_view text, char separator) {
     return parts;
 }
 
+// Owned words, as the entries keep them.
 std::vector<std::string> words_of(std::string_view line) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-        const auto start = i;
-        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-        if (i > start) words.emplace_back(line.substr(start, i - start));
-    }
-    return words;
+    const auto words = parsers::split_words(line);
+    return {words.begin(), words.end()};
 }
 
 Json entry(std::string name, std::string version, std::string publisher, std::string install_date,
@@ -60,7 +42,7 @@ Json entry(std::string name, std::string version, std::string publisher, std::st
 
 Json parse_apt_packages(std::string_view output) {
     Json entries = Json::array();
-    for (const auto line : lines_of(output)) {
+    for (const auto line : parsers::split_lines(output)) {
         const auto words = words_of(line);
         if (words.size() >= 2) entries.push_back(entry(words[0], words[1], "Package Manager", "N/A", "APT"));
     }
@@ -69,7 +51,7 @@ Json parse_apt_packages(std::string_view output) {
 
 Json parse_rpm_packages(std::string_view output) {
     Json entries = Json::array();
-    for (const auto line : lines_of(output)) {
+    for (const auto line : parsers::split_lines(output)) {
         const auto words = words_of(line);
         if (words.size() < 2) continue;
         entries.push_back(
@@ -80,7 +62,7 @@ Json parse_rpm_packages(std::string_view output) {
 
 Json parse_snap_list(std::string_view output) {
     Json entries = Json::array();
-    const auto lines = lines_of(output);
+    const auto lines = parsers::split_lines(output);
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const auto words = words_of(lines[i]);
         // Columns: Name Version Rev Tracking Publisher Notes. The third is the revision, not the publisher.
@@ -93,7 +75,7 @@ Json parse_snap_list(std::string_view output) {
 
 Json parse_flatpak_list(std::string_view output) {
     Json entries = Json::array();
-    for (const auto line : lines_of(output)) {
+    for (const auto line : parsers::split_lines(output)) {
         const auto fields = split(line, '\t');
         if (fields.size() >= 2) entries.push_back(entry(fields[0], fields[1], "Flatpak", "N/A", "Flatpak"));
     }
@@ -102,7 +84,7 @@ Json parse_flatpak_list(std::string_view output) {
 
 Json parse_application_folder(std::string_view output, std::string_view publisher, std::string_view source) {
     Json entries = Json::array();
-    for (const auto line : lines_of(output)) {
+    for (const auto line : parsers::split_lines(output)) {
         const auto words = words_of(line);
         if (words.size() < 9 || !contains(words.back(), ".app")) continue;
         auto name = words.back();
@@ -116,7 +98,7 @@ Json parse_application_folder(std::string_view output, std::string_view publishe
 
 Json parse_homebrew_formulas(std::string_view output) {
     Json entries = Json::array();
-    for (const auto line : lines_of(output)) {
+    for (const auto line : parsers::split_lines(output)) {
         auto name = trim(line);
         if (!name.empty()) entries.push_back(entry(std::move(name), "N/A", "Homebrew", "N/A", "Homebrew"));
     }
