@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,6 +51,9 @@ struct ProcessRequest {
     std::string command_line;
 
     std::chrono::milliseconds timeout{60'000};
+    // Another thread may end the run early through this token (e.g. the user quits mid-scan); the whole
+    // process tree is then killed and the run reports ProcessStatus::Cancelled.
+    std::stop_token stop;
     Decoding decoding = Decoding::SystemDefault;
     DecodeErrors errors = DecodeErrors::Replace;
     // Extra environment for the child, on top of the inherited one.
@@ -64,7 +68,10 @@ struct ProcessRequest {
 enum class ProcessStatus {
     Exited,        // the child ran and exited; see exit_code. What it left running in the background
                    // lives on, and output written after the child ended may be missing.
-    TimedOut,      // the time-out passed and the whole process tree was killed
+    TimedOut,      // the time-out passed and the whole process tree was killed; out and err hold what
+                   // came before
+    Cancelled,     // the request's stop token asked for the end and the whole process tree was killed
+                   // (or nothing was started); out and err hold what came before
     StartFailed,   // the program could not be started (not found, not executable, ...)
     DecodeFailed,  // strict decoding met bytes it could not decode
 };
@@ -74,7 +81,7 @@ struct ProcessResult {
     int exit_code = -1;      // meaningful when status is Exited
     std::string out;         // decoded standard output, not trimmed
     std::string err;         // decoded standard error, not trimmed
-    std::string error_text;  // why the run failed, for StartFailed / TimedOut / DecodeFailed
+    std::string error_text;  // why the run failed, for StartFailed / TimedOut / Cancelled / DecodeFailed
 
     bool succeeded() const { return status == ProcessStatus::Exited && exit_code == 0; }
 };
@@ -122,8 +129,8 @@ class Host {
     // The computer's network name: the platform's node name, else COMPUTERNAME; empty when unknown.
     virtual std::string network_name() const;
 
-    // Starts a child and waits for it (bounded by the request's time-out). Never throws for failures of
-    // the child; they are told apart by ProcessResult::status.
+    // Starts a child and waits for it (bounded by the request's time-out and its stop token). Never
+    // throws for failures of the child; they are told apart by ProcessResult::status.
     virtual ProcessResult run(const ProcessRequest& request) = 0;
 
     // Opens a file or URL with the platform's default handler without waiting for the handler.

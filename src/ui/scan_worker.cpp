@@ -1,16 +1,12 @@
 #include "ui/scan_worker.h"
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStringList>
 #include <algorithm>
 #include <stdexcept>
 #include <system_error>
 
 #include "app/paths.h"
 #include "app/settings.h"
+#include "platform/host.h"
 #include "ui/engine_environment.h"
 
 namespace pexlo::ui {
@@ -102,57 +98,40 @@ void ScanWorker::run_child(ScanRunResult& result) {
     // A report written in the second before the start still belongs to this run (coarse file times).
     const auto since = fs::file_time_type::clock::now() - std::chrono::seconds(1);
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const auto& [name, value] : engine_environment()) {
-        environment.insert(QString::fromStdString(name), QString::fromStdString(value));
-    }
     const auto command = engine_command_(engine_arguments());
     if (command.empty()) throw std::runtime_error("No command to start the scan engine");
-    QStringList arguments;
-    for (std::size_t i = 1; i < command.size(); ++i) arguments << QString::fromStdString(command[i]);
+    auto request = platform::ProcessRequest::args(command);
+    request.environment = engine_environment();
+    request.working_directory = fs::current_path();
+    request.decoding = platform::Decoding::Utf8;
+    request.errors = platform::DecodeErrors::Replace;
+    request.timeout = time_limit_;
+    request.stop = stop_.get_token();
 
-    // Qt starts the child without a console window when this process has none.
-    QProcess child;
-    child.setProgram(QString::fromStdString(command.front()));
-    child.setArguments(arguments);
-    child.setWorkingDirectory(QDir::currentPath());
-    child.setProcessEnvironment(environment);
-    child.start(QIODevice::ReadOnly);
-    if (!child.waitForStarted(-1)) {
-        throw std::runtime_error("Could not start the scan engine: " + child.errorString().toStdString());
-    }
+    // The run blocks this thread until the child has ended; the runner drains both pipes meanwhile and
+    // kills the child's whole process tree on the time-out or on kill_child(). The window polls the
+    // progress file on its own thread in the meantime.
     child_running_ = true;
-
-    // Polling in short slices keeps both pipes drained (Qt reads them while it waits) and lets another
-    // thread's kill request through without touching the child from that thread.
-    QElapsedTimer elapsed;
-    elapsed.start();
-    bool timed_out = false;
-    while (child.state() != QProcess::NotRunning) {
-        if (child.waitForFinished(50)) break;
-        if (kill_requested_.load()) {
-            child.kill();
-            child.waitForFinished(-1);
-            break;
-        }
-        if (std::chrono::milliseconds(elapsed.elapsed()) >= time_limit_) {
-            child.kill();
-            child.waitForFinished(-1);
-            timed_out = true;
-            break;
-        }
-    }
-    const std::string out = QString::fromUtf8(child.readAllStandardOutput()).toStdString();
-    const std::string err = QString::fromUtf8(child.readAllStandardError()).toStdString();
+    const auto run = platform::host().run(request);
     mark_child_gone();
 
-    if (timed_out) {
-        const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(time_limit_).count();
-        throw std::runtime_error("The scan did not finish within " + std::to_string(minutes) +
-                                 " minutes and was stopped");
+    switch (run.status) {
+        case platform::ProcessStatus::StartFailed:
+            throw std::runtime_error("Could not start the scan engine: " + run.error_text);
+        case platform::ProcessStatus::TimedOut: {
+            const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(time_limit_).count();
+            throw std::runtime_error("The scan did not finish within " + std::to_string(minutes) +
+                                     " minutes and was stopped");
+        }
+        case platform::ProcessStatus::Exited:
+        case platform::ProcessStatus::Cancelled:
+        case platform::ProcessStatus::DecodeFailed:
+            break;
     }
-    const int exit_code = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
-    if (exit_code != 0) result.error = engine_failure_text(out, err, exit_code);
+    // A child that was killed or crashed has no exit code of its own.
+    const int exit_code =
+        run.status == platform::ProcessStatus::Exited && run.exit_code >= 0 ? run.exit_code : -1;
+    if (exit_code != 0) result.error = engine_failure_text(run.out, run.err, exit_code);
 
     result.report_file = find_newest_report(fs::current_path(), since);
     result.success = exit_code == 0 && result.report_file.has_value();
@@ -169,8 +148,8 @@ void ScanWorker::mark_child_gone() {
 }
 
 void ScanWorker::kill_child() {
-    // Set first, so that a child that is only just starting is killed at the worker's next look.
-    kill_requested_ = true;
+    // Requested first, so that a child that is only just starting is never started or killed at once.
+    stop_.request_stop();
     if (!child_running_.load()) return;
     std::unique_lock lock(gone_mutex_);
     gone_.wait_for(lock, std::chrono::seconds(5), [this] { return !child_running_.load(); });

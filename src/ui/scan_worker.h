@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,8 @@ class ScanWorker : public QObject {
     EngineCommandFn engine_command_;
     std::chrono::milliseconds time_limit_{std::chrono::seconds(TIMEOUT_SECONDS)};
 
-    // The child is owned by the worker thread; other threads only ask for its end through this flag.
-    std::atomic<bool> kill_requested_{false};
+    // The child is owned by the worker thread's run; other threads only ask for its end through this.
+    std::stop_source stop_;
     std::atomic<bool> child_running_{false};
     std::mutex gone_mutex_;
     std::condition_variable gone_;

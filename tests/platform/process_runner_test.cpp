@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
+#include <stop_token>
 #include <thread>
 
 #include "platform/host.h"
+#include "support/process_tree.h"
 #include "support/temp_dir.h"
 
 namespace pexlo::platform {
@@ -49,28 +52,51 @@ TEST(ProcessRunner, MissingProgramIsAStartFailure) {
     EXPECT_NE(result.error_text.find("pexlo-no-such-program-xyz"), std::string::npos);
 }
 
+using testing_support::expect_process_tree_gone;
+using testing_support::process_tree_line;
+using testing_support::read_pid;
+
 TEST(ProcessRunner, TimeOutKillsTheShellsGrandchildToo) {
-    testing_support::TempDir dir;
-    const auto pid_file = dir / "grandchild.pid";
-    // The grandchild keeps running in the background and would hold the pipes open.
-    const auto started = std::chrono::steady_clock::now();
-    const auto result =
-        run_shell("sh -c 'echo $$ > " + pid_file.string() + "; exec sleep 30' & sleep 30", 500ms);
-    const auto elapsed = std::chrono::steady_clock::now() - started;
-    EXPECT_EQ(result.status, ProcessStatus::TimedOut);
-    EXPECT_LT(elapsed, 10s);
-    std::ifstream in(pid_file);
-    pid_t grandchild = 0;
-    ASSERT_TRUE(in >> grandchild);
-    // Killed processes may linger as zombies for an instant until their parent reaps them.
-    bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i) {
-        std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
-        std::string pid, name, state;
-        gone = !(stat >> pid >> name >> state) || state == "Z";
-        if (!gone) std::this_thread::sleep_for(20ms);
+    for (const bool leaves_group : {false, true}) {
+        SCOPED_TRACE(leaves_group ? "grandchild in its own group" : "grandchild in the child's group");
+        testing_support::TempDir dir;
+        const auto started = std::chrono::steady_clock::now();
+        const auto result = run_shell(process_tree_line(dir.path(), leaves_group), 500ms);
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(result.status, ProcessStatus::TimedOut);
+        EXPECT_LT(elapsed, 10s);
+        expect_process_tree_gone(dir.path());
     }
-    EXPECT_TRUE(gone) << "grandchild " << grandchild << " still runs";
+}
+
+TEST(ProcessRunner, AStopFromAnotherThreadKillsTheWholeTree) {
+    for (const bool leaves_group : {false, true}) {
+        SCOPED_TRACE(leaves_group ? "grandchild in its own group" : "grandchild in the child's group");
+        testing_support::TempDir dir;
+        std::stop_source stop;
+        auto request = ProcessRequest::shell("echo started; " + process_tree_line(dir.path(), leaves_group));
+        request.timeout = 60s;
+        request.stop = stop.get_token();
+        std::thread stopper([&] {
+            // Once the grandchild has written its id, the tree is complete.
+            for (int i = 0; i < 500 && read_pid(dir / "grandchild.pid") == 0; ++i)
+                std::this_thread::sleep_for(10ms);
+            stop.request_stop();
+        });
+        const auto started = std::chrono::steady_clock::now();
+        const auto result = make_native_host()->run(request);
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        stopper.join();
+        EXPECT_EQ(result.status, ProcessStatus::Cancelled);
+        EXPECT_EQ(result.out, "started\n") << "what came before the stop is kept";
+        EXPECT_LT(elapsed, 10s);
+        expect_process_tree_gone(dir.path());
+
+        // A request stopped before it runs starts nothing.
+        std::filesystem::remove(dir / "child.pid");
+        EXPECT_EQ(make_native_host()->run(request).status, ProcessStatus::Cancelled);
+        EXPECT_FALSE(std::filesystem::exists(dir / "child.pid"));
+    }
 }
 
 TEST(ProcessRunner, ABackgroundProcessHoldingThePipesDoesNotHoldTheResult) {

@@ -50,6 +50,18 @@ TEST(ReplayHost, RecordedBytesAreDecodedAsRequested) {
     EXPECT_EQ(host.run(request).status, ProcessStatus::DecodeFailed);
 }
 
+TEST(ReplayHost, AStoppedRequestIsCancelledInsteadOfAnswered) {
+    auto host = profile_host();
+    std::stop_source stop;
+    auto request = ProcessRequest::args({"sc", "query", "WlanSvc"});
+    request.stop = stop.get_token();
+    EXPECT_EQ(host.run(request).status, ProcessStatus::Exited);
+    stop.request_stop();
+    const auto result = host.run(request);
+    EXPECT_EQ(result.status, ProcessStatus::Cancelled);
+    EXPECT_EQ(result.out, "");
+}
+
 TEST(ReplayHost, BadProfilesAreReportedWithTheirName) {
     EXPECT_THROW(ReplayHost(ordered_json{{"os", "beos"}}), std::runtime_error);
     try {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "support/process_tree.h"
 #include "support/temp_dir.h"
 #include "ui/engine_environment.h"
 #include "ui/scan_progress.h"
@@ -133,6 +134,34 @@ TEST(ScanWorkerChild, ChildOverTheTimeLimitIsKilled) {
     EXPECT_FALSE(result->success);
     EXPECT_EQ(result->error, "The scan did not finish within 0 minutes and was stopped");
     EXPECT_EQ(ScanWorker::TIMEOUT_SECONDS / 60, 15) << "the real limit reads as 15 minutes";
+}
+
+// The engine starts commands of its own in process groups of their own; the kill on quitting and the
+// time limit end them together with the engine.
+TEST(ScanWorkerChild, KillAndTimeLimitEndTheEnginesWholeTree) {
+    for (const bool by_time_limit : {false, true}) {
+        SCOPED_TRACE(by_time_limit ? "time limit" : "kill");
+        TempDir dir;
+        testing_support::ScopedCurrentPath cwd(dir.path());
+        ScanWorker worker;
+        worker.set_engine_command([&](const std::vector<std::string>&) {
+            return std::vector<std::string>{"/bin/sh", "-c", testing_support::process_tree_line(dir.path(), true)};
+        });
+        if (by_time_limit) worker.set_time_limit(std::chrono::seconds(3));
+        std::optional<ScanRunResult> result;
+        QObject::connect(&worker, &ScanWorker::finished, [&](const ScanRunResult& r) { result = r; });
+        std::thread runner([&] { worker.run(); });
+        if (!by_time_limit) {
+            for (int i = 0; i < 500 && testing_support::read_pid(dir / "grandchild.pid") == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            worker.kill_child();
+        }
+        runner.join();
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->error, by_time_limit ? "The scan did not finish within 0 minutes and was stopped"
+                                               : "Scan exited with code -1");
+        testing_support::expect_process_tree_gone(dir.path());
+    }
 }
 
 TEST(ScanWorkerChild, ProgramThatCannotStartIsAnError) {

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <stop_token>
+#include <thread>
 
 #include "platform/host.h"
 #include "support/temp_dir.h"
@@ -108,6 +110,15 @@ TEST(WindowsProcessRunner, BareNamesAreFoundInTheSystemFolderNotTheWorkingDirect
     EXPECT_EQ(found.exit_code, 7) << found.error_text;
 }
 
+// Waits up to 10 s for a process to end; true when it has ended or is gone.
+bool ends_soon(DWORD id) {
+    HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (process == nullptr) return true;
+    const bool ended = ::WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
+    ::CloseHandle(process);
+    return ended;
+}
+
 TEST(WindowsProcessRunner, TimeOutEndsTheChildsChildToo) {
     testing_support::TempDir dir;
     const auto pid_file = dir / "grandchild.pid";
@@ -121,14 +132,50 @@ TEST(WindowsProcessRunner, TimeOutEndsTheChildsChildToo) {
     EXPECT_NE(result.error_text.find("timed out"), std::string::npos);
     EXPECT_LT(elapsed, 30s);
     std::ifstream in(pid_file);
-    DWORD grandchild = 0;
-    ASSERT_TRUE(in >> grandchild) << "the helper did not start its child in time";
-    HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, grandchild);
-    if (process != nullptr) {
-        EXPECT_EQ(::WaitForSingleObject(process, 10000), WAIT_OBJECT_0)
-            << "grandchild " << grandchild << " still runs";
-        ::CloseHandle(process);
+    DWORD grandchild = 0, child = 0;
+    ASSERT_TRUE(in >> grandchild >> child) << "the helper did not start its child in time";
+    EXPECT_TRUE(ends_soon(child)) << "child " << child << " still runs";
+    EXPECT_TRUE(ends_soon(grandchild)) << "grandchild " << grandchild << " still runs";
+}
+
+TEST(WindowsProcessRunner, AStopFromAnotherThreadEndsTheChildAndItsChild) {
+    // The grandchild either shares the child's job or sits in a job of its own, as the commands do that
+    // the engine child starts through its own runner.
+    for (const bool own_job : {false, true}) {
+        SCOPED_TRACE(own_job ? "grandchild in its own job" : "grandchild in the child's job");
+        testing_support::TempDir dir;
+        const auto pid_file = dir / "tree.pid";
+        std::vector<std::string> args = {helper(), "spawn", pid_file.string(), "60000"};
+        if (own_job) args.push_back("job");
+        auto request = ProcessRequest::args(args);
+        request.timeout = 120s;
+        std::stop_source stop;
+        request.stop = stop.get_token();
+        DWORD grandchild = 0, child = 0;
+        std::thread stopper([&] {
+            // Once the helper has written both ids, the tree is complete.
+            const auto give_up = std::chrono::steady_clock::now() + 60s;
+            while (std::chrono::steady_clock::now() < give_up) {
+                std::ifstream in(pid_file);
+                if (in >> grandchild >> child) break;
+                std::this_thread::sleep_for(50ms);
+            }
+            stop.request_stop();
+        });
+        const auto result = make_native_host()->run(request);
+        stopper.join();
+        EXPECT_EQ(result.status, ProcessStatus::Cancelled) << result.error_text;
+        ASSERT_NE(grandchild, 0u) << "the helper did not start its child in time";
+        EXPECT_TRUE(ends_soon(child)) << "child " << child << " still runs";
+        EXPECT_TRUE(ends_soon(grandchild)) << "grandchild " << grandchild << " still runs";
     }
+
+    // A request stopped before it runs starts nothing.
+    auto request = ProcessRequest::args({helper(), "exit", "0"});
+    std::stop_source stop;
+    stop.request_stop();
+    request.stop = stop.get_token();
+    EXPECT_EQ(make_native_host()->run(request).status, ProcessStatus::Cancelled);
 }
 
 TEST(WindowsProcessRunner, ADescendantHoldingThePipesDoesNotHoldTheResult) {

@@ -7,7 +7,8 @@
 //   flood OUT ERR      writes OUT bytes "a" to standard output and ERR bytes "b" to standard error
 //   exit CODE          exits with the code
 //   sleep MS           sleeps
-//   spawn FILE MS      starts "sleep MS" as its own child, writes that child's id to FILE, sleeps MS
+//   spawn FILE MS [job]  starts "sleep MS" as its own child (with "job": in a job object of its own, as
+//                      the process runner does), writes that child's id and its own to FILE, sleeps MS
 //   linger MS          starts "sleep MS" as its own child holding this one's standard handles, prints
 //                      that child's id and exits at once
 #include <windows.h>
@@ -46,9 +47,9 @@ void out(const std::string& bytes) {
     write(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
 }
 
-// Starts this program again as "sleep MS", optionally handing it this process's standard handles.
-// Returns the new process's id, or 0.
-DWORD start_sleeper(const std::wstring& milliseconds, bool with_standard_handles) {
+// Starts this program again as "sleep MS", optionally handing it this process's standard handles or
+// putting it in a job object of its own. Returns the new process's id, or 0.
+DWORD start_sleeper(const std::wstring& milliseconds, bool with_standard_handles, bool in_own_job = false) {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring line = L"\"" + std::wstring(self) + L"\" sleep " + milliseconds;
@@ -61,9 +62,14 @@ DWORD start_sleeper(const std::wstring& milliseconds, bool with_standard_handles
         startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     }
     PROCESS_INFORMATION child{};
-    if (!CreateProcessW(self, line.data(), nullptr, nullptr, with_standard_handles, 0, nullptr, nullptr,
-                        &startup, &child)) {
+    if (!CreateProcessW(self, line.data(), nullptr, nullptr, with_standard_handles,
+                        in_own_job ? CREATE_SUSPENDED : 0, nullptr, nullptr, &startup, &child)) {
         return 0;
+    }
+    if (in_own_job) {
+        // The job stays open (and is not killed on close) for this process's life, like the runner's.
+        if (HANDLE job = CreateJobObjectW(nullptr, nullptr)) AssignProcessToJobObject(job, child.hProcess);
+        ResumeThread(child.hThread);
     }
     CloseHandle(child.hThread);
     CloseHandle(child.hProcess);
@@ -117,11 +123,12 @@ int main() {
         Sleep(std::wcstoul(args[1].c_str(), nullptr, 10));
         return 0;
     }
-    if (mode == L"spawn" && args.size() == 3) {
-        const DWORD child = start_sleeper(args[2], false);
+    if (mode == L"spawn" && (args.size() == 3 || (args.size() == 4 && args[3] == L"job"))) {
+        const DWORD child = start_sleeper(args[2], false, args.size() == 4);
         if (child == 0) return 101;
         if (FILE* file = _wfopen(args[1].c_str(), L"w")) {
-            std::fprintf(file, "%lu", static_cast<unsigned long>(child));
+            std::fprintf(file, "%lu %lu", static_cast<unsigned long>(child),
+                         static_cast<unsigned long>(GetCurrentProcessId()));
             std::fclose(file);
         }
         Sleep(std::wcstoul(args[2].c_str(), nullptr, 10));

@@ -1,4 +1,5 @@
 // The POSIX backend: real processes and the real environment (Linux, and macOS where it applies).
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
@@ -12,8 +13,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stop_token>
 #include <thread>
 
 #include "platform/host.h"
@@ -78,7 +81,7 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
 // How long the pipes may stay open once the child has ended: a process it left running in the
 // background can hold them for its whole life, and waiting for that would wait for the time-out.
 constexpr std::chrono::milliseconds kPipeGraceAfterExit{500};
-// How often a running child is looked at while its pipes stay quiet.
+// How often a running child and the stop request are looked at while the pipes stay quiet.
 constexpr std::chrono::milliseconds kExitCheckInterval{50};
 
 // True once the child has ended; it stays unreaped for wait_for().
@@ -89,10 +92,12 @@ bool has_exited(pid_t pid) {
     return info.si_pid == pid;
 }
 
+enum class DrainEnd { Finished, TimedOut, Cancelled };
+
 // Reads both pipes until both close, or until the child has ended and the pipes stayed open for the grace
-// after that. Returns false when the deadline passes first.
-bool drain(int out_fd, int err_fd, pid_t pid, std::string& out, std::string& err,
-           std::chrono::steady_clock::time_point deadline) {
+// after that. Stops early when the deadline passes or a stop is requested.
+DrainEnd drain(int out_fd, int err_fd, pid_t pid, std::string& out, std::string& err,
+               std::chrono::steady_clock::time_point deadline, const std::stop_token& stop) {
     using Clock = std::chrono::steady_clock;
     pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     std::string* sinks[2] = {&out, &err};
@@ -101,6 +106,7 @@ bool drain(int out_fd, int err_fd, pid_t pid, std::string& out, std::string& err
     bool exited = false;
     Clock::time_point grace_end = deadline;
     while (open > 0) {
+        if (stop.stop_requested()) return DrainEnd::Cancelled;
         const auto now = Clock::now();
         if (!exited && has_exited(pid)) {
             exited = true;
@@ -108,12 +114,13 @@ bool drain(int out_fd, int err_fd, pid_t pid, std::string& out, std::string& err
         }
         const auto until = exited ? std::min(grace_end, deadline) : deadline;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
-        if (left.count() <= 0) return exited;
-        if (!exited) left = std::min(left, kExitCheckInterval);
+        if (left.count() <= 0) return exited ? DrainEnd::Finished : DrainEnd::TimedOut;
+        // Short slices: the child's end and a stop request are noticed without a signal to wake us.
+        left = std::min(left, kExitCheckInterval);
         const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
         if (ready < 0) {
             if (errno == EINTR) continue;
-            return true;
+            return DrainEnd::Finished;
         }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
@@ -126,7 +133,94 @@ bool drain(int out_fd, int err_fd, pid_t pid, std::string& out, std::string& err
             }
         }
     }
-    return true;
+    return DrainEnd::Finished;
+}
+
+#if defined(__linux__)
+struct ProcEntry {
+    pid_t pid = 0;
+    pid_t parent = 0;
+    char state = '?';
+};
+
+// pid, parent and state of every process listed in /proc ("pid (name) state ppid ..." in its stat file;
+// the name ends at the last ')').
+std::vector<ProcEntry> process_table() {
+    std::vector<ProcEntry> table;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) return table;
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0') continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char text[512];
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        if (n <= 0) continue;
+        text[n] = '\0';
+        const char* close = std::strrchr(text, ')');
+        char state = '?';
+        long parent = 0;
+        if (close == nullptr || std::sscanf(close + 1, " %c %ld", &state, &parent) != 2) continue;
+        table.push_back({static_cast<pid_t>(pid), static_cast<pid_t>(parent), state});
+    }
+    ::closedir(proc);
+    return table;
+}
+
+// Kills the child's process group and every process below the child, including those that a runner
+// inside the tree started in process groups of their own. Each found process is stopped first, and the
+// search goes on until a look at stopped processes finds no new one, so that none can start another
+// unseen.
+void kill_tree(pid_t root) {
+    ::kill(-root, SIGSTOP);
+    std::vector<pid_t> found = {root};
+    std::vector<pid_t> fresh = {root};
+    for (int round = 0; round < 100 && !fresh.empty(); ++round) {
+        // Wait (briefly) until the processes just stopped are really stopped: one that is still running
+        // could start a child after this look.
+        for (int wait = 0; wait < 50; ++wait) {
+            const auto table = process_table();
+            const bool all_stopped = std::all_of(fresh.begin(), fresh.end(), [&](pid_t pid) {
+                const auto it = std::find_if(table.begin(), table.end(),
+                                             [&](const ProcEntry& e) { return e.pid == pid; });
+                return it == table.end() || it->state == 'T' || it->state == 't' || it->state == 'Z' ||
+                       it->state == 'X';
+            });
+            if (all_stopped) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        fresh.clear();
+        for (const auto& entry : process_table()) {
+            const bool below = std::find(found.begin(), found.end(), entry.parent) != found.end();
+            if (!below || std::find(found.begin(), found.end(), entry.pid) != found.end()) continue;
+            ::kill(entry.pid, SIGSTOP);
+            found.push_back(entry.pid);
+            fresh.push_back(entry.pid);
+        }
+    }
+    for (pid_t pid : found) {
+        // The group of a descendant that leads one holds what it left running in the background.
+        if (pid != root && ::getpgid(pid) == pid) ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+    }
+    ::kill(-root, SIGKILL);
+}
+#else
+void kill_tree(pid_t root) {
+    ::kill(-root, SIGKILL);
+}
+#endif
+
+ProcessResult cancelled_before_start() {
+    ProcessResult result;
+    result.status = ProcessStatus::Cancelled;
+    result.error_text = "cancelled before the start";
+    return result;
 }
 
 int wait_for(pid_t pid) {
@@ -193,6 +287,8 @@ class PosixHost final : public Host {
         std::vector<std::string> argv = request.argv;
         if (argv.empty()) argv = {"/bin/sh", "-c", request.command_line};
 
+        if (request.stop.stop_requested()) return cancelled_before_start();
+
         Pipe out_pipe, err_pipe;
         if (!out_pipe.ok() || !err_pipe.ok()) {
             result.error_text = std::string("cannot create pipes: ") + std::strerror(errno);
@@ -210,7 +306,7 @@ class PosixHost final : public Host {
         }
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
-        // Its own process group, so that a time-out can end the whole tree.
+        // Its own process group, so that a time-out or a stop can end the whole tree.
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
         posix_spawnattr_setpgroup(&attributes, 0);
         sigset_t no_signals;
@@ -234,13 +330,21 @@ class PosixHost final : public Host {
 
         std::string out_bytes, err_bytes;
         const auto deadline = std::chrono::steady_clock::now() + request.timeout;
-        const bool finished =
-            drain(out_pipe.read_end(), err_pipe.read_end(), pid, out_bytes, err_bytes, deadline);
-        if (!finished) {
-            ::kill(-pid, SIGKILL);
+        const auto end = drain(out_pipe.read_end(), err_pipe.read_end(), pid, out_bytes, err_bytes, deadline,
+                               request.stop);
+        if (end != DrainEnd::Finished) {
+            kill_tree(pid);
             wait_for(pid);
-            result.status = ProcessStatus::TimedOut;
-            result.error_text = "timed out after " + std::to_string(request.timeout.count()) + " ms";
+            if (end == DrainEnd::TimedOut) {
+                result.status = ProcessStatus::TimedOut;
+                result.error_text = "timed out after " + std::to_string(request.timeout.count()) + " ms";
+            } else {
+                result.status = ProcessStatus::Cancelled;
+                result.error_text = "cancelled";
+            }
+            // What came before the end, for whoever wants to tell where the child stopped.
+            result.out = decode_portable(out_bytes, request.decoding, DecodeErrors::Replace).value_or("");
+            result.err = decode_portable(err_bytes, request.decoding, DecodeErrors::Replace).value_or("");
             return result;
         }
         result.exit_code = wait_for(pid);

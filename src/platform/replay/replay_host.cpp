@@ -184,6 +184,12 @@ ProcessResult ReplayHost::run(const ProcessRequest& request) {
         runs_.push_back(request);
     }
     ProcessResult result;
+    // Recorded answers come at once, so only a stop requested before the run can end it.
+    if (request.stop.stop_requested()) {
+        result.status = ProcessStatus::Cancelled;
+        result.error_text = "cancelled before the start";
+        return result;
+    }
     const json* answer = find_answer(request);
     const auto described = describe_command(request);
     if (answer == nullptr || answer->value("start_failure", false)) {

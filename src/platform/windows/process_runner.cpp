@@ -6,8 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <cwchar>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
 #include "platform/windows/win_handle.h"
 #include "platform/windows/win_text.h"
@@ -236,16 +238,18 @@ DWORD milliseconds_until(Clock::time_point deadline) {
 // brings up, such as rpcss and explorer), and waiting for those to close would wait for the time-out.
 constexpr std::chrono::milliseconds kPipeGraceAfterExit{500};
 
+enum class DrainEnd { Finished, TimedOut, Cancelled };
+
 // Drains both pipes until they close, or until the child has ended and the pipes stayed open for the
-// grace after that. Returns false when the deadline passes first.
-bool drain(PipeReader& out, PipeReader& err, HANDLE process, Clock::time_point deadline) {
+// grace after that. Stops early when the deadline passes or the stop event is set.
+DrainEnd drain(PipeReader& out, PipeReader& err, HANDLE process, HANDLE stop, Clock::time_point deadline) {
     PipeReader* readers[2] = {&out, &err};
     for (auto* reader : readers) reader->pump();
     bool exited = false;
     Clock::time_point grace_end = deadline;
     while (out.open() || err.open()) {
-        HANDLE events[3];
-        PipeReader* owners[3] = {};
+        HANDLE events[4];
+        PipeReader* owners[4] = {};
         DWORD count = 0;
         for (auto* reader : readers) {
             if (reader->pending()) {
@@ -254,23 +258,47 @@ bool drain(PipeReader& out, PipeReader& err, HANDLE process, Clock::time_point d
             }
         }
         if (count == 0) break;
+        const DWORD readers_count = count;
         if (!exited) events[count++] = process;
+        DWORD stop_index = MAXDWORD;
+        if (stop != nullptr) {
+            stop_index = count;
+            events[count++] = stop;
+        }
         const auto until = exited ? std::min(grace_end, deadline) : deadline;
         const DWORD wait = milliseconds_until(until);
-        if (wait == 0) return exited;
+        if (wait == 0) return exited ? DrainEnd::Finished : DrainEnd::TimedOut;
         const DWORD signalled = ::WaitForMultipleObjects(count, events, FALSE, wait);
         if (signalled == WAIT_TIMEOUT) continue;
-        if (signalled >= WAIT_OBJECT_0 + count) return true;  // cannot wait any more: take what is there
-        PipeReader* owner = owners[signalled - WAIT_OBJECT_0];
-        if (owner == nullptr) {
+        // Cannot wait any more: take what is there.
+        if (signalled >= WAIT_OBJECT_0 + count) return DrainEnd::Finished;
+        const DWORD index = signalled - WAIT_OBJECT_0;
+        if (index == stop_index) return DrainEnd::Cancelled;
+        if (index >= readers_count) {
             exited = true;
             grace_end = Clock::now() + kPipeGraceAfterExit;
         } else {
-            owner->complete();
+            owners[index]->complete();
         }
     }
-    return true;
+    return DrainEnd::Finished;
 }
+
+// A manual-reset event that is set once the request's stop is requested, for the waits above.
+class StopEvent {
+  public:
+    explicit StopEvent(const std::stop_token& stop)
+        : event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          callback_(stop, [event = event_.get()] {
+              if (event != nullptr) ::SetEvent(event);
+          }) {}
+    // nullptr when no event could be made; the run then cannot be stopped early.
+    HANDLE get() const { return event_.get(); }
+
+  private:
+    Handle event_;
+    std::stop_callback<std::function<void()>> callback_;
+};
 
 // The job that holds the child and every process it starts.
 Handle make_kill_on_close_job() {
@@ -365,6 +393,11 @@ std::wstring join_command_line(const std::vector<std::wstring>& arguments) {
 
 ProcessResult run_process(const ProcessRequest& request) {
     ProcessResult result;
+    if (request.stop.stop_requested()) {
+        result.status = ProcessStatus::Cancelled;
+        result.error_text = "cancelled before the start";
+        return result;
+    }
     Launch launch;
     if (!prepare_launch(request, launch, result.error_text)) return result;
 
@@ -430,11 +463,20 @@ ProcessResult run_process(const ProcessRequest& request) {
     ::ResumeThread(thread_handle.get());
 
     const auto deadline = Clock::now() + request.timeout;
+    const StopEvent stop(request.stop);
     auto out = std::make_unique<PipeReader>(out_pipe.ours.get());
     auto err = std::make_unique<PipeReader>(err_pipe.ours.get());
-    bool finished = drain(*out, *err, process_handle.get(), deadline);
-    if (finished)
-        finished = ::WaitForSingleObject(process_handle.get(), milliseconds_until(deadline)) == WAIT_OBJECT_0;
+    auto end = drain(*out, *err, process_handle.get(), stop.get(), deadline);
+    if (end == DrainEnd::Finished) {
+        HANDLE waits[2] = {process_handle.get(), stop.get()};
+        const DWORD signalled = ::WaitForMultipleObjects(stop.get() != nullptr ? 2 : 1, waits, FALSE,
+                                                         milliseconds_until(deadline));
+        if (signalled == WAIT_OBJECT_0 + 1) {
+            end = DrainEnd::Cancelled;
+        } else if (signalled != WAIT_OBJECT_0) {
+            end = DrainEnd::TimedOut;
+        }
+    }
     // A read may still wait on a pipe that a descendant holds open; if its cancellation does not
     // finish, the reader stays allocated for the system to write into.
     std::string out_bytes, err_bytes;
@@ -445,7 +487,7 @@ ProcessResult run_process(const ProcessRequest& request) {
             if (!stopped) static_cast<void>(reader->release());
         }
     };
-    if (!finished) {
+    if (end != DrainEnd::Finished) {
         if (job) {
             ::TerminateJobObject(job.get(), 1);
         } else {
@@ -453,9 +495,14 @@ ProcessResult run_process(const ProcessRequest& request) {
         }
         stop_reading();
         ::WaitForSingleObject(process_handle.get(), 5000);
-        result.status = ProcessStatus::TimedOut;
-        result.error_text = "timed out after " + std::to_string(request.timeout.count()) + " ms";
-        // What came before the time-out, for whoever wants to tell where the child stopped.
+        if (end == DrainEnd::TimedOut) {
+            result.status = ProcessStatus::TimedOut;
+            result.error_text = "timed out after " + std::to_string(request.timeout.count()) + " ms";
+        } else {
+            result.status = ProcessStatus::Cancelled;
+            result.error_text = "cancelled";
+        }
+        // What came before the end, for whoever wants to tell where the child stopped.
         result.out = decode_output(out_bytes, request.decoding, DecodeErrors::Replace).value_or("");
         result.err = decode_output(err_bytes, request.decoding, DecodeErrors::Replace).value_or("");
         return result;
