@@ -7,9 +7,7 @@
 #include <sstream>
 #include <system_error>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "platform/backend_files.h"
 
 namespace pexlo::platform {
 namespace {
@@ -20,18 +18,6 @@ std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
     auto name = target.filename().string() + ".tmp" + std::to_string(rd() % 100000) + "-" +
                 std::to_string(counter.fetch_add(1));
     return target.parent_path() / name;
-}
-
-void replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-#ifdef _WIN32
-    if (!MoveFileExW(from.wstring().c_str(), to.wstring().c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
-                                "cannot replace " + to.string());
-    }
-#else
-    std::filesystem::rename(from, to);
-#endif
 }
 
 }  // namespace
@@ -54,7 +40,7 @@ void write_file_atomic(const std::filesystem::path& target, std::string_view con
         }
     }
     try {
-        replace_file(temporary, target);
+        backend::replace_file(temporary, target);
     } catch (...) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
@@ -73,6 +59,11 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
 
 std::filesystem::path path_from_utf8(std::string_view utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string path_to_utf8(const std::filesystem::path& path) {
+    const auto text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 }  // namespace pexlo::platform

@@ -18,7 +18,10 @@ std::optional<std::string> read_file(const std::filesystem::path& path);
 
 // A path from the core's UTF-8 text. Use it for paths that arrive as text (the environment, settings,
 // history entries): on Windows, std::filesystem::path(std::string) does not read UTF-8, so a user folder
-// such as "C:\Users\José" would name another folder. The way back is path_to_utf8 (temp_folder.h).
+// such as "C:\Users\José" would name another folder.
 std::filesystem::path path_from_utf8(std::string_view utf8);
+
+// The way back: a path as UTF-8 text, for argument vectors and messages.
+std::string path_to_utf8(const std::filesystem::path& path);
 
 }  // namespace pexlo::platform

@@ -5,11 +5,7 @@
 #include <string>
 #include <system_error>
 
-#ifndef _WIN32
-#include <cerrno>
-#include <cstdlib>
-#include <vector>
-#endif
+#include "platform/backend_files.h"
 
 namespace pexlo::platform {
 namespace {
@@ -31,42 +27,12 @@ std::string random_name_part() {
 PrivateTempFolder::PrivateTempFolder(std::string_view prefix, std::filesystem::path parent) {
     if (parent.empty()) parent = std::filesystem::temp_directory_path();
     const auto stem = std::string(prefix) + "-" + random_name_part();
-#ifdef _WIN32
-    // The per-user temporary folder is already private to the user; CreateDirectory fails on an existing
-    // name, so a name somebody else took first is never reused.
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        auto candidate = parent / (stem + "-" + std::to_string(attempt));
-        std::error_code error;
-        if (std::filesystem::create_directory(candidate, error)) {
-            path_ = std::move(candidate);
-            return;
-        }
-        if (error)
-            throw std::system_error(error, "cannot create a temporary folder in " + path_to_utf8(parent));
-    }
-    throw std::system_error(std::make_error_code(std::errc::file_exists),
-                            "cannot create a temporary folder in " + path_to_utf8(parent));
-#else
-    // mkdtemp creates the folder exclusively with mode 0700.
-    auto pattern = (parent / (stem + "-XXXXXX")).string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) == nullptr) {
-        throw std::system_error(errno, std::generic_category(),
-                                "cannot create a temporary folder in " + parent.string());
-    }
-    path_ = buffer.data();
-#endif
+    path_ = backend::create_private_folder(parent, stem);
 }
 
 PrivateTempFolder::~PrivateTempFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
-}
-
-std::string path_to_utf8(const std::filesystem::path& path) {
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
 }
 
 }  // namespace pexlo::platform

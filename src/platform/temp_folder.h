@@ -22,7 +22,4 @@ class PrivateTempFolder {
     std::filesystem::path path_;
 };
 
-// A path as UTF-8 text, for argument vectors and messages.
-std::string path_to_utf8(const std::filesystem::path& path);
-
 }  // namespace pexlo::platform
