@@ -19,7 +19,7 @@ void BM_SampleAllProcesses(benchmark::State& state) {
     auto metrics = metrics_without_wait();
     std::size_t count = 0;
     for (auto _ : state) {
-        const auto section = pexlo::engine::process_entries(metrics.processes(100ms));
+        const auto section = pexlo::engine::process_entries(metrics.processes(100ms).value());
         count = section.size();
         benchmark::DoNotOptimize(section);
     }

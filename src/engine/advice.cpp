@@ -80,7 +80,9 @@ std::optional<double> cpu_load_now() {
     platform::Metrics* metrics = platform::host().metrics();
     if (metrics == nullptr) return std::nullopt;
     try {
-        return metrics->cpu_percent(100ms);
+        const auto load = metrics->cpu_percent(100ms);
+        if (!load) return std::nullopt;
+        return *load;
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -1,6 +1,6 @@
 // The system-metrics facility: processor, memory, disks, network counters, battery, sensors, processes.
-// One uniform interface over per-platform backends. Every call reports what it could read; a figure the
-// platform does not have is nullopt or empty, never an invented value.
+// One uniform interface over per-platform backends. Every call reports what it could read, never an
+// invented value; a missing figure says why it is missing.
 #pragma once
 
 #include <chrono>
@@ -8,9 +8,67 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pexlo::platform {
+
+// Why a call has or has not a figure; told apart as ProcessStatus tells the outcomes of a run apart.
+enum class MetricStatus {
+    Read,        // the figure was read
+    NotPresent,  // the machine has no such thing (no battery, no sensors); not an error
+    Failed,      // the call failed; error_text names what failed ("GetSystemPowerStatus failed: ...")
+};
+
+// A missing figure, convertible to the result of any call: return not_present() or metric_failure(...).
+struct MetricMissing {
+    MetricStatus status = MetricStatus::NotPresent;
+    std::string error_text;
+};
+
+inline MetricMissing not_present() {
+    return {MetricStatus::NotPresent, {}};
+}
+
+inline MetricMissing metric_failure(std::string error_text) {
+    return {MetricStatus::Failed, std::move(error_text)};
+}
+
+// The answer of every metrics call: the figure, or why there is none. Reads like an optional (a result
+// converts to true only when the figure was read).
+template <typename T>
+struct MetricResult {
+    MetricStatus status = MetricStatus::NotPresent;
+    T figure{};              // the default value (0, empty) unless status is Read
+    std::string error_text;  // what failed, for Failed; for NotPresent it may say what is absent
+
+    MetricResult() = default;
+    MetricResult(T read) : status(MetricStatus::Read), figure(std::move(read)) {}
+    MetricResult(MetricMissing missing) : status(missing.status), error_text(std::move(missing.error_text)) {
+        if (status == MetricStatus::Read) status = MetricStatus::NotPresent;
+    }
+
+    bool has_value() const { return status == MetricStatus::Read; }
+    explicit operator bool() const { return has_value(); }
+    bool failed() const { return status == MetricStatus::Failed; }
+
+    const T& value() const& { return figure; }
+    // By value, so that a loop over a call's result does not outlive it.
+    T value() && { return std::move(figure); }
+    const T& operator*() const& { return figure; }
+    T operator*() && { return std::move(figure); }
+    const T* operator->() const { return &figure; }
+    T value_or(T fallback) const { return has_value() ? figure : std::move(fallback); }
+
+    // The missing part only, to hand a failure on to a call of another figure.
+    MetricMissing missing() const { return {status, error_text}; }
+    // Why there is no figure, as one line: its text, else "not present".
+    std::string reason() const { return error_text.empty() ? "not present" : error_text; }
+
+    friend bool operator==(const MetricResult& result, const T& expected) {
+        return result.has_value() && result.figure == expected;
+    }
+};
 
 struct VirtualMemory {
     std::uint64_t total = 0;
@@ -91,6 +149,11 @@ struct ProcessInfo {
     std::optional<double> create_time;  // seconds since the epoch
 };
 
+// Interface name -> its addresses, in the platform's order.
+using InterfaceAddresses = std::vector<std::pair<std::string, std::vector<InterfaceAddress>>>;
+// Sensor (chip) name -> readings.
+using SensorTemperatures = std::vector<std::pair<std::string, std::vector<Temperature>>>;
+
 class Metrics {
   public:
     virtual ~Metrics() = default;
@@ -99,33 +162,34 @@ class Metrics {
     virtual std::string name() const = 0;
 
     // System-wide CPU load over the interval (blocks for it), in percent with one decimal.
-    virtual std::optional<double> cpu_percent(std::chrono::milliseconds interval) = 0;
-    virtual std::vector<double> cpu_percent_per_core(std::chrono::milliseconds interval) = 0;
-    virtual std::optional<int> cpu_count(bool logical) = 0;
-    virtual std::optional<CpuFrequency> cpu_frequency() = 0;
+    virtual MetricResult<double> cpu_percent(std::chrono::milliseconds interval) = 0;
+    virtual MetricResult<std::vector<double>> cpu_percent_per_core(std::chrono::milliseconds interval) = 0;
+    virtual MetricResult<int> cpu_count(bool logical) = 0;
+    // NotPresent when the machine does not tell its clock (some virtual machines).
+    virtual MetricResult<CpuFrequency> cpu_frequency() = 0;
 
-    virtual std::optional<VirtualMemory> virtual_memory() = 0;
-    virtual std::optional<SwapMemory> swap_memory() = 0;
+    virtual MetricResult<VirtualMemory> virtual_memory() = 0;
+    virtual MetricResult<SwapMemory> swap_memory() = 0;
 
     // Mounted file systems; with all = false only physical devices.
-    virtual std::vector<Partition> disk_partitions(bool all) = 0;
-    virtual std::optional<DiskUsage> disk_usage(const std::string& path) = 0;
+    virtual MetricResult<std::vector<Partition>> disk_partitions(bool all) = 0;
+    // NotPresent for a drive without a medium (an empty card reader).
+    virtual MetricResult<DiskUsage> disk_usage(const std::string& path) = 0;
 
-    virtual std::optional<NetIoCounters> net_io_counters() = 0;
-    // Interface name -> its addresses, in the platform's order.
-    virtual std::vector<std::pair<std::string, std::vector<InterfaceAddress>>> net_if_addrs() = 0;
+    virtual MetricResult<NetIoCounters> net_io_counters() = 0;
+    virtual MetricResult<InterfaceAddresses> net_if_addrs() = 0;
 
-    // nullopt when there is no battery.
-    virtual std::optional<Battery> sensors_battery() = 0;
-    // Sensor (chip) name -> readings; empty when the platform has none.
-    virtual std::vector<std::pair<std::string, std::vector<Temperature>>> sensors_temperatures() = 0;
+    // NotPresent when the machine has no battery.
+    virtual MetricResult<Battery> sensors_battery() = 0;
+    // NotPresent when the machine offers no temperature sensors.
+    virtual MetricResult<SensorTemperatures> sensors_temperatures() = 0;
 
     // Seconds since the epoch.
-    virtual std::optional<double> boot_time() = 0;
+    virtual MetricResult<double> boot_time() = 0;
 
     // All processes in ascending id order, sampled over the interval (blocks for it). Processes that end or
     // deny access during the sampling are left out. A zero interval reads once and leaves cpu_percent unset.
-    virtual std::vector<ProcessInfo> processes(std::chrono::milliseconds sampling_interval) = 0;
+    virtual MetricResult<std::vector<ProcessInfo>> processes(std::chrono::milliseconds sampling_interval) = 0;
 };
 
 }  // namespace pexlo::platform

@@ -20,33 +20,46 @@ class FakeMetrics : public platform::Metrics {
     int memory_calls = 0;
 
     std::string name() const override { return "fake"; }
-    std::optional<double> cpu_percent(std::chrono::milliseconds) override {
+    platform::MetricResult<double> cpu_percent(std::chrono::milliseconds) override {
         ++cpu_calls;
-        return cpu_load;
+        if (!cpu_load) return platform::not_present();
+        return *cpu_load;
     }
-    std::vector<double> cpu_percent_per_core(std::chrono::milliseconds) override { return {}; }
-    std::optional<int> cpu_count(bool) override { return std::nullopt; }
-    std::optional<platform::CpuFrequency> cpu_frequency() override { return std::nullopt; }
-    std::optional<platform::VirtualMemory> virtual_memory() override {
+    platform::MetricResult<std::vector<double>> cpu_percent_per_core(std::chrono::milliseconds) override {
+        return platform::not_present();
+    }
+    platform::MetricResult<int> cpu_count(bool) override { return platform::not_present(); }
+    platform::MetricResult<platform::CpuFrequency> cpu_frequency() override {
+        return platform::not_present();
+    }
+    platform::MetricResult<platform::VirtualMemory> virtual_memory() override {
         ++memory_calls;
-        if (!memory_load) return std::nullopt;
+        if (!memory_load) return platform::not_present();
         platform::VirtualMemory memory;
         memory.percent = *memory_load;
         return memory;
     }
-    std::optional<platform::SwapMemory> swap_memory() override { return std::nullopt; }
-    std::vector<platform::Partition> disk_partitions(bool) override { return {}; }
-    std::optional<platform::DiskUsage> disk_usage(const std::string&) override { return std::nullopt; }
-    std::optional<platform::NetIoCounters> net_io_counters() override { return std::nullopt; }
-    std::vector<std::pair<std::string, std::vector<platform::InterfaceAddress>>> net_if_addrs() override {
-        return {};
+    platform::MetricResult<platform::SwapMemory> swap_memory() override { return platform::not_present(); }
+    platform::MetricResult<std::vector<platform::Partition>> disk_partitions(bool) override {
+        return platform::not_present();
     }
-    std::optional<platform::Battery> sensors_battery() override { return std::nullopt; }
-    std::vector<std::pair<std::string, std::vector<platform::Temperature>>> sensors_temperatures() override {
-        return {};
+    platform::MetricResult<platform::DiskUsage> disk_usage(const std::string&) override {
+        return platform::not_present();
     }
-    std::optional<double> boot_time() override { return std::nullopt; }
-    std::vector<platform::ProcessInfo> processes(std::chrono::milliseconds) override { return {}; }
+    platform::MetricResult<platform::NetIoCounters> net_io_counters() override {
+        return platform::not_present();
+    }
+    platform::MetricResult<platform::InterfaceAddresses> net_if_addrs() override {
+        return platform::not_present();
+    }
+    platform::MetricResult<platform::Battery> sensors_battery() override { return platform::not_present(); }
+    platform::MetricResult<platform::SensorTemperatures> sensors_temperatures() override {
+        return platform::not_present();
+    }
+    platform::MetricResult<double> boot_time() override { return platform::not_present(); }
+    platform::MetricResult<std::vector<platform::ProcessInfo>> processes(std::chrono::milliseconds) override {
+        return platform::not_present();
+    }
 };
 
 // A replay host whose metrics facility is a FakeMetrics owned by the host.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "support/temp_dir.h"
 
@@ -36,6 +37,11 @@ class SampledMachine {
         std::ofstream(dir_.path() / relative, std::ios::trunc) << content;
     }
     void remove(const std::string& relative) const { fs::remove_all(dir_.path() / relative); }
+    // A folder where a file is expected: opening it works, reading it fails, also for root.
+    void make_unreadable(const std::string& relative) const {
+        remove(relative);
+        fs::create_directories(dir_.path() / relative);
+    }
     const fs::path& root() const { return dir_.path(); }
 
   private:
@@ -89,6 +95,10 @@ TEST(LinuxMetrics, CpuLoadOverTheInterval) {
                   "cpu3 1 1 1 1 0 0 0 0 0 0\n");
     // cpu3 went offline during the interval: three figures.
     EXPECT_EQ(metrics.cpu_percent_per_core(1s), (std::vector<double>{100.0, 0.0, 0.0}));
+    machine.write("proc/stat", "intr 0\n");
+    const auto no_total = metrics.cpu_percent(1s);
+    EXPECT_EQ(no_total.status, MetricStatus::Failed);
+    EXPECT_EQ(no_total.error_text, (machine.root() / "proc/stat").string() + " has no \"cpu\" line");
 }
 
 TEST(LinuxMetrics, MemoryAndSwap) {
@@ -101,16 +111,21 @@ TEST(LinuxMetrics, MemoryAndSwap) {
     EXPECT_DOUBLE_EQ(memory->percent, 60.0);
     EXPECT_DOUBLE_EQ(metrics.swap_memory()->percent, 25.0);
     machine.remove("proc/meminfo");
-    EXPECT_FALSE(metrics.virtual_memory());
-    EXPECT_FALSE(metrics.swap_memory());
+    // A file that procfs always has is a failure when it is missing, not an absent figure.
+    const auto missing =
+        "cannot read " + (machine.root() / "proc/meminfo").string() + ": No such file or directory";
+    for (const auto& result : {metrics.virtual_memory().missing(), metrics.swap_memory().missing()}) {
+        EXPECT_EQ(result.status, MetricStatus::Failed);
+        EXPECT_EQ(result.error_text, missing);
+    }
 }
 
 TEST(LinuxMetrics, PartitionsPhysicalOrAll) {
     SampledMachine machine;
     auto metrics = machine.metrics();
-    EXPECT_EQ(metrics.disk_partitions(true).size(), 7u);
+    EXPECT_EQ(metrics.disk_partitions(true)->size(), 7u);
     std::vector<std::string> mountpoints;
-    for (const auto& p : metrics.disk_partitions(false)) mountpoints.push_back(p.mountpoint);
+    for (const auto& p : metrics.disk_partitions(false).value()) mountpoints.push_back(p.mountpoint);
     EXPECT_EQ(mountpoints, (std::vector<std::string>{"/", "/boot/efi", "/media/ada/USB STICK"}));
 }
 
@@ -123,7 +138,9 @@ TEST(LinuxMetrics, DiskUsageOfARealPath) {
     EXPECT_LE(usage->used, usage->total);
     EXPECT_GE(usage->percent, 0.0);
     EXPECT_LE(usage->percent, 100.0);
-    EXPECT_FALSE(metrics.disk_usage((dir / "missing").string()));
+    const auto missing = metrics.disk_usage((dir / "missing").string());
+    EXPECT_EQ(missing.status, MetricStatus::Failed);
+    EXPECT_EQ(missing.error_text, "statvfs " + (dir / "missing").string() + ": No such file or directory");
 }
 
 TEST(LinuxMetrics, NetworkCountersAndAddresses) {
@@ -138,7 +155,7 @@ TEST(LinuxMetrics, NetworkCountersAndAddresses) {
 
     // Every machine, even a container, has the loopback interface.
     bool loopback = false;
-    for (const auto& [name, addresses] : LinuxMetrics().net_if_addrs()) {
+    for (const auto& [name, addresses] : LinuxMetrics().net_if_addrs().value()) {
         for (const auto& address : addresses) {
             if (address.family == "IPv4" && address.address == "127.0.0.1") {
                 loopback = true;
@@ -152,7 +169,7 @@ TEST(LinuxMetrics, NetworkCountersAndAddresses) {
 TEST(LinuxMetrics, TemperaturesGroupedBySensor) {
     SampledMachine machine;
     auto metrics = machine.metrics();
-    const auto groups = metrics.sensors_temperatures();
+    const auto groups = metrics.sensors_temperatures().value();
     std::vector<std::string> names;
     for (const auto& group : groups) names.push_back(group.first);
     // hwmon chips in natural order, then the thermal zones that are not one of them.
@@ -168,8 +185,23 @@ TEST(LinuxMetrics, TemperaturesGroupedBySensor) {
     EXPECT_EQ(groups[3].second.at(0).critical, 105.0);
     EXPECT_EQ(groups[3].second.at(0).high, std::nullopt);
 
+    // A sensor that cannot be read is a failure only when no other one answers.
+    machine.make_unreadable("sys/class/hwmon/hwmon1/temp1_input");
+    EXPECT_TRUE(metrics.sensors_temperatures());
     machine.remove("sys/class");
-    EXPECT_TRUE(metrics.sensors_temperatures().empty());
+    const auto none = metrics.sensors_temperatures();
+    EXPECT_EQ(none.status, MetricStatus::NotPresent);
+    EXPECT_TRUE(none->empty());
+
+    TempDir broken;
+    broken.write("sys/class/hwmon/hwmon0/name", "coretemp\n");
+    fs::create_directories(broken / "sys/class/hwmon/hwmon0/temp1_input");
+    LinuxMetricsOptions options;
+    options.root = broken.path();
+    const auto failed = LinuxMetrics(options).sensors_temperatures();
+    EXPECT_EQ(failed.status, MetricStatus::Failed);
+    EXPECT_EQ(failed.error_text,
+              "cannot read " + (broken / "sys/class/hwmon/hwmon0/temp1_input").string() + ": Is a directory");
 }
 
 TEST(LinuxMetrics, BatteryOfTheMachineNotOfTheMouse) {
@@ -187,9 +219,11 @@ TEST(LinuxMetrics, BatteryStates) {
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> files;
-        std::optional<double> percent;  // nullopt: no battery
+        std::optional<double> percent;  // nullopt: no figure
         std::optional<bool> plugged;
         std::int64_t seconds_left;
+        MetricStatus status = MetricStatus::Read;
+        std::string error_text = {};  // {root} stands for the fixture's root
     } cases[] = {
         {"charge units, mains online",
          {{bat + "type", "Battery"},
@@ -232,25 +266,84 @@ TEST(LinuxMetrics, BatteryStates) {
          30.0,
          false,
          45 * 60},
-        {"battery without figures", {{bat + "type", "Battery"}}, std::nullopt, std::nullopt, 0},
+        {"battery without figures",
+         {{bat + "type", "Battery"}},
+         std::nullopt,
+         std::nullopt,
+         0,
+         MetricStatus::Failed,
+         "{root}/sys/class/power_supply/BAT0 tells no charge (no capacity, energy_now or charge_now)"},
+        {"charge unreadable",
+         {{bat + "type", "Battery"}, {bat + "capacity/", ""}},
+         std::nullopt,
+         std::nullopt,
+         0,
+         MetricStatus::Failed,
+         "cannot read {root}/" + bat + "capacity: Is a directory"},
+        {"figure that is no number",
+         {{bat + "type", "Battery"}, {bat + "capacity", "full"}},
+         std::nullopt,
+         std::nullopt,
+         0,
+         MetricStatus::Failed,
+         "{root}/" + bat + "capacity holds no number: \"full\""},
         {"desktop",
          {{"sys/class/power_supply/AC/type", "Mains"}, {"sys/class/power_supply/AC/online", "1"}},
          std::nullopt,
          std::nullopt,
-         0},
+         0,
+         MetricStatus::NotPresent},
+        {"no power supplies at all", {}, std::nullopt, std::nullopt, 0, MetricStatus::NotPresent},
     };
     for (const auto& c : cases) {
         TempDir dir;
-        for (const auto& [file, content] : c.files) dir.write(file, content + "\n");
+        for (const auto& [file, content] : c.files) {
+            if (file.ends_with("/")) {
+                fs::create_directories(dir / file);
+            } else {
+                dir.write(file, content + "\n");
+            }
+        }
         LinuxMetricsOptions options;
         options.root = dir.path();
         LinuxMetrics metrics(options);
         const auto battery = metrics.sensors_battery();
+        EXPECT_EQ(battery.status, c.status) << c.what;
+        auto expected = c.error_text;
+        if (const auto root = expected.find("{root}"); root != std::string::npos)
+            expected.replace(root, 6, dir.path().string());
+        EXPECT_EQ(battery.error_text, expected) << c.what;
         ASSERT_EQ(battery.has_value(), c.percent.has_value()) << c.what;
         if (!battery) continue;
         EXPECT_DOUBLE_EQ(battery->percent, *c.percent) << c.what;
         EXPECT_EQ(battery->power_plugged, c.plugged) << c.what;
         EXPECT_EQ(battery->seconds_left, c.seconds_left) << c.what;
+    }
+}
+
+TEST(LinuxMetrics, FailingReadsNameTheFile) {
+    struct Case {
+        const char* unreadable;  // made a folder, so that reading it fails
+        std::function<MetricMissing(LinuxMetrics&)> call;
+    } cases[] = {
+        {"proc/stat", [](LinuxMetrics& m) { return m.cpu_percent(1s).missing(); }},
+        {"proc/stat", [](LinuxMetrics& m) { return m.cpu_percent_per_core(1s).missing(); }},
+        {"proc/stat", [](LinuxMetrics& m) { return m.boot_time().missing(); }},
+        {"proc/meminfo", [](LinuxMetrics& m) { return m.virtual_memory().missing(); }},
+        {"proc/net/dev", [](LinuxMetrics& m) { return m.net_io_counters().missing(); }},
+        // Without frequency policies the clock comes from /proc/cpuinfo.
+        {"proc/cpuinfo", [](LinuxMetrics& m) { return m.cpu_frequency().missing(); }},
+    };
+    for (const auto& c : cases) {
+        SampledMachine machine;
+        machine.remove("sys/devices/system/cpu/cpufreq");
+        machine.make_unreadable(c.unreadable);
+        auto metrics = machine.metrics();
+        const auto missing = c.call(metrics);
+        EXPECT_EQ(missing.status, MetricStatus::Failed) << c.unreadable;
+        EXPECT_EQ(missing.error_text,
+                  "cannot read " + (machine.root() / c.unreadable).string() + ": Is a directory")
+            << c.unreadable;
     }
 }
 
@@ -261,7 +354,7 @@ TEST(LinuxMetrics, ProcessesSampledOverTheInterval) {
         machine.remove("proc/77");                                                      // ended
         machine.write("proc/300/stat", pid_stat(300, "newcomer", 0, 0, 9999));          // id reused
     });
-    const auto list = metrics.processes(100ms);
+    const auto list = metrics.processes(100ms).value();
     std::vector<int> pids;
     for (const auto& p : list) pids.push_back(p.pid);
     EXPECT_EQ(pids, (std::vector<int>{1, 42, 100}));
@@ -284,8 +377,14 @@ TEST(LinuxMetrics, ProcessesWithoutSamplingHaveNoCpuFigure) {
     SampledMachine machine;
     auto metrics = machine.metrics();
     const auto list = metrics.processes(0ms);
-    ASSERT_EQ(list.size(), 5u);  // 400 has no readable stat file
-    for (const auto& p : list) EXPECT_EQ(p.cpu_percent, std::nullopt) << p.pid;
+    ASSERT_EQ(list->size(), 5u);  // 400 has no readable stat file
+    for (const auto& p : list.value()) EXPECT_EQ(p.cpu_percent, std::nullopt) << p.pid;
+
+    machine.remove("proc");
+    machine.write("proc", "");
+    const auto unlisted = metrics.processes(0ms);
+    EXPECT_EQ(unlisted.status, MetricStatus::Failed);
+    EXPECT_EQ(unlisted.error_text, "cannot list " + (machine.root() / "proc").string() + ": Not a directory");
 }
 
 TEST(LinuxMetrics, ThisMachine) {
@@ -295,7 +394,7 @@ TEST(LinuxMetrics, ThisMachine) {
     EXPECT_GT(metrics.boot_time().value_or(0), 0);
     const auto self = std::to_string(::getpid());
     bool found = false;
-    for (const auto& p : metrics.processes(10ms)) found = found || p.pid == ::getpid();
+    for (const auto& p : metrics.processes(10ms).value()) found = found || p.pid == ::getpid();
     EXPECT_TRUE(found) << self;
 }
 

@@ -16,11 +16,13 @@ TEST(ReplayMetrics, PresentOnlyWhenTheProfileHasIt) {
     ReplayHost host(ordered_json{{"os", "windows"}, {"metrics", ordered_json::object()}});
     ASSERT_NE(host.metrics(), nullptr);
     EXPECT_EQ(host.metrics()->name(), "recorded metrics");
-    // Nothing recorded: nothing available, and nothing invented.
-    EXPECT_EQ(host.metrics()->cpu_percent(1s), std::nullopt);
-    EXPECT_EQ(host.metrics()->virtual_memory(), std::nullopt);
-    EXPECT_EQ(host.metrics()->sensors_battery(), std::nullopt);
-    EXPECT_TRUE(host.metrics()->processes(100ms).empty());
+    // Nothing recorded: nothing present, and nothing invented.
+    EXPECT_EQ(host.metrics()->cpu_percent(1s).status, MetricStatus::NotPresent);
+    EXPECT_EQ(host.metrics()->virtual_memory().status, MetricStatus::NotPresent);
+    EXPECT_EQ(host.metrics()->sensors_battery().status, MetricStatus::NotPresent);
+    const auto processes = host.metrics()->processes(100ms);
+    EXPECT_EQ(processes.status, MetricStatus::NotPresent);
+    EXPECT_TRUE(processes->empty());
 }
 
 TEST(ReplayMetrics, AnswersRecordedFigures) {
@@ -48,16 +50,17 @@ TEST(ReplayMetrics, AnswersRecordedFigures) {
     EXPECT_EQ(metrics.cpu_percent_calls(), 4);
     EXPECT_EQ(metrics.cpu_count(true), 8);
     EXPECT_EQ(metrics.virtual_memory()->used, 17179869184ull - 3435973837ull);
-    EXPECT_EQ(metrics.swap_memory(), std::nullopt);
-    EXPECT_EQ(metrics.disk_partitions(true).size(), 2u);
-    EXPECT_EQ(metrics.disk_partitions(false).size(), 1u);
+    EXPECT_EQ(metrics.swap_memory().status, MetricStatus::Failed);
+    EXPECT_EQ(metrics.swap_memory().error_text, "access denied");
+    EXPECT_EQ(metrics.disk_partitions(true)->size(), 2u);
+    EXPECT_EQ(metrics.disk_partitions(false)->size(), 1u);
     EXPECT_DOUBLE_EQ(metrics.disk_usage("c:")->percent, 45.2);  // drive letters without case or separator
-    EXPECT_EQ(metrics.disk_usage("D:"), std::nullopt);
+    EXPECT_EQ(metrics.disk_usage("D:").status, MetricStatus::NotPresent);
     EXPECT_EQ(metrics.sensors_battery()->seconds_left, Battery::POWER_TIME_UNLIMITED);
-    EXPECT_EQ(metrics.sensors_temperatures().at(0).second.at(0).critical, std::nullopt);
-    EXPECT_EQ(metrics.net_if_addrs().at(0).first, "Wi-Fi");
+    EXPECT_EQ(metrics.sensors_temperatures()->at(0).second.at(0).critical, std::nullopt);
+    EXPECT_EQ(metrics.net_if_addrs()->at(0).first, "Wi-Fi");
     EXPECT_EQ(metrics.boot_time(), 1741853700.0);
-    const auto processes = metrics.processes(100ms);
+    const auto processes = metrics.processes(100ms).value();
     ASSERT_EQ(processes.size(), 2u);
     EXPECT_EQ(processes[0].rss, 155648u);
     EXPECT_EQ(processes[1].cpu_percent, std::nullopt);
@@ -69,7 +72,68 @@ TEST(ReplayMetrics, LoadPerInterval) {
     EXPECT_EQ(metrics.cpu_percent(100ms), 97.5);
     EXPECT_EQ(metrics.cpu_percent(100ms), 97.5);
     EXPECT_EQ(metrics.cpu_percent(1000ms), 5.0);
-    EXPECT_EQ(metrics.cpu_percent(50ms), std::nullopt);  // no figure for it and no default
+    EXPECT_EQ(metrics.cpu_percent(50ms).status, MetricStatus::NotPresent);  // no figure for it and no default
+}
+
+TEST(ReplayMetrics, RecordedFailuresTellWhatFailed) {
+    ReplayMetrics metrics(ordered_json::parse(R"({
+      "cpu_percent": {"1000": {"error": "GetSystemTimes failed: Access is denied."},
+                      "100": [5.0, {"error": "GetSystemTimes failed: The parameter is incorrect."}]},
+      "cpu_count": {"logical": 4, "physical": {"error": "GetLogicalProcessorInformationEx failed: x"}},
+      "cpu_frequency": {"error": "CallNtPowerInformation(ProcessorInformation) failed: NTSTATUS 0xC0000022"},
+      "virtual_memory": {"error": "GlobalMemoryStatusEx failed: y"},
+      "disk_partitions": {"error": "GetLogicalDriveStringsW failed: z"},
+      "disk_usage": {"C:\\": {"error": "GetDiskFreeSpaceExW(C:\\) failed: Access is denied."}, "E:\\": null},
+      "net_io_counters": {"error": "GetIfTable2 failed: w"},
+      "sensors_battery": {"error": "GetSystemPowerStatus failed: The device is not ready."},
+      "sensors_temperatures": null,
+      "processes": {"error": "NtQuerySystemInformation(SystemProcessInformation) failed: NTSTATUS 0xC0000017"}
+    })"));
+    struct Case {
+        const char* call;
+        MetricStatus status;
+        std::string error_text;
+    } cases[] = {
+        {"cpu_percent 1000", MetricStatus::Failed, "GetSystemTimes failed: Access is denied."},
+        {"cpu_percent 100", MetricStatus::Read, ""},
+        {"cpu_percent 100", MetricStatus::Failed, "GetSystemTimes failed: The parameter is incorrect."},
+        {"cpu_count logical", MetricStatus::Read, ""},
+        {"cpu_count physical", MetricStatus::Failed, "GetLogicalProcessorInformationEx failed: x"},
+        {"cpu_frequency", MetricStatus::Failed,
+         "CallNtPowerInformation(ProcessorInformation) failed: NTSTATUS 0xC0000022"},
+        {"virtual_memory", MetricStatus::Failed, "GlobalMemoryStatusEx failed: y"},
+        {"swap_memory", MetricStatus::NotPresent, ""},
+        {"disk_partitions", MetricStatus::Failed, "GetLogicalDriveStringsW failed: z"},
+        {"disk_usage C:", MetricStatus::Failed, "GetDiskFreeSpaceExW(C:\\) failed: Access is denied."},
+        {"disk_usage E:", MetricStatus::NotPresent, ""},
+        {"net_io_counters", MetricStatus::Failed, "GetIfTable2 failed: w"},
+        {"sensors_battery", MetricStatus::Failed, "GetSystemPowerStatus failed: The device is not ready."},
+        {"sensors_temperatures", MetricStatus::NotPresent, ""},
+        {"processes", MetricStatus::Failed,
+         "NtQuerySystemInformation(SystemProcessInformation) failed: NTSTATUS 0xC0000017"},
+    };
+    const auto answer = [&](const std::string& call) -> std::pair<MetricStatus, std::string> {
+        const auto of = [](const auto& result) { return std::pair{result.status, result.error_text}; };
+        if (call == "cpu_percent 1000") return of(metrics.cpu_percent(1000ms));
+        if (call == "cpu_percent 100") return of(metrics.cpu_percent(100ms));
+        if (call == "cpu_count logical") return of(metrics.cpu_count(true));
+        if (call == "cpu_count physical") return of(metrics.cpu_count(false));
+        if (call == "cpu_frequency") return of(metrics.cpu_frequency());
+        if (call == "virtual_memory") return of(metrics.virtual_memory());
+        if (call == "swap_memory") return of(metrics.swap_memory());
+        if (call == "disk_partitions") return of(metrics.disk_partitions(true));
+        if (call == "disk_usage C:") return of(metrics.disk_usage("c:"));
+        if (call == "disk_usage E:") return of(metrics.disk_usage("E:\\"));
+        if (call == "net_io_counters") return of(metrics.net_io_counters());
+        if (call == "sensors_battery") return of(metrics.sensors_battery());
+        if (call == "sensors_temperatures") return of(metrics.sensors_temperatures());
+        return of(metrics.processes(100ms));
+    };
+    for (const auto& c : cases) {
+        const auto [status, error_text] = answer(c.call);
+        EXPECT_EQ(status, c.status) << c.call;
+        EXPECT_EQ(error_text, c.error_text) << c.call;
+    }
 }
 
 TEST(ReplayMetrics, MalformedFiguresFailWhenLoaded) {

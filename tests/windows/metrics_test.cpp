@@ -26,7 +26,7 @@ TEST_F(Win32Metrics, ProcessorFigures) {
     ASSERT_TRUE(load.has_value());
     EXPECT_GE(*load, 0.0);
     EXPECT_LE(*load, 100.0);
-    const auto per_core = metrics_.cpu_percent_per_core(200ms);
+    const auto per_core = metrics_.cpu_percent_per_core(200ms).value();
     EXPECT_FALSE(per_core.empty());
     for (const double core : per_core) EXPECT_TRUE(core >= 0.0 && core <= 100.0) << core;
 }
@@ -44,7 +44,7 @@ TEST_F(Win32Metrics, MemoryFigures) {
 }
 
 TEST_F(Win32Metrics, SystemDriveAndItsUsage) {
-    const auto partitions = metrics_.disk_partitions(false);
+    const auto partitions = metrics_.disk_partitions(false).value();
     const auto system_drive = std::find_if(partitions.begin(), partitions.end(),
                                            [](const Partition& p) { return p.mountpoint == "C:\\"; });
     ASSERT_NE(system_drive, partitions.end());
@@ -53,11 +53,18 @@ TEST_F(Win32Metrics, SystemDriveAndItsUsage) {
     ASSERT_TRUE(usage.has_value());
     EXPECT_GT(usage->total, 0u);
     EXPECT_EQ(usage->used + usage->free, usage->total);
-    EXPECT_FALSE(metrics_.disk_usage("Q:\\no\\such\\folder").has_value());
+    // A folder that does not exist is a failed call that names the call and the path.
+    const auto missing = metrics_.disk_usage("Q:\\no\\such\\folder");
+    EXPECT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.status, MetricStatus::Failed);
+    EXPECT_EQ(missing.error_text.rfind("GetDiskFreeSpaceExW(Q:\\no\\such\\folder) failed: ", 0), 0u)
+        << missing.error_text;
+    EXPECT_GT(missing.error_text.size(),
+              std::string("GetDiskFreeSpaceExW(Q:\\no\\such\\folder) failed: ").size());
 }
 
 TEST_F(Win32Metrics, ProcessesIncludeThisOneWithItsMemory) {
-    const auto processes = metrics_.processes(100ms);
+    const auto processes = metrics_.processes(100ms).value();
     ASSERT_FALSE(processes.empty());
     const auto self = std::find_if(processes.begin(), processes.end(), [](const ProcessInfo& p) {
         return p.pid == static_cast<int>(::GetCurrentProcessId());
@@ -82,17 +89,20 @@ TEST_F(Win32Metrics, BootTimeIsInThePast) {
 
 TEST_F(Win32Metrics, NetworkAndPowerFiguresAreConsistent) {
     EXPECT_TRUE(metrics_.net_io_counters().has_value());
-    for (const auto& [name, addresses] : metrics_.net_if_addrs()) {
+    for (const auto& [name, addresses] : metrics_.net_if_addrs().value()) {
         EXPECT_FALSE(name.empty());
         for (const auto& address : addresses) {
             EXPECT_TRUE(address.family == "IPv4" || address.family == "IPv6" || address.family == "MAC");
             EXPECT_FALSE(address.address.empty());
         }
     }
-    if (const auto battery = metrics_.sensors_battery()) {
+    // A machine has a battery or has none; asking the system does not fail.
+    const auto battery = metrics_.sensors_battery();
+    EXPECT_NE(battery.status, MetricStatus::Failed) << battery.error_text;
+    if (battery) {
         EXPECT_TRUE(battery->percent >= 0 && battery->percent <= 100);
     }
-    EXPECT_TRUE(metrics_.sensors_temperatures().empty());
+    EXPECT_EQ(metrics_.sensors_temperatures().status, MetricStatus::NotPresent);
     EXPECT_EQ(metrics_.name(), "Win32");
 }
 

@@ -59,7 +59,7 @@ Json empty_section() {
 
 void collect_from_metrics(Json& hardware, platform::Metrics& metrics) {
     if (const auto memory = metrics.virtual_memory()) hardware["ram"] = gib_rounded(memory->total);
-    for (const auto& partition : metrics.disk_partitions(false)) {
+    for (const auto& partition : metrics.disk_partitions(false).value()) {
         const auto usage = metrics.disk_usage(partition.mountpoint);
         if (!usage) continue;  // an empty drive
         hardware["disks"].push_back(Json{{"device", partition.device},
@@ -91,7 +91,8 @@ void collect_mac_battery(Json& hardware) {
 
 void collect_root_storage(Json& hardware) {
     auto* metrics = platform::host().metrics();
-    const auto usage = metrics != nullptr ? metrics->disk_usage("/") : std::nullopt;
+    const auto usage =
+        metrics != nullptr ? metrics->disk_usage("/") : platform::MetricResult<platform::DiskUsage>{};
     hardware["storage"] = usage
                               ? fmt::format("{:.0f} GB - {:.1f}% Full",
                                             static_cast<double>(usage->total) / BYTES_PER_GIB, usage->percent)

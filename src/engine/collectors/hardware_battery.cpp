@@ -152,10 +152,14 @@ void apply_battery_report(Json& hardware, const parsers::BatteryReportFigures& f
 void collect_windows_battery(Json& hardware) {
     bool detected = false;
     try {
-        auto* metrics = platform::host().metrics();
-        if (const auto battery = metrics != nullptr ? metrics->sensors_battery() : std::nullopt) {
-            detected = true;
-            hardware["battery"] = live_state(*battery);
+        if (auto* metrics = platform::host().metrics()) {
+            const auto battery = metrics->sensors_battery();
+            if (battery) {
+                detected = true;
+                hardware["battery"] = live_state(*battery);
+            } else if (battery.failed()) {
+                platform::say("Battery status warning: " + battery.error_text);
+            }
         }
     } catch (const std::exception& e) {
         platform::say(std::string("Battery status warning: ") + e.what());

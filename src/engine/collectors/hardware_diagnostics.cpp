@@ -63,7 +63,7 @@ std::optional<double> hardware_monitor_temperature() {
 
 std::optional<double> linux_cpu_temperature() {
     if (!METRICS_AVAILABLE()) return std::nullopt;
-    for (const auto& [name, readings] : host().metrics()->sensors_temperatures()) {
+    for (const auto& [name, readings] : host().metrics()->sensors_temperatures().value()) {
         const auto lowered = to_lower(name);
         if ((contains(lowered, "cpu") || contains(lowered, "core")) && !readings.empty())
             return readings.front().current;
@@ -98,7 +98,11 @@ std::optional<double> temperature_after() {
 
 double measured_load(platform::Metrics& metrics, std::chrono::milliseconds interval) {
     const auto load = metrics.cpu_percent(interval);
-    if (!load) throw std::runtime_error("the processor load could not be read");
+    if (!load) {
+        // The recorded error stays short; the line before it says what failed.
+        if (load.failed()) say("Processor load: " + load.error_text);
+        throw std::runtime_error("the processor load could not be read");
+    }
     return *load;
 }
 
@@ -123,6 +127,7 @@ Json cpu_stress_test(const LoadTestTiming& timing) {
         if (!METRICS_AVAILABLE()) return record("Skipped", "N/A", NO_METRICS);
         auto& metrics = *host().metrics();
         const auto workers = metrics.cpu_count(true);
+        if (workers.failed()) say("Logical processors: " + workers.error_text);
         if (!workers || *workers < 1) throw std::runtime_error("the number of logical processors is unknown");
         const double baseline = measured_load(metrics, timing.settle);
         const auto before = temperature_before();

@@ -31,7 +31,8 @@ void collect_traffic_counters(Json& section) {
         auto* metrics = platform::host().metrics();
         if (metrics == nullptr) return;
         const auto counters = metrics->net_io_counters();
-        if (!counters) throw std::runtime_error("the network counters could not be read");
+        if (counters.failed()) throw std::runtime_error(counters.error_text);
+        if (!counters) throw std::runtime_error("this machine reports no network counters");
         section["network_statistics"] = Json{{"bytes_sent", gib_two_decimals(counters->bytes_sent)},
                                              {"bytes_received", gib_two_decimals(counters->bytes_recv)},
                                              {"packets_sent", with_thousands(counters->packets_sent)},

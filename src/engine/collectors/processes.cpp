@@ -32,7 +32,7 @@ Json process_entries(const std::vector<platform::ProcessInfo>& processes) {
 
 Json get_processes_info() {
     if (!METRICS_AVAILABLE()) return Json::array();
-    return process_entries(platform::host().metrics()->processes(100ms));
+    return process_entries(platform::host().metrics()->processes(100ms).value());
 }
 
 }  // namespace pexlo::engine

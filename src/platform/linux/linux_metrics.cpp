@@ -1,6 +1,7 @@
 #include "platform/linux/linux_metrics.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -11,10 +12,10 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <thread>
 
 #include "platform/linux/procfs_parse.h"
@@ -26,7 +27,7 @@ double one_decimal(double value) {
     return std::round(value * 10.0) / 10.0;
 }
 
-std::optional<double> number_in(const std::optional<std::string>& text) {
+std::optional<double> number_in(const MetricResult<std::string>& text) {
     if (!text) return std::nullopt;
     try {
         return std::stod(*text);
@@ -76,11 +77,32 @@ std::string family_name(int family) {
 
 }  // namespace
 
-std::optional<std::string> read_kernel_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+std::string system_error_text(const std::string& what, int error) {
+    return what + ": " + std::strerror(error);
+}
+
+MetricResult<std::string> read_kernel_file(const std::filesystem::path& path) {
+    const auto failure = [&](int error) -> MetricMissing {
+        MetricMissing missing = metric_failure(system_error_text("cannot read " + path.string(), error));
+        if (error == ENOENT || error == ENOTDIR) missing.status = MetricStatus::NotPresent;
+        return missing;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failure(errno);
+    std::string content;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            return failure(error);
+        }
+        if (got == 0) break;
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
     return content;
 }
 
@@ -91,7 +113,7 @@ LinuxMetrics::LinuxMetrics(LinuxMetricsOptions options) : options_(std::move(opt
     if (options_.page_size <= 0) options_.page_size = 4096;
 }
 
-std::optional<std::string> LinuxMetrics::read(const std::string& relative) const {
+MetricResult<std::string> LinuxMetrics::read(const std::string& relative) const {
     return read_kernel_file(path(relative));
 }
 
@@ -103,26 +125,26 @@ void LinuxMetrics::wait(std::chrono::milliseconds interval) const {
     }
 }
 
-std::optional<double> LinuxMetrics::cpu_percent(std::chrono::milliseconds interval) {
+MetricResult<double> LinuxMetrics::cpu_percent(std::chrono::milliseconds interval) {
     const auto first = read("proc/stat");
-    if (!first) return std::nullopt;
+    if (!first) return metric_failure(first.error_text);
     const auto before = procfs::parse_proc_stat(*first).all;
-    if (!before) return std::nullopt;
+    if (!before) return metric_failure(path("proc/stat").string() + " has no \"cpu\" line");
     wait(interval);
     const auto second = read("proc/stat");
-    if (!second) return std::nullopt;
+    if (!second) return metric_failure(second.error_text);
     const auto after = procfs::parse_proc_stat(*second).all;
-    if (!after) return std::nullopt;
+    if (!after) return metric_failure(path("proc/stat").string() + " has no \"cpu\" line");
     return procfs::cpu_busy_percent(*before, *after);
 }
 
-std::vector<double> LinuxMetrics::cpu_percent_per_core(std::chrono::milliseconds interval) {
+MetricResult<std::vector<double>> LinuxMetrics::cpu_percent_per_core(std::chrono::milliseconds interval) {
     const auto first = read("proc/stat");
-    if (!first) return {};
+    if (!first) return metric_failure(first.error_text);
     const auto before = procfs::parse_proc_stat(*first).cores;
     wait(interval);
     const auto second = read("proc/stat");
-    if (!second) return {};
+    if (!second) return metric_failure(second.error_text);
     const auto after = procfs::parse_proc_stat(*second).cores;
     std::vector<double> percents;
     // A core that went offline in between has no second reading; the list stops there.
@@ -132,18 +154,23 @@ std::vector<double> LinuxMetrics::cpu_percent_per_core(std::chrono::milliseconds
     return percents;
 }
 
-std::optional<int> LinuxMetrics::cpu_count(bool logical) {
+MetricResult<int> LinuxMetrics::cpu_count(bool logical) {
+    const auto uncounted = [&](const MetricResult<std::string>& info) {
+        return metric_failure(info ? path("proc/cpuinfo").string() + " lists no processors"
+                                   : info.error_text);
+    };
     if (logical) {
         // Online processors are the cpuN lines of /proc/stat.
         if (const auto stat = read("proc/stat")) {
             const auto cores = procfs::parse_proc_stat(*stat).cores.size();
             if (cores > 0) return static_cast<int>(cores);
         }
-        if (const auto info = read("proc/cpuinfo")) {
+        const auto info = read("proc/cpuinfo");
+        if (info) {
             const auto parsed = procfs::parse_cpuinfo(*info);
             if (parsed.logical > 0) return parsed.logical;
         }
-        return std::nullopt;
+        return uncounted(info);
     }
     std::vector<std::string> siblings;
     std::error_code ec;
@@ -159,14 +186,15 @@ std::optional<int> LinuxMetrics::cpu_count(bool logical) {
         if (list) siblings.push_back(*list);
     }
     if (const int distinct = procfs::count_distinct(siblings); distinct > 0) return distinct;
-    if (const auto info = read("proc/cpuinfo")) {
+    const auto info = read("proc/cpuinfo");
+    if (info) {
         const auto parsed = procfs::parse_cpuinfo(*info);
         if (parsed.physical > 0) return parsed.physical;
     }
-    return std::nullopt;
+    return uncounted(info);
 }
 
-std::optional<CpuFrequency> LinuxMetrics::cpu_frequency() {
+MetricResult<CpuFrequency> LinuxMetrics::cpu_frequency() {
     // The kernel's frequency policies, in kHz; averaged over the processors.
     double current = 0, minimum = 0, maximum = 0;
     int counted = 0;
@@ -184,33 +212,33 @@ std::optional<CpuFrequency> LinuxMetrics::cpu_frequency() {
     }
     if (counted > 0) return CpuFrequency{current / counted, minimum / counted, maximum / counted};
     // Virtual machines often have no policies; /proc/cpuinfo still names the clock.
-    if (const auto info = read("proc/cpuinfo")) {
-        const auto parsed = procfs::parse_cpuinfo(*info);
-        if (!parsed.mhz.empty()) {
-            double sum = 0;
-            for (const double mhz : parsed.mhz) sum += mhz;
-            return CpuFrequency{sum / static_cast<double>(parsed.mhz.size()), 0, 0};
-        }
-    }
-    return std::nullopt;
+    const auto info = read("proc/cpuinfo");
+    if (!info) return metric_failure(info.error_text);
+    const auto parsed = procfs::parse_cpuinfo(*info);
+    if (parsed.mhz.empty()) return not_present();
+    double sum = 0;
+    for (const double mhz : parsed.mhz) sum += mhz;
+    return CpuFrequency{sum / static_cast<double>(parsed.mhz.size()), 0, 0};
 }
 
-std::optional<VirtualMemory> LinuxMetrics::virtual_memory() {
+MetricResult<VirtualMemory> LinuxMetrics::virtual_memory() {
     const auto text = read("proc/meminfo");
-    if (!text) return std::nullopt;
-    return procfs::virtual_memory_from_meminfo(*text);
+    if (!text) return metric_failure(text.error_text);
+    if (auto memory = procfs::virtual_memory_from_meminfo(*text)) return *memory;
+    return metric_failure(path("proc/meminfo").string() + " has no memory figures");
 }
 
-std::optional<SwapMemory> LinuxMetrics::swap_memory() {
+MetricResult<SwapMemory> LinuxMetrics::swap_memory() {
     const auto text = read("proc/meminfo");
-    if (!text) return std::nullopt;
-    return procfs::swap_memory_from_meminfo(*text);
+    if (!text) return metric_failure(text.error_text);
+    if (auto swap = procfs::swap_memory_from_meminfo(*text)) return *swap;
+    return metric_failure(path("proc/meminfo").string() + " has no swap figures");
 }
 
-std::vector<Partition> LinuxMetrics::disk_partitions(bool all) {
+MetricResult<std::vector<Partition>> LinuxMetrics::disk_partitions(bool all) {
     auto text = read("proc/self/mounts");
     if (!text) text = read("proc/mounts");
-    if (!text) return {};
+    if (!text) return metric_failure(text.error_text);
     auto partitions = procfs::parse_mounts(*text);
     if (all) return partitions;
     // Physical devices: file systems that need a block device, as the kernel lists them.
@@ -223,9 +251,10 @@ std::vector<Partition> LinuxMetrics::disk_partitions(bool all) {
     return partitions;
 }
 
-std::optional<DiskUsage> LinuxMetrics::disk_usage(const std::string& target) {
+MetricResult<DiskUsage> LinuxMetrics::disk_usage(const std::string& target) {
     struct statvfs info {};
-    if (::statvfs(target.c_str(), &info) != 0) return std::nullopt;
+    if (::statvfs(target.c_str(), &info) != 0)
+        return metric_failure(system_error_text("statvfs " + target, errno));
     const std::uint64_t unit = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
     DiskUsage usage;
     usage.total = static_cast<std::uint64_t>(info.f_blocks) * unit;
@@ -239,16 +268,17 @@ std::optional<DiskUsage> LinuxMetrics::disk_usage(const std::string& target) {
     return usage;
 }
 
-std::optional<NetIoCounters> LinuxMetrics::net_io_counters() {
+MetricResult<NetIoCounters> LinuxMetrics::net_io_counters() {
     const auto text = read("proc/net/dev");
-    if (!text) return std::nullopt;
-    return procfs::parse_net_dev(*text);
+    if (!text) return metric_failure(text.error_text);
+    if (auto counters = procfs::parse_net_dev(*text)) return *counters;
+    return metric_failure(path("proc/net/dev").string() + " lists no interfaces");
 }
 
-std::vector<std::pair<std::string, std::vector<InterfaceAddress>>> LinuxMetrics::net_if_addrs() {
-    std::vector<std::pair<std::string, std::vector<InterfaceAddress>>> interfaces;
+MetricResult<InterfaceAddresses> LinuxMetrics::net_if_addrs() {
+    InterfaceAddresses interfaces;
     ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return interfaces;
+    if (::getifaddrs(&list) != 0) return metric_failure(system_error_text("getifaddrs failed", errno));
     for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
         if (entry->ifa_addr == nullptr || entry->ifa_name == nullptr) continue;
         const auto family = family_name(entry->ifa_addr->sa_family);
@@ -269,10 +299,11 @@ std::vector<std::pair<std::string, std::vector<InterfaceAddress>>> LinuxMetrics:
     return interfaces;
 }
 
-std::optional<double> LinuxMetrics::boot_time() {
+MetricResult<double> LinuxMetrics::boot_time() {
     const auto text = read("proc/stat");
-    if (!text) return std::nullopt;
-    return procfs::parse_proc_stat(*text).boot_time;
+    if (!text) return metric_failure(text.error_text);
+    if (const auto boot = procfs::parse_proc_stat(*text).boot_time) return *boot;
+    return metric_failure(path("proc/stat").string() + " has no \"btime\" line");
 }
 
 }  // namespace pexlo::platform

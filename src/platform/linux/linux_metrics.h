@@ -31,33 +31,34 @@ class LinuxMetrics final : public Metrics {
     static constexpr const char* NAME = "procfs/sysfs metrics";
     std::string name() const override { return NAME; }
 
-    std::optional<double> cpu_percent(std::chrono::milliseconds interval) override;
-    std::vector<double> cpu_percent_per_core(std::chrono::milliseconds interval) override;
-    std::optional<int> cpu_count(bool logical) override;
-    std::optional<CpuFrequency> cpu_frequency() override;
-    std::optional<VirtualMemory> virtual_memory() override;
-    std::optional<SwapMemory> swap_memory() override;
-    std::vector<Partition> disk_partitions(bool all) override;
+    MetricResult<double> cpu_percent(std::chrono::milliseconds interval) override;
+    MetricResult<std::vector<double>> cpu_percent_per_core(std::chrono::milliseconds interval) override;
+    MetricResult<int> cpu_count(bool logical) override;
+    MetricResult<CpuFrequency> cpu_frequency() override;
+    MetricResult<VirtualMemory> virtual_memory() override;
+    MetricResult<SwapMemory> swap_memory() override;
+    MetricResult<std::vector<Partition>> disk_partitions(bool all) override;
     // Usage of a real path (statvfs); the root folder does not apply.
-    std::optional<DiskUsage> disk_usage(const std::string& path) override;
-    std::optional<NetIoCounters> net_io_counters() override;
+    MetricResult<DiskUsage> disk_usage(const std::string& path) override;
+    MetricResult<NetIoCounters> net_io_counters() override;
     // Addresses of the real interfaces (getifaddrs); the root folder does not apply.
-    std::vector<std::pair<std::string, std::vector<InterfaceAddress>>> net_if_addrs() override;
-    std::optional<Battery> sensors_battery() override;
-    std::vector<std::pair<std::string, std::vector<Temperature>>> sensors_temperatures() override;
-    std::optional<double> boot_time() override;
-    std::vector<ProcessInfo> processes(std::chrono::milliseconds sampling_interval) override;
+    MetricResult<InterfaceAddresses> net_if_addrs() override;
+    MetricResult<Battery> sensors_battery() override;
+    MetricResult<SensorTemperatures> sensors_temperatures() override;
+    MetricResult<double> boot_time() override;
+    MetricResult<std::vector<ProcessInfo>> processes(std::chrono::milliseconds sampling_interval) override;
 
   private:
     std::filesystem::path path(const std::string& relative) const { return options_.root / relative; }
-    std::optional<std::string> read(const std::string& relative) const;
+    MetricResult<std::string> read(const std::string& relative) const;
     void wait(std::chrono::milliseconds interval) const;
 
     LinuxMetricsOptions options_;
 };
 
-// Reads a small kernel file whole; nullopt when it is missing or unreadable. Files of procfs and sysfs
+// Reads a small kernel file whole. A missing file is NotPresent, any other error Failed; both carry the
+// text "cannot read {path}: {reason}" for callers to whom the file is required. Files of procfs and sysfs
 // report a size of 0 or 4096, so they are read until the end rather than by their size.
-std::optional<std::string> read_kernel_file(const std::filesystem::path& path);
+MetricResult<std::string> read_kernel_file(const std::filesystem::path& path);
 
 }  // namespace pexlo::platform

@@ -15,10 +15,12 @@ struct Sample {
     std::chrono::steady_clock::time_point taken;
 };
 
-std::vector<int> process_ids(const std::filesystem::path& proc) {
+MetricResult<std::vector<int>> process_ids(const std::filesystem::path& proc) {
     std::vector<int> ids;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(proc, ec), end; !ec && it != end; it.increment(ec)) {
+    std::filesystem::directory_iterator it(proc, ec);
+    if (ec) return metric_failure("cannot list " + proc.string() + ": " + ec.message());
+    for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
         const auto name = it->path().filename().string();
         if (name.empty() ||
             !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -35,7 +37,7 @@ std::vector<int> process_ids(const std::filesystem::path& proc) {
 
 }  // namespace
 
-std::vector<ProcessInfo> LinuxMetrics::processes(std::chrono::milliseconds sampling_interval) {
+MetricResult<std::vector<ProcessInfo>> LinuxMetrics::processes(std::chrono::milliseconds sampling_interval) {
     const auto proc = path("proc");
     // A process that has ended, or whose files we may not read, simply has no sample.
     const auto sample = [&](int pid) -> std::optional<Sample> {
@@ -46,8 +48,10 @@ std::vector<ProcessInfo> LinuxMetrics::processes(std::chrono::milliseconds sampl
         return Sample{pid, std::move(*stat), options_.now()};
     };
 
+    const auto ids = process_ids(proc);
+    if (!ids) return ids.missing();
     std::vector<Sample> first;
-    for (const int pid : process_ids(proc)) {
+    for (const int pid : *ids) {
         if (auto taken = sample(pid)) first.push_back(std::move(*taken));
     }
     const bool sampled = sampling_interval.count() > 0;

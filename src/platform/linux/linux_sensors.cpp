@@ -10,9 +10,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string trimmed(std::optional<std::string> text) {
+std::string trimmed(MetricResult<std::string> text) {
     if (!text) return {};
-    auto& s = *text;
+    auto& s = text.figure;
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
     s.erase(0, std::min(s.find_first_not_of(" \t"), s.size()));
     return s;
@@ -24,17 +24,23 @@ std::string lower(std::string text) {
     return text;
 }
 
-std::optional<double> number_file(const fs::path& file) {
-    const auto text = trimmed(read_kernel_file(file));
-    if (text.empty()) return std::nullopt;
+// A missing file is NotPresent; an unreadable one, or one without a number, Failed.
+MetricResult<double> number_file(const fs::path& file) {
+    auto content = read_kernel_file(file);
+    if (!content) return content.missing();
+    const auto text = trimmed(std::move(content));
     try {
         std::size_t used = 0;
         const double value = std::stod(text, &used);
-        if (used != text.size()) return std::nullopt;
-        return value;
+        if (used == text.size()) return value;
     } catch (const std::exception&) {
-        return std::nullopt;
     }
+    return metric_failure(file.string() + " holds no number: \"" + text + "\"");
+}
+
+// The first failure of a list of reads, to tell why a figure is missing.
+void note_failure(std::string& first, const MetricResult<double>& read) {
+    if (first.empty() && read.failed()) first = read.error_text;
 }
 
 // "hwmon10" after "hwmon9", "temp10_input" after "temp2_input".
@@ -59,12 +65,18 @@ bool natural_less(const std::string& a, const std::string& b) {
     return a.size() - i < b.size() - j;
 }
 
-// Entries of a folder whose names start with prefix, in natural order.
-std::vector<fs::path> entries(const fs::path& folder, const std::string& prefix) {
+// Entries of a folder whose names start with prefix, in natural order. A folder that exists but cannot
+// be listed sets failure to a text that says so; a missing one is simply empty.
+std::vector<fs::path> entries(const fs::path& folder, const std::string& prefix,
+                              std::string* failure = nullptr) {
     std::vector<fs::path> found;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->path().filename().string().rfind(prefix, 0) == 0) found.push_back(it->path());
+    }
+    if (ec && failure != nullptr && failure->empty() && ec != std::errc::no_such_file_or_directory &&
+        ec != std::errc::not_a_directory) {
+        *failure = "cannot list " + folder.string() + ": " + ec.message();
     }
     std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
         return natural_less(a.filename().string(), b.filename().string());
@@ -82,7 +94,7 @@ void add_reading(SensorGroups& groups, const std::string& name, Temperature read
 }
 
 // The temp*_input files of one hwmon chip; some drivers keep them in a "device" subfolder.
-void read_hwmon_chip(const fs::path& chip, SensorGroups& groups) {
+void read_hwmon_chip(const fs::path& chip, SensorGroups& groups, std::string& failure) {
     const auto name = trimmed(read_kernel_file(chip / "name"));
     if (name.empty()) return;
     for (const auto& folder : {chip, chip / "device"}) {
@@ -92,6 +104,7 @@ void read_hwmon_chip(const fs::path& chip, SensorGroups& groups) {
             if (underscore == std::string::npos || file.substr(underscore) != "_input") continue;
             const auto base = folder / file.substr(0, underscore);
             const auto current = number_file(input);
+            note_failure(failure, current);
             if (!current) continue;
             Temperature reading;
             reading.label = trimmed(read_kernel_file(base.string() + "_label"));
@@ -105,9 +118,10 @@ void read_hwmon_chip(const fs::path& chip, SensorGroups& groups) {
 }
 
 void read_thermal_zone(const fs::path& zone, SensorGroups& groups,
-                       const std::vector<std::string>& hwmon_names) {
+                       const std::vector<std::string>& hwmon_names, std::string& failure) {
     const auto type = trimmed(read_kernel_file(zone / "type"));
     const auto current = number_file(zone / "temp");
+    note_failure(failure, current);
     // A zone of the same name as an hwmon chip is that chip seen a second time.
     if (type.empty() || !current ||
         std::find(hwmon_names.begin(), hwmon_names.end(), type) != hwmon_names.end()) {
@@ -130,12 +144,15 @@ void read_thermal_zone(const fs::path& zone, SensorGroups& groups,
 
 }  // namespace
 
-std::optional<Battery> LinuxMetrics::sensors_battery() {
+MetricResult<Battery> LinuxMetrics::sensors_battery() {
     const auto supplies = path("sys/class/power_supply");
     std::optional<fs::path> battery;
     bool mains_seen = false;
     bool mains_online = false;
-    for (const auto& supply : entries(supplies, "")) {
+    std::string failure;
+    const auto listed = entries(supplies, "", &failure);
+    if (!failure.empty()) return metric_failure(failure);
+    for (const auto& supply : listed) {
         const auto type = trimmed(read_kernel_file(supply / "type"));
         if (type == "Battery") {
             // Batteries of a mouse or headset have the scope "Device"; they do not power the machine.
@@ -147,7 +164,7 @@ std::optional<Battery> LinuxMetrics::sensors_battery() {
             }
         }
     }
-    if (!battery) return std::nullopt;
+    if (!battery) return not_present();
     const auto& root = *battery;
 
     // Energy (µWh, µW) or charge (µAh, µA), never mixed.
@@ -165,7 +182,13 @@ std::optional<Battery> LinuxMetrics::sensors_battery() {
     } else if (const auto capacity = number_file(root / "capacity")) {
         result.percent = *capacity;
     } else {
-        return std::nullopt;
+        // A battery that does not tell its charge: say which read failed, if one did.
+        for (const char* file : {"capacity", "energy_now", "energy_full", "charge_now", "charge_full"}) {
+            note_failure(failure, number_file(root / file));
+        }
+        if (failure.empty())
+            failure = root.string() + " tells no charge (no capacity, energy_now or charge_now)";
+        return metric_failure(failure);
     }
     // Worn cells report a charge above their last full charge.
     result.percent = std::clamp(result.percent, 0.0, 100.0);
@@ -191,15 +214,21 @@ std::optional<Battery> LinuxMetrics::sensors_battery() {
     return result;
 }
 
-std::vector<std::pair<std::string, std::vector<Temperature>>> LinuxMetrics::sensors_temperatures() {
+MetricResult<SensorTemperatures> LinuxMetrics::sensors_temperatures() {
     SensorGroups groups;
-    for (const auto& chip : entries(path("sys/class/hwmon"), "hwmon")) read_hwmon_chip(chip, groups);
+    std::string failure;
+    for (const auto& chip : entries(path("sys/class/hwmon"), "hwmon", &failure)) {
+        read_hwmon_chip(chip, groups, failure);
+    }
     std::vector<std::string> hwmon_names;
     for (const auto& group : groups) hwmon_names.push_back(group.first);
-    for (const auto& zone : entries(path("sys/class/thermal"), "thermal_zone")) {
-        read_thermal_zone(zone, groups, hwmon_names);
+    for (const auto& zone : entries(path("sys/class/thermal"), "thermal_zone", &failure)) {
+        read_thermal_zone(zone, groups, hwmon_names, failure);
     }
-    return groups;
+    // Some readings are an answer even when a sensor failed; none and a failure is the failure.
+    if (!groups.empty()) return groups;
+    if (!failure.empty()) return metric_failure(failure);
+    return not_present();
 }
 
 }  // namespace pexlo::platform

@@ -54,8 +54,10 @@
 //       100.0}]}, "boot_time": 1741853700,                                      seconds since the epoch
 //       "processes": [{"pid": 4, "name": "System", "cpu_percent": 0.0, "rss": 155648, "status": "running"}]
 //     }
-//   Every figure is optional: a missing or null one is not available, and {"error": "..."} records a failure.
-//   Sampling calls answer at once.
+//   Every figure is optional: a missing or null one is not present on the machine (NotPresent), and
+//   {"error": "GetSystemPowerStatus failed: ..."} records a call that fails (Failed) with that text. The
+//   error form also stands for one path of "disk_usage", one interval or one reading of a sequence of
+//   "cpu_percent" and one count of "cpu_count". Sampling calls answer at once.
 // Registry shorthand: a text is REG_SZ, an integer REG_DWORD, a list of texts REG_MULTI_SZ. A WMI class
 // that is not in the profile fails with "0x80041010" (invalid class), as WMI does.
 //

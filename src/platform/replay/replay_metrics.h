@@ -16,27 +16,28 @@ class ReplayMetrics final : public Metrics {
     explicit ReplayMetrics(nlohmann::ordered_json recorded);
 
     std::string name() const override;
-    std::optional<double> cpu_percent(std::chrono::milliseconds interval) override;
-    std::vector<double> cpu_percent_per_core(std::chrono::milliseconds interval) override;
-    std::optional<int> cpu_count(bool logical) override;
-    std::optional<CpuFrequency> cpu_frequency() override;
-    std::optional<VirtualMemory> virtual_memory() override;
-    std::optional<SwapMemory> swap_memory() override;
-    std::vector<Partition> disk_partitions(bool all) override;
-    std::optional<DiskUsage> disk_usage(const std::string& path) override;
-    std::optional<NetIoCounters> net_io_counters() override;
-    std::vector<std::pair<std::string, std::vector<InterfaceAddress>>> net_if_addrs() override;
-    std::optional<Battery> sensors_battery() override;
-    std::vector<std::pair<std::string, std::vector<Temperature>>> sensors_temperatures() override;
-    std::optional<double> boot_time() override;
-    std::vector<ProcessInfo> processes(std::chrono::milliseconds sampling_interval) override;
+    MetricResult<double> cpu_percent(std::chrono::milliseconds interval) override;
+    MetricResult<std::vector<double>> cpu_percent_per_core(std::chrono::milliseconds interval) override;
+    MetricResult<int> cpu_count(bool logical) override;
+    MetricResult<CpuFrequency> cpu_frequency() override;
+    MetricResult<VirtualMemory> virtual_memory() override;
+    MetricResult<SwapMemory> swap_memory() override;
+    MetricResult<std::vector<Partition>> disk_partitions(bool all) override;
+    MetricResult<DiskUsage> disk_usage(const std::string& path) override;
+    MetricResult<NetIoCounters> net_io_counters() override;
+    MetricResult<InterfaceAddresses> net_if_addrs() override;
+    MetricResult<Battery> sensors_battery() override;
+    MetricResult<SensorTemperatures> sensors_temperatures() override;
+    MetricResult<double> boot_time() override;
+    MetricResult<std::vector<ProcessInfo>> processes(std::chrono::milliseconds sampling_interval) override;
 
     // How often cpu_percent was asked, for assertions.
     int cpu_percent_calls() const;
 
   private:
-    // The recorded figure, or nullptr when it is missing, null or recorded as a failure.
-    const nlohmann::ordered_json* figure(const char* key) const;
+    // The recorded figure; NotPresent when it is missing or null, Failed with the recorded text when it
+    // is {"error": "..."}.
+    MetricResult<const nlohmann::ordered_json*> figure(const char* key) const;
 
     nlohmann::ordered_json recorded_;
     mutable std::mutex mutex_;

@@ -34,6 +34,17 @@ double percent_of(double part, double whole) {
     return whole > 0 ? round1(part * 100.0 / whole) : 0.0;
 }
 
+// "GetSystemPowerStatus failed: {the system's message}", with the calling thread's last error.
+MetricMissing call_failed(const std::string& call) {
+    return metric_failure(call + " failed: " + win32_error_text(::GetLastError()));
+}
+
+MetricMissing status_failed(const std::string& call, LONG status) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(status));
+    return metric_failure(call + " failed: NTSTATUS " + code);
+}
+
 std::uint64_t ticks(const FILETIME& time) {
     return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
@@ -53,7 +64,9 @@ struct ProcessorPower {
 };
 
 // NtQuerySystemInformation into a buffer that grows until the answer fits.
-std::vector<std::byte> query_system_information(SYSTEM_INFORMATION_CLASS kind, ULONG initial_size) {
+MetricResult<std::vector<std::byte>> query_system_information(SYSTEM_INFORMATION_CLASS kind,
+                                                              const char* kind_name, ULONG initial_size) {
+    const std::string call = std::string("NtQuerySystemInformation(") + kind_name + ")";
     std::vector<std::byte> buffer(initial_size);
     for (int attempt = 0; attempt < 8; ++attempt) {
         ULONG needed = 0;
@@ -64,11 +77,11 @@ std::vector<std::byte> query_system_information(SYSTEM_INFORMATION_CLASS kind, U
             buffer.resize(std::max<std::size_t>(needed, buffer.size()) + 64 * 1024);
             continue;
         }
-        if (status < 0) return {};
+        if (status < 0) return status_failed(call, status);
         buffer.resize(needed > 0 && needed <= buffer.size() ? needed : buffer.size());
         return buffer;
     }
-    return {};
+    return metric_failure(call + " failed: the answer kept growing");
 }
 
 struct CoreTimes {
@@ -76,9 +89,12 @@ struct CoreTimes {
     std::uint64_t busy_and_idle = 0;  // kernel (which includes idle) plus user
 };
 
-std::vector<CoreTimes> core_times() {
-    const auto buffer = query_system_information(SystemProcessorPerformanceInformation,
+MetricResult<std::vector<CoreTimes>> core_times() {
+    const auto answer = query_system_information(SystemProcessorPerformanceInformation,
+                                                 "SystemProcessorPerformanceInformation",
                                                  64 * sizeof(SYSTEM_PROCESSOR_PERFORMANCE_INFORMATION));
+    if (!answer) return answer.missing();
+    const auto& buffer = *answer;
     std::vector<CoreTimes> cores;
     const std::size_t count = buffer.size() / sizeof(SYSTEM_PROCESSOR_PERFORMANCE_INFORMATION);
     for (std::size_t i = 0; i < count; ++i) {
@@ -95,9 +111,9 @@ double busy_percent(const CoreTimes& before, const CoreTimes& after) {
     return total > 0 ? std::clamp(percent_of(total - idle, total), 0.0, 100.0) : 0.0;
 }
 
-std::optional<CoreTimes> system_times() {
+MetricResult<CoreTimes> system_times() {
     FILETIME idle, kernel, user;
-    if (!::GetSystemTimes(&idle, &kernel, &user)) return std::nullopt;
+    if (!::GetSystemTimes(&idle, &kernel, &user)) return call_failed("GetSystemTimes");
     return CoreTimes{ticks(idle), ticks(kernel) + ticks(user)};
 }
 
@@ -111,8 +127,11 @@ struct ProcessSample {
 
 // One snapshot of the process table: every process at once, without opening any of them, so that
 // processes of other users count too.
-std::vector<ProcessSample> process_table() {
-    const auto buffer = query_system_information(SystemProcessInformation, 512 * 1024);
+MetricResult<std::vector<ProcessSample>> process_table() {
+    const auto answer =
+        query_system_information(SystemProcessInformation, "SystemProcessInformation", 512 * 1024);
+    if (!answer) return answer.missing();
+    const auto& buffer = *answer;
     std::vector<ProcessSample> samples;
     std::size_t offset = 0;
     while (offset + sizeof(SYSTEM_PROCESS_INFORMATION) <= buffer.size()) {
@@ -180,36 +199,42 @@ class SystemMetrics final : public Metrics {
   public:
     std::string name() const override { return "Win32"; }
 
-    std::optional<double> cpu_percent(std::chrono::milliseconds interval) override {
+    MetricResult<double> cpu_percent(std::chrono::milliseconds interval) override {
         const auto before = system_times();
         std::this_thread::sleep_for(interval);
         const auto after = system_times();
-        if (!before || !after) return std::nullopt;
+        if (!before) return before.missing();
+        if (!after) return after.missing();
         return busy_percent(*before, *after);
     }
 
-    std::vector<double> cpu_percent_per_core(std::chrono::milliseconds interval) override {
+    MetricResult<std::vector<double>> cpu_percent_per_core(std::chrono::milliseconds interval) override {
         const auto before = core_times();
         std::this_thread::sleep_for(interval);
         const auto after = core_times();
+        if (!before) return before.missing();
+        if (!after) return after.missing();
         std::vector<double> percents;
-        if (before.size() != after.size()) return percents;
-        for (std::size_t i = 0; i < after.size(); ++i) percents.push_back(busy_percent(before[i], after[i]));
+        // A processor that came or went in between: no pairs to compare.
+        if (before->size() != after->size()) return percents;
+        for (std::size_t i = 0; i < after->size(); ++i)
+            percents.push_back(busy_percent((*before)[i], (*after)[i]));
         return percents;
     }
 
-    std::optional<int> cpu_count(bool logical) override {
+    MetricResult<int> cpu_count(bool logical) override {
         if (logical) {
             const DWORD count = ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
-            if (count == 0) return std::nullopt;
+            if (count == 0) return call_failed("GetActiveProcessorCount");
             return static_cast<int>(count);
         }
         DWORD size = 0;
         ::GetLogicalProcessorInformationEx(RelationProcessorCore, nullptr, &size);
-        if (size == 0) return std::nullopt;
+        if (size == 0) return call_failed("GetLogicalProcessorInformationEx");
         std::vector<std::byte> buffer(size);
         auto* first = reinterpret_cast<SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(buffer.data());
-        if (!::GetLogicalProcessorInformationEx(RelationProcessorCore, first, &size)) return std::nullopt;
+        if (!::GetLogicalProcessorInformationEx(RelationProcessorCore, first, &size))
+            return call_failed("GetLogicalProcessorInformationEx");
         int cores = 0;
         for (std::size_t offset = 0; offset < size;) {
             const auto* entry =
@@ -218,17 +243,19 @@ class SystemMetrics final : public Metrics {
             if (entry->Relationship == RelationProcessorCore) ++cores;
             offset += entry->Size;
         }
-        if (cores == 0) return std::nullopt;
+        if (cores == 0) return metric_failure("GetLogicalProcessorInformationEx listed no processor cores");
         return cores;
     }
 
-    std::optional<CpuFrequency> cpu_frequency() override {
+    MetricResult<CpuFrequency> cpu_frequency() override {
         const auto count = cpu_count(true);
-        if (!count) return std::nullopt;
+        if (!count) return count.missing();
         std::vector<ProcessorPower> processors(static_cast<std::size_t>(*count));
         const auto size = static_cast<ULONG>(processors.size() * sizeof(ProcessorPower));
-        if (::CallNtPowerInformation(ProcessorInformation, nullptr, 0, processors.data(), size) != 0) {
-            return std::nullopt;
+        if (const LONG status =
+                ::CallNtPowerInformation(ProcessorInformation, nullptr, 0, processors.data(), size);
+            status != 0) {
+            return status_failed("CallNtPowerInformation(ProcessorInformation)", status);
         }
         CpuFrequency frequency;
         frequency.current_mhz = processors.front().CurrentMhz;
@@ -236,10 +263,10 @@ class SystemMetrics final : public Metrics {
         return frequency;
     }
 
-    std::optional<VirtualMemory> virtual_memory() override {
+    MetricResult<VirtualMemory> virtual_memory() override {
         MEMORYSTATUSEX status{};
         status.dwLength = sizeof status;
-        if (!::GlobalMemoryStatusEx(&status)) return std::nullopt;
+        if (!::GlobalMemoryStatusEx(&status)) return call_failed("GlobalMemoryStatusEx");
         VirtualMemory memory;
         memory.total = status.ullTotalPhys;
         memory.available = status.ullAvailPhys;
@@ -249,10 +276,10 @@ class SystemMetrics final : public Metrics {
         return memory;
     }
 
-    std::optional<SwapMemory> swap_memory() override {
+    MetricResult<SwapMemory> swap_memory() override {
         MEMORYSTATUSEX status{};
         status.dwLength = sizeof status;
-        if (!::GlobalMemoryStatusEx(&status)) return std::nullopt;
+        if (!::GlobalMemoryStatusEx(&status)) return call_failed("GlobalMemoryStatusEx");
         // The commit limit is physical memory plus the page files; what exceeds physical memory is the
         // page file's part.
         SwapMemory swap;
@@ -266,11 +293,12 @@ class SystemMetrics final : public Metrics {
         return swap;
     }
 
-    std::vector<Partition> disk_partitions(bool all) override {
+    MetricResult<std::vector<Partition>> disk_partitions(bool all) override {
         std::vector<Partition> partitions;
         wchar_t drives[512];
         const DWORD length = ::GetLogicalDriveStringsW(512, drives);
-        if (length == 0 || length > 512) return partitions;
+        if (length == 0) return call_failed("GetLogicalDriveStringsW");
+        if (length > 512) return metric_failure("GetLogicalDriveStringsW: the drive list is too long");
         // No "insert a disk" boxes for empty drives.
         DWORD previous_mode = 0;
         ::SetThreadErrorMode(SEM_FAILCRITICALERRORS, &previous_mode);
@@ -300,9 +328,19 @@ class SystemMetrics final : public Metrics {
         return partitions;
     }
 
-    std::optional<DiskUsage> disk_usage(const std::string& path) override {
+    MetricResult<DiskUsage> disk_usage(const std::string& path) override {
         ULARGE_INTEGER available{}, total{}, free{};
-        if (!::GetDiskFreeSpaceExW(widen(path).c_str(), &available, &total, &free)) return std::nullopt;
+        // No "insert a disk" box for an empty drive.
+        DWORD previous_mode = 0;
+        ::SetThreadErrorMode(SEM_FAILCRITICALERRORS, &previous_mode);
+        const BOOL read = ::GetDiskFreeSpaceExW(widen(path).c_str(), &available, &total, &free);
+        const DWORD error = ::GetLastError();
+        ::SetThreadErrorMode(previous_mode, nullptr);
+        if (!read) {
+            // A drive without a medium (an empty card reader) has no usage to read.
+            if (error == ERROR_NOT_READY) return not_present();
+            return metric_failure("GetDiskFreeSpaceExW(" + path + ") failed: " + win32_error_text(error));
+        }
         DiskUsage usage;
         usage.total = total.QuadPart;
         usage.free = free.QuadPart;
@@ -311,9 +349,11 @@ class SystemMetrics final : public Metrics {
         return usage;
     }
 
-    std::optional<NetIoCounters> net_io_counters() override {
+    MetricResult<NetIoCounters> net_io_counters() override {
         MIB_IF_TABLE2* table = nullptr;
-        if (::GetIfTable2(&table) != NO_ERROR || table == nullptr) return std::nullopt;
+        if (const DWORD status = ::GetIfTable2(&table); status != NO_ERROR)
+            return metric_failure("GetIfTable2 failed: " + win32_error_text(status));
+        if (table == nullptr) return metric_failure("GetIfTable2 returned no table");
         NetIoCounters counters;
         for (ULONG i = 0; i < table->NumEntries; ++i) {
             const MIB_IF_ROW2& row = table->Table[i];
@@ -332,8 +372,8 @@ class SystemMetrics final : public Metrics {
         return counters;
     }
 
-    std::vector<std::pair<std::string, std::vector<InterfaceAddress>>> net_if_addrs() override {
-        std::vector<std::pair<std::string, std::vector<InterfaceAddress>>> interfaces;
+    MetricResult<InterfaceAddresses> net_if_addrs() override {
+        InterfaceAddresses interfaces;
         ULONG size = 16 * 1024;
         std::vector<std::byte> buffer;
         ULONG status = ERROR_BUFFER_OVERFLOW;
@@ -344,7 +384,10 @@ class SystemMetrics final : public Metrics {
             status = ::GetAdaptersAddresses(AF_UNSPEC, flags, nullptr,
                                             reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
         }
-        if (status != NO_ERROR) return interfaces;
+        // A machine without any adapter answers "no data": an empty list, not a failure.
+        if (status == ERROR_NO_DATA) return interfaces;
+        if (status != NO_ERROR)
+            return metric_failure("GetAdaptersAddresses failed: " + win32_error_text(status));
         for (auto* adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); adapter != nullptr;
              adapter = adapter->Next) {
             std::vector<InterfaceAddress> addresses;
@@ -373,10 +416,11 @@ class SystemMetrics final : public Metrics {
         return interfaces;
     }
 
-    std::optional<Battery> sensors_battery() override {
+    MetricResult<Battery> sensors_battery() override {
         SYSTEM_POWER_STATUS status{};
+        if (!::GetSystemPowerStatus(&status)) return call_failed("GetSystemPowerStatus");
         // Flag 128 is "no system battery"; 255 ("unknown") carries the same bit.
-        if (!::GetSystemPowerStatus(&status) || (status.BatteryFlag & 128) != 0) return std::nullopt;
+        if ((status.BatteryFlag & 128) != 0) return not_present();
         Battery battery;
         battery.percent = status.BatteryLifePercent <= 100 ? status.BatteryLifePercent : 0;
         if (status.ACLineStatus == 0 || status.ACLineStatus == 1)
@@ -393,27 +437,27 @@ class SystemMetrics final : public Metrics {
     }
 
     // Windows offers no temperature sensors to programs (the ACPI thermal zones are read through WMI).
-    std::vector<std::pair<std::string, std::vector<Temperature>>> sensors_temperatures() override {
-        return {};
-    }
+    MetricResult<SensorTemperatures> sensors_temperatures() override { return not_present(); }
 
-    std::optional<double> boot_time() override {
+    MetricResult<double> boot_time() override {
         const auto now =
             std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
         return now - static_cast<double>(::GetTickCount64()) / 1000.0;
     }
 
-    std::vector<ProcessInfo> processes(std::chrono::milliseconds sampling_interval) override {
+    MetricResult<std::vector<ProcessInfo>> processes(std::chrono::milliseconds sampling_interval) override {
         const auto first = process_table();
+        if (!first) return first.missing();
         const auto started = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(sampling_interval);
         const auto second = process_table();
+        if (!second) return second.missing();
         const double elapsed_ticks =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() * 1e7;
         std::map<int, const ProcessSample*> later;
-        for (const auto& sample : second) later[sample.pid] = &sample;
+        for (const auto& sample : *second) later[sample.pid] = &sample;
         std::vector<ProcessInfo> processes;
-        for (const auto& before : first) {
+        for (const auto& before : *first) {
             const auto found = later.find(before.pid);
             // Ended meanwhile, or its id now belongs to a new process.
             if (found == later.end() || found->second->create_time != before.create_time) continue;

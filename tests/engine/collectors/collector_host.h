@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,31 +24,61 @@ class FakeMetrics : public platform::Metrics {
     std::vector<std::pair<std::string, platform::DiskUsage>> usages;
     std::optional<platform::NetIoCounters> counters;
     std::optional<platform::Battery> battery;
+    // Call name ("sensors_battery", "net_io_counters", ...) -> the text that call fails with.
+    std::map<std::string, std::string> failures;
 
     std::string name() const override { return "fake"; }
-    std::optional<double> cpu_percent(std::chrono::milliseconds) override { return std::nullopt; }
-    std::vector<double> cpu_percent_per_core(std::chrono::milliseconds) override { return {}; }
-    std::optional<int> cpu_count(bool) override { return std::nullopt; }
-    std::optional<platform::CpuFrequency> cpu_frequency() override { return std::nullopt; }
-    std::optional<platform::VirtualMemory> virtual_memory() override { return memory; }
-    std::optional<platform::SwapMemory> swap_memory() override { return std::nullopt; }
-    std::vector<platform::Partition> disk_partitions(bool) override { return partitions; }
-    std::optional<platform::DiskUsage> disk_usage(const std::string& path) override {
+    platform::MetricResult<double> cpu_percent(std::chrono::milliseconds) override {
+        return answer<double>("cpu_percent", std::nullopt);
+    }
+    platform::MetricResult<std::vector<double>> cpu_percent_per_core(std::chrono::milliseconds) override {
+        return answer<std::vector<double>>("cpu_percent_per_core", std::nullopt);
+    }
+    platform::MetricResult<int> cpu_count(bool) override { return answer<int>("cpu_count", std::nullopt); }
+    platform::MetricResult<platform::CpuFrequency> cpu_frequency() override {
+        return answer<platform::CpuFrequency>("cpu_frequency", std::nullopt);
+    }
+    platform::MetricResult<platform::VirtualMemory> virtual_memory() override {
+        return answer("virtual_memory", memory);
+    }
+    platform::MetricResult<platform::SwapMemory> swap_memory() override {
+        return answer<platform::SwapMemory>("swap_memory", std::nullopt);
+    }
+    platform::MetricResult<std::vector<platform::Partition>> disk_partitions(bool) override {
+        return answer("disk_partitions", std::optional(partitions));
+    }
+    platform::MetricResult<platform::DiskUsage> disk_usage(const std::string& path) override {
         for (const auto& [mount, usage] : usages) {
-            if (mount == path) return usage;
+            if (mount == path) return answer("disk_usage", std::optional(usage));
         }
-        return std::nullopt;
+        return answer<platform::DiskUsage>("disk_usage", std::nullopt);
     }
-    std::optional<platform::NetIoCounters> net_io_counters() override { return counters; }
-    std::vector<std::pair<std::string, std::vector<platform::InterfaceAddress>>> net_if_addrs() override {
-        return {};
+    platform::MetricResult<platform::NetIoCounters> net_io_counters() override {
+        return answer("net_io_counters", counters);
     }
-    std::optional<platform::Battery> sensors_battery() override { return battery; }
-    std::vector<std::pair<std::string, std::vector<platform::Temperature>>> sensors_temperatures() override {
-        return {};
+    platform::MetricResult<platform::InterfaceAddresses> net_if_addrs() override {
+        return answer<platform::InterfaceAddresses>("net_if_addrs", std::nullopt);
     }
-    std::optional<double> boot_time() override { return std::nullopt; }
-    std::vector<platform::ProcessInfo> processes(std::chrono::milliseconds) override { return {}; }
+    platform::MetricResult<platform::Battery> sensors_battery() override {
+        return answer("sensors_battery", battery);
+    }
+    platform::MetricResult<platform::SensorTemperatures> sensors_temperatures() override {
+        return answer<platform::SensorTemperatures>("sensors_temperatures", std::nullopt);
+    }
+    platform::MetricResult<double> boot_time() override { return answer<double>("boot_time", std::nullopt); }
+    platform::MetricResult<std::vector<platform::ProcessInfo>> processes(std::chrono::milliseconds) override {
+        return answer<std::vector<platform::ProcessInfo>>("processes", std::nullopt);
+    }
+
+  private:
+    // A recorded failure first; else the figure, or not present without one.
+    template <typename T>
+    platform::MetricResult<T> answer(const std::string& call, const std::optional<T>& figure) const {
+        if (const auto failure = failures.find(call); failure != failures.end())
+            return platform::metric_failure(failure->second);
+        if (!figure) return platform::not_present();
+        return *figure;
+    }
 };
 
 class CollectorHost : public platform::ReplayHost {

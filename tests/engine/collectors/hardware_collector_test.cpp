@@ -131,6 +131,34 @@ TEST(HardwareCollector, BatteryStateTexts) {
     }
 }
 
+TEST(HardwareCollector, FailedBatteryReadingIsAWarningNotAnAbsence) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> failure;  // nullopt: the machine has no live battery state
+        std::string printed;                 // empty: no warning
+    } cases[] = {
+        {"call failed", "GetSystemPowerStatus failed: The device is not ready. (21)",
+         "Battery status warning: GetSystemPowerStatus failed: The device is not ready. (21)\n"},
+        {"no battery", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        auto profile = machine_profile("win11-notebook-wifi");
+        profile["wmi"]["root\\cimv2"]["Win32_Battery"] = Json::array({{{"EstimatedChargeRemaining", 64}}});
+        CollectorGuard host(profile);
+        host->fake_metrics = std::make_unique<FakeMetrics>();
+        if (c.failure) host->fake_metrics->failures["sensors_battery"] = *c.failure;
+        platform::OutputCapture capture;
+        const auto hardware = get_hardware_info();
+        // WMI still answers for the battery either way.
+        EXPECT_EQ(hardware["battery"], "64% charge, Unknown") << c.name;
+        if (c.printed.empty()) {
+            EXPECT_EQ(capture.text().find("Battery status warning"), std::string::npos) << capture.text();
+        } else {
+            EXPECT_NE(capture.text().find(c.printed), std::string::npos) << capture.text();
+        }
+    }
+}
+
 TEST(HardwareCollector, BatteryReportFiguresInTheSection) {
     const auto design = row("DESIGN CAPACITY", "50,000 mWh");
     const auto history = [](std::initializer_list<const char*> values) {

@@ -160,6 +160,35 @@ TEST(HardwareDiagnostics, FailuresAreRecordedNotRaised) {
                             {"details", "Could not query physical disks (Get-PhysicalDisk)"}}));
 }
 
+TEST(HardwareDiagnostics, FailedMetricsCallsPrintWhatFailed) {
+    struct Case {
+        const char* figure;
+        ordered_json recorded;
+        std::string printed;
+        std::string details;  // the recorded entry keeps its short text
+    } cases[] = {
+        {"cpu_percent",
+         {{"error", "GetSystemTimes failed: Access is denied. (5)"}},
+         "Processor load: GetSystemTimes failed: Access is denied. (5)\n"
+         "CPU stress test error: the processor load could not be read\n",
+         "Error: the processor load could not be read"},
+        {"cpu_count",
+         {{"logical", {{"error", "GetActiveProcessorCount failed: x"}}}},
+         "Logical processors: GetActiveProcessorCount failed: x\n"
+         "CPU stress test error: the number of logical processors is unknown\n",
+         "Error: the number of logical processors is unknown"},
+    };
+    for (const auto& c : cases) {
+        auto machine = test::profile("win11-notebook");
+        machine["metrics"][c.figure] = c.recorded;
+        ReplayGuard replay(machine);
+        platform::OutputCapture printed;
+        const auto section = collect_hardware_diagnostics(short_load());
+        EXPECT_THAT(printed.text(), ::testing::HasSubstr(c.printed)) << c.figure;
+        EXPECT_EQ(section["CPU Stress Test"]["details"], c.details) << c.figure;
+    }
+}
+
 TEST(HardwareDiagnostics, LinuxSensorsAndNoStorageHealth) {
     ReplayGuard replay(ordered_json::parse(R"({
       "os": "linux",

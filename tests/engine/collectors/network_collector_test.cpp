@@ -289,9 +289,21 @@ TEST(NetworkCollector, TrafficCountersFromTheMetricsFacility) {
                                                               {"errors_out", "1,000"}}));
 
     host->fake_metrics->counters.reset();
+    {
+        platform::OutputCapture capture;
+        EXPECT_EQ(get_network_info()["network_statistics"], Json::object());
+        EXPECT_NE(capture.text().find("Network statistics error: "), std::string::npos);
+        EXPECT_NE(capture.text().find("Network statistics error: this machine reports no network counters\n"),
+                  std::string::npos)
+            << capture.text();
+    }
+    // A failed call prints what failed.
+    host->fake_metrics->failures["net_io_counters"] = "GetIfTable2 failed: Access is denied. (5)";
     platform::OutputCapture capture;
     EXPECT_EQ(get_network_info()["network_statistics"], Json::object());
-    EXPECT_NE(capture.text().find("Network statistics error: "), std::string::npos);
+    EXPECT_NE(capture.text().find("Network statistics error: GetIfTable2 failed: Access is denied. (5)\n"),
+              std::string::npos)
+        << capture.text();
 }
 
 TEST(NetworkCollector, ProbeTargetsAreSettings) {
