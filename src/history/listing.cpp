@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/scenarios.h"
 #include "history/history.h"
 #include "history/history_file.h"
 #include "platform/output.h"
@@ -159,11 +160,11 @@ std::vector<HistoryListItem> get_diagnosis_history() {
         std::set<std::string> scan_types;
         for (const auto& item : items) scan_types.insert(item.scan_type);
 
-        for (const auto& row : scenario_alias_table()) {
+        for (const auto& row : app::SCENARIOS) {
             const std::string filename(row.details_file);
             const bool has_entry =
                 scan_types.contains(std::string(row.legacy_scan_type)) ||
-                std::any_of(row.aliases.begin(), row.aliases.end(),
+                std::any_of(row.history_aliases.begin(), row.history_aliases.end(),
                             [&](std::string_view alias) { return scan_types.contains(std::string(alias)); });
             if (has_entry || known_paths.contains(filename)) continue;
             try {
