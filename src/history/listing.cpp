@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/engine_protocol.h"
 #include "app/scenarios.h"
 #include "history/history.h"
 #include "history/history_file.h"
@@ -133,7 +134,7 @@ std::vector<HistoryListItem> get_diagnosis_history() {
             if (item.has_report_path()) known_paths.insert(*item.report_file);
         }
 
-        auto strays = stray_reports_in(fs::path("reports"));
+        auto strays = stray_reports_in(fs::path(app::REPORTS_FOLDER));
         const auto in_working_directory = stray_reports_in(fs::path("."));
         strays.insert(strays.end(), in_working_directory.begin(), in_working_directory.end());
         for (const auto& report_file : strays) {

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/engine_protocol.h"
 #include "app/scenarios.h"
 #include "history/history.h"
 #include "history/history_file.h"
@@ -186,7 +187,7 @@ ClearResult clear_diagnosis_history(ClearChoice choice) {
             for (const auto name : kLegacyWorkingDirectoryReports) {
                 if (is_file_or_link(name)) add(fs::path(name));
             }
-            const fs::path reports("reports");
+            const fs::path reports(app::REPORTS_FOLDER);
             std::vector<fs::path> in_reports;
             std::error_code ec;
             for (fs::directory_iterator it(reports, ec), end; !ec && it != end; it.increment(ec)) {

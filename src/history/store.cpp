@@ -7,6 +7,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "app/engine_protocol.h"
 #include "app/scenarios.h"
 #include "app/settings.h"
 #include "history/history.h"
@@ -23,7 +24,6 @@ using platform::say;
 
 namespace {
 
-constexpr std::string_view kReportsFolder = "reports";
 constexpr std::string_view kLogsFolder = "diagnosis_logs";
 constexpr std::string_view kHistoryFileName = "diagnosis_history.json";
 constexpr std::size_t kDefaultCap = 100;
@@ -137,8 +137,8 @@ void write_history_file(const ordered_json& history, Encoding encoding) {
 
 std::string ensure_reports_directory() {
     std::error_code ec;
-    fs::create_directories(fs::path(kReportsFolder), ec);
-    return std::string(kReportsFolder);
+    fs::create_directories(fs::path(app::REPORTS_FOLDER), ec);
+    return std::string(app::REPORTS_FOLDER);
 }
 
 std::string get_report_path(std::string_view file_name) {
