@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/engine_protocol.h"
 #include "platform/files.h"
 #include "platform/host.h"
 
@@ -53,7 +54,8 @@ std::optional<fs::path> server_config_path() {
 }
 
 std::vector<std::string> scan_engine_command(const std::vector<std::string>& engine_args) {
-    std::vector<std::string> command = {fs::absolute(host().executable_path()).string(), "--scan-engine"};
+    std::vector<std::string> command = {fs::absolute(host().executable_path()).string(),
+                                        std::string(ENGINE_ROLE_ARGUMENT)};
     command.insert(command.end(), engine_args.begin(), engine_args.end());
     return command;
 }

@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <exception>
 #include <optional>
 #include <string_view>
 
+#include "app/engine_protocol.h"
 #include "engine/components.h"
 #include "engine/pipeline.h"
 #include "engine/runners.h"
@@ -20,12 +20,6 @@ namespace {
 
 constexpr std::string_view PROGRAM = "pexlo --scan-engine";
 const std::vector<std::string> SCAN_TYPES = {"full", "custom", "scenario"};
-
-// The variables with which a parent steers the engine; they survive the switch to a replayed machine.
-constexpr std::array<std::string_view, 9> ENGINE_VARIABLES = {
-    "PEXLO_OPEN_REPORT", "PEXLO_CONFIG_FILE", "PEXLO_AUTO_UPLOAD", "PEXLO_UPLOAD_METHOD", "PEXLO_UPLOAD_URL",
-    "PEXLO_API_KEY",     "PEXLO_FTP_HOST",    "PEXLO_FTP_USER",    "PEXLO_FTP_PASS",
-};
 
 bool is_one_of(const std::string& value, const std::vector<std::string>& choices) {
     return std::find(choices.begin(), choices.end(), value) != choices.end();
@@ -82,7 +76,7 @@ ParsedArguments parse_engine_arguments(const std::vector<std::string>& args) {
             parsed.outcome = ParsedArguments::Outcome::Help;
             return parsed;
         }
-        if (name == "--components") {
+        if (name == app::COMPONENTS_OPTION) {
             std::vector<std::string> values;
             if (attached) {
                 values.push_back(*attached);
@@ -95,7 +89,7 @@ ParsedArguments parse_engine_arguments(const std::vector<std::string>& args) {
                 }
             }
             parsed.options.components = std::move(values);
-        } else if (name == "--scan-type" || name == "--scenario") {
+        } else if (name == app::SCAN_TYPE_OPTION || name == app::SCENARIO_OPTION) {
             std::string value;
             if (attached) {
                 value = *attached;
@@ -104,7 +98,7 @@ ParsedArguments parse_engine_arguments(const std::vector<std::string>& args) {
             } else {
                 return fail(fmt::format("argument {}: expected one value", name));
             }
-            if (name == "--scenario") {
+            if (name == app::SCENARIO_OPTION) {
                 parsed.options.scenario = std::move(value);
             } else if (is_one_of(value, SCAN_TYPES)) {
                 parsed.options.scan_type = std::move(value);
@@ -144,7 +138,8 @@ std::string engine_help() {
 std::unique_ptr<platform::ReplayHost> load_machine_profile(const std::filesystem::path& profile,
                                                            const platform::Host& current) {
     auto replay = platform::ReplayHost::from_file(profile);
-    for (const auto name : ENGINE_VARIABLES) {
+    // The variables with which a parent steers the engine survive the switch to a replayed machine.
+    for (const auto name : app::ENGINE_VARIABLES) {
         if (auto value = current.env(name)) replay->set_env(std::string(name), std::move(value));
     }
     return replay;
@@ -154,7 +149,7 @@ int cli(const std::vector<std::string>& args) {
     platform::prepare_console_streams();
     try {
         std::optional<platform::ScopedHost> replay;
-        if (const auto profile = platform::host().env("PEXLO_MACHINE_PROFILE");
+        if (const auto profile = platform::host().env(app::MACHINE_PROFILE_VARIABLE);
             profile && !profile->empty()) {
             replay.emplace(load_machine_profile(*profile, platform::host()));
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/scenarios.h"
 #include "engine/collectors/collectors.h"
 
 namespace pexlo::engine {
@@ -34,28 +35,16 @@ const std::vector<std::string>& selectable_components() {
 }
 
 const ScenarioTable& scenario_table() {
-    // The diagnostics plug in here as they are built.
-    static const ScenarioTable table = {
-        {"blue_screen",
-         nullptr,
-         {"system", "performance", "hardware", "drivers"},
-         "Blue Screen Error Diagnosis"},
-        {"slow_system",
-         nullptr,
-         {"performance", "hardware", "software", "processes"},
-         "Slow System Performance Diagnosis"},
-        {"wireless_connectivity",
-         nullptr,
-         {"hardware", "drivers"},
-         "Wireless Connectivity Problem Diagnosis"},
-        {"driver_error", nullptr, {"drivers", "hardware"}, "Driver Error Diagnosis"},
-        {"system_not_responding",
-         nullptr,
-         {"performance", "processes", "hardware"},
-         "System Not Responding Diagnosis"},
-        {"slow_boot", nullptr, {"system", "software", "processes"}, "Slow Boot Time Diagnosis"},
-        {"battery_problems", nullptr, {"hardware"}, "Battery Problems Diagnosis"},
-    };
+    static const ScenarioTable table = [] {
+        ScenarioTable scenarios;
+        for (const auto& scenario : app::SCENARIOS) {
+            scenarios.push_back({std::string(scenario.key),
+                                 nullptr,  // the diagnostics plug in here as they are built
+                                 {scenario.engine_components.begin(), scenario.engine_components.end()},
+                                 std::string(scenario.engine_title)});
+        }
+        return scenarios;
+    }();
     return table;
 }
 

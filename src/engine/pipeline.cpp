@@ -10,6 +10,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "app/engine_protocol.h"
 #include "engine/advice.h"
 #include "engine/collectors/collector_support.h"
 #include "engine/report/report.h"
@@ -47,7 +48,7 @@ Json collect_section(const ComponentEntry& component) {
 }
 
 std::filesystem::path write_report(const std::string& html, std::string_view scan_type) {
-    const std::filesystem::path folder = "reports";
+    const std::filesystem::path folder = app::REPORTS_FOLDER;
     // Only the folder itself is created: its parent is the working directory.
     std::filesystem::create_directory(folder);
     const auto report = folder / engine_report_name(scan_type);
@@ -61,7 +62,7 @@ std::filesystem::path write_report(const std::string& html, std::string_view sca
 
 void open_report(const std::filesystem::path& report) {
     auto& host = platform::host();
-    if (host.env("PEXLO_OPEN_REPORT") == "0") return;
+    if (host.env(app::OPEN_REPORT_VARIABLE) == "0") return;
     try {
         // Absolute, so that a browser that is already running finds the file too.
         host.open_with_default_handler(std::filesystem::absolute(report).string());
@@ -81,8 +82,9 @@ std::string engine_report_name(std::string_view scan_type) {
         duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() % 1'000'000;
     static thread_local std::mt19937 generator{std::random_device{}()};
     const int random = std::uniform_int_distribution<int>(100, 999)(generator);
-    const auto type = scan_type == "full" ? std::string("Comprehensive") : capitalize_first(scan_type);
-    return fmt::format("PEXLO_{}_Scan_{}_{:03}_{}.html", type, stamp, micros / 1000, random);
+    const auto kind =
+        scan_type == "full" ? std::string(app::FULL_SCAN_REPORT_KIND) : capitalize_first(scan_type);
+    return app::engine_report_name(kind, stamp, static_cast<int>(micros / 1000), random);
 }
 
 std::filesystem::path run_main(const std::optional<std::vector<std::string>>& selected,

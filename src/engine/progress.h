@@ -5,9 +5,6 @@
 
 namespace pexlo::engine {
 
-// scan_progress.txt in the working directory.
-inline constexpr std::string_view PROGRESS_FILE = "scan_progress.txt";
-
 // Replaces the progress file's content with "value|step text" (no line end). A failure to write is
 // ignored: progress is a courtesy to the window, never a reason to stop a scan.
 void write_progress(int value, std::string_view step);

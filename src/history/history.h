@@ -62,15 +62,8 @@ bool is_openable_report(std::string_view path);
 // Icon for a scan type: exact, case-sensitive match on the whole text; anything else gets "📊".
 std::string get_scan_icon(std::string_view scan_type);
 
-// The scenario names across versions. A scan type belongs to a row when it equals the legacy scan type
-// or one of the aliases; the first alias is the row's canonical name.
-struct ScenarioAliases {
-    std::string_view legacy_scan_type;
-    std::string_view details_file;
-    std::vector<std::string_view> aliases;
-};
-const std::vector<ScenarioAliases>& scenario_alias_table();
-// The canonical name of the scenario row the scan type belongs to, else the scan type itself.
+// The canonical name (first history alias) of the scenario the scan type belongs to by its legacy scan
+// type or one of its aliases (app::find_scenario_by_scan_type), else the scan type itself.
 std::string canonical_scan_type(std::string_view scan_type);
 
 // ---- Recording -------------------------------------------------------------------------------------

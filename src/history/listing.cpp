@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/engine_protocol.h"
+#include "app/scenarios.h"
 #include "history/history.h"
 #include "history/history_file.h"
 #include "platform/output.h"
@@ -132,7 +134,7 @@ std::vector<HistoryListItem> get_diagnosis_history() {
             if (item.has_report_path()) known_paths.insert(*item.report_file);
         }
 
-        auto strays = stray_reports_in(fs::path("reports"));
+        auto strays = stray_reports_in(fs::path(app::REPORTS_FOLDER));
         const auto in_working_directory = stray_reports_in(fs::path("."));
         strays.insert(strays.end(), in_working_directory.begin(), in_working_directory.end());
         for (const auto& report_file : strays) {
@@ -159,11 +161,11 @@ std::vector<HistoryListItem> get_diagnosis_history() {
         std::set<std::string> scan_types;
         for (const auto& item : items) scan_types.insert(item.scan_type);
 
-        for (const auto& row : scenario_alias_table()) {
+        for (const auto& row : app::SCENARIOS) {
             const std::string filename(row.details_file);
             const bool has_entry =
                 scan_types.contains(std::string(row.legacy_scan_type)) ||
-                std::any_of(row.aliases.begin(), row.aliases.end(),
+                std::any_of(row.history_aliases.begin(), row.history_aliases.end(),
                             [&](std::string_view alias) { return scan_types.contains(std::string(alias)); });
             if (has_entry || known_paths.contains(filename)) continue;
             try {

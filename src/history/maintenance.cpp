@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "app/engine_protocol.h"
+#include "app/scenarios.h"
 #include "history/history.h"
 #include "history/history_file.h"
 #include "platform/output.h"
@@ -19,15 +21,9 @@ using platform::say;
 
 namespace {
 
-// Scenario details files and legacy report names that "Everything" removes from the working directory.
-constexpr std::array<std::string_view, 9> kWorkingDirectoryReports = {
-    "bsod_details.txt",
-    "slow_system_details.txt",
-    "wireless_connectivity_details.txt",
-    "driver_error_details.txt",
-    "system_not_responding_details.txt",
-    "slow_boot_details.txt",
-    "battery_problems_details.txt",
+// Legacy report names that "Everything" removes from the working directory after the scenario details
+// files.
+constexpr std::array<std::string_view, 2> kLegacyWorkingDirectoryReports = {
     "comprehensive_scan_report.html",
     "system_diagnosis_report.html",
 };
@@ -185,10 +181,13 @@ ClearResult clear_diagnosis_history(ClearChoice choice) {
                         add(detail::utf8_path(*report));
                 }
             }
-            for (const auto name : kWorkingDirectoryReports) {
+            for (const auto& scenario : app::SCENARIOS) {
+                if (is_file_or_link(scenario.details_file)) add(fs::path(scenario.details_file));
+            }
+            for (const auto name : kLegacyWorkingDirectoryReports) {
                 if (is_file_or_link(name)) add(fs::path(name));
             }
-            const fs::path reports("reports");
+            const fs::path reports(app::REPORTS_FOLDER);
             std::vector<fs::path> in_reports;
             std::error_code ec;
             for (fs::directory_iterator it(reports, ec), end; !ec && it != end; it.increment(ec)) {

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "app/engine_protocol.h"
+#include "app/scenarios.h"
 #include "app/settings.h"
 #include "history/history.h"
 #include "history/history_file.h"
@@ -22,7 +24,6 @@ using platform::say;
 
 namespace {
 
-constexpr std::string_view kReportsFolder = "reports";
 constexpr std::string_view kLogsFolder = "diagnosis_logs";
 constexpr std::string_view kHistoryFileName = "diagnosis_history.json";
 constexpr std::size_t kDefaultCap = 100;
@@ -136,8 +137,8 @@ void write_history_file(const ordered_json& history, Encoding encoding) {
 
 std::string ensure_reports_directory() {
     std::error_code ec;
-    fs::create_directories(fs::path(kReportsFolder), ec);
-    return std::string(kReportsFolder);
+    fs::create_directories(fs::path(app::REPORTS_FOLDER), ec);
+    return std::string(app::REPORTS_FOLDER);
 }
 
 std::string get_report_path(std::string_view file_name) {
@@ -153,13 +154,6 @@ std::string get_scan_icon(std::string_view scan_type) {
         {"Full System Scan", "🔍"},
         {"Comprehensive System Scan", "🔧"},
         {"Custom Component Scan", "⚙️"},
-        {"Blue Screen Analysis", "💻"},
-        {"Slow System Analysis", "🐢"},
-        {"Wireless Analysis", "📶"},
-        {"Driver Analysis", "💻"},
-        {"System Response Analysis", "🛑"},
-        {"Boot Analysis", "⏱️"},
-        {"Battery Analysis", "🔋"},
         {"Hardware Scan", "🔌"},
         {"Performance Scan", "🧠"},
         {"Wi-Fi Scan", "📶"},
@@ -177,36 +171,17 @@ std::string get_scan_icon(std::string_view scan_type) {
         {"System Update Scan", "🔄"},
     };
     const auto it = kIcons.find(scan_type);
-    return std::string(it == kIcons.end() ? "📊" : it->second);
-}
-
-const std::vector<ScenarioAliases>& scenario_alias_table() {
-    static const std::vector<ScenarioAliases> kTable = {
-        {"Blue Screen Analysis", "bsod_details.txt", {"💻 Blue screen error", "Blue screen error"}},
-        {"Slow System Analysis", "slow_system_details.txt", {"🐢 Slow system", "Slow system"}},
-        {"Wireless Analysis",
-         "wireless_connectivity_details.txt",
-         {"📶 Wireless connectivity problems", "Wireless connectivity problems"}},
-        {"Driver Analysis", "driver_error_details.txt", {"💻 Driver error", "Driver error"}},
-        {"System Response Analysis",
-         "system_not_responding_details.txt",
-         {"🛑 System not responding", "System not responding"}},
-        {"Boot Analysis",
-         "slow_boot_details.txt",
-         {"⏱️ Slow boot time", "Slow boot time", "⏱️ Slow boot", "Slow boot"}},
-        {"Battery Analysis", "battery_problems_details.txt", {"🔋 Battery problems", "Battery problems"}},
-    };
-    return kTable;
+    if (it != kIcons.end()) return std::string(it->second);
+    // An adopted details file is listed under its scenario's legacy scan type, with the scenario's icon.
+    for (const auto& scenario : app::SCENARIOS) {
+        if (scan_type == scenario.legacy_scan_type) return std::string(scenario.icon);
+    }
+    return "📊";
 }
 
 std::string canonical_scan_type(std::string_view scan_type) {
-    for (const auto& row : scenario_alias_table()) {
-        if (scan_type == row.legacy_scan_type) return std::string(row.aliases.front());
-        for (const auto alias : row.aliases) {
-            if (scan_type == alias) return std::string(row.aliases.front());
-        }
-    }
-    return std::string(scan_type);
+    const auto* scenario = app::find_scenario_by_scan_type(scan_type);
+    return std::string(scenario ? scenario->history_aliases.front() : scan_type);
 }
 
 std::size_t history_cap(const ordered_json& history_limit) {

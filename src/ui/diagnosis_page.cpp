@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/scenarios.h"
 #include "ui/main_window.h"
-#include "ui/scenario_cards.h"
 #include "ui/style.h"
 #include "ui/widgets.h"
 
@@ -83,9 +83,9 @@ QFrame* VorquilUi::build_scenario_area() {
 
     for (int column = 0; column < 3; ++column) grid->setColumnStretch(column, 1);
     scenario_buttons.clear();
-    const auto& cards = scenario_cards();
+    const auto& cards = app::SCENARIOS;
     for (std::size_t i = 0; i < cards.size(); ++i) {
-        const ScenarioCard& card = cards[i];
+        const app::Scenario& card = cards[i];
         auto* frame = new QFrame;
         frame->setObjectName(QStringLiteral("scenarioCard"));
         frame->setStyleSheet(
@@ -93,7 +93,7 @@ QFrame* VorquilUi::build_scenario_area() {
         frame->setMinimumHeight(84);
         auto* row = new QHBoxLayout(frame);
         row->setContentsMargins(18, 12, 18, 12);
-        auto* label = new QLabel(QString::fromUtf8(card.label));
+        auto* label = new QLabel(QString::fromUtf8(card.card_label));
         label->setFont(QFont(UI_FONT, 11));
         label->setStyleSheet(QStringLiteral("color: #2b3137;"));
         row->addWidget(label);

@@ -1,5 +1,6 @@
 #include "ui/engine_environment.h"
 
+#include "app/engine_protocol.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "upload/ui_copy.h"
@@ -31,9 +32,9 @@ std::vector<std::pair<std::string, std::string>> engine_environment() {
     const auto open =
         settings.contains("open_report_after_scan") ? truthy(settings["open_report_after_scan"]) : true;
     return {
-        {"PEXLO_CONFIG_FILE", config ? config->string() : std::string()},
-        {"PEXLO_AUTO_UPLOAD", engine_may_upload() ? "1" : "0"},
-        {"PEXLO_OPEN_REPORT", open ? "1" : "0"},
+        {std::string(app::CONFIG_FILE_VARIABLE), config ? config->string() : std::string()},
+        {std::string(app::AUTO_UPLOAD_VARIABLE), engine_may_upload() ? "1" : "0"},
+        {std::string(app::OPEN_REPORT_VARIABLE), open ? "1" : "0"},
     };
 }
 

@@ -8,17 +8,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/engine_protocol.h"
 #include "platform/output.h"
 #include "ui/main_window.h"
 #include "ui/scan_progress.h"
 
 namespace pexlo::ui {
-
-namespace {
-
-constexpr const char* PROGRESS_FILE = "scan_progress.txt";
-
-}  // namespace
 
 void VorquilUi::run_full_system_scan() {
     if (scan_is_active()) return;
@@ -31,7 +26,7 @@ void VorquilUi::run_full_system_scan() {
 
     // A previous run's last line must never be read as this run's progress.
     std::error_code ec;
-    std::filesystem::remove(PROGRESS_FILE, ec);
+    std::filesystem::remove(app::PROGRESS_FILE, ec);
     if (ec) platform::say("Warning: could not remove old progress file: " + ec.message());
 
     release_scan_worker();
@@ -65,7 +60,7 @@ void VorquilUi::release_scan_worker() {
 }
 
 void VorquilUi::update_progress_bar() {
-    QFile file(QString::fromLatin1(PROGRESS_FILE));
+    QFile file(QString::fromLatin1(app::PROGRESS_FILE));
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) return;
     // The engine writes in the system's default code page.
     const QString text = QString::fromLocal8Bit(file.readAll());

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "app/engine_protocol.h"
+
 namespace pexlo::ui {
 
 namespace {
@@ -35,7 +37,7 @@ std::string with_percentage(std::string_view step, int value) {
 
 std::optional<ProgressDisplay> parse_progress_text(std::string_view text) {
     text = trim(text);
-    const auto bar = text.find('|');
+    const auto bar = text.find(app::PROGRESS_SEPARATOR);
     if (bar == std::string_view::npos) {
         const auto value = parse_value(text);
         if (!value) return std::nullopt;

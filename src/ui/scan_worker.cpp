@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/engine_protocol.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "platform/host.h"
@@ -14,17 +15,6 @@ namespace pexlo::ui {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool is_engine_report(const std::string& name) {
-    constexpr std::string_view prefix = "PEXLO_";
-    constexpr std::string_view suffix = ".html";
-    if (name.size() < prefix.size() + suffix.size()) return false;
-    if (name.compare(0, prefix.size(), prefix) != 0) return false;
-    if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
-    // PEXLO_{kind}_Scan_{stamp}.html: "_Scan_" after a non-empty kind.
-    const auto scan = name.find("_Scan_", prefix.size());
-    return scan != std::string::npos && scan > prefix.size() && scan + 6 <= name.size() - suffix.size();
-}
 
 std::string trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n\f\v");
@@ -37,12 +27,12 @@ std::string trim(const std::string& text) {
 
 std::optional<std::string> find_newest_report(const fs::path& working_dir, fs::file_time_type since) {
     std::error_code ec;
-    const fs::path reports = working_dir / "reports";
+    const fs::path reports = working_dir / app::REPORTS_FOLDER;
     std::optional<std::string> newest;
     fs::file_time_type newest_time;
     for (fs::directory_iterator it(reports, ec), end; !ec && it != end; it.increment(ec)) {
         const auto name = it->path().filename().string();
-        if (!is_engine_report(name) || !it->is_regular_file(ec)) continue;
+        if (!app::is_engine_report_name(name) || !it->is_regular_file(ec)) continue;
         const auto modified = fs::last_write_time(it->path(), ec);
         if (ec) {
             ec.clear();
@@ -50,7 +40,7 @@ std::optional<std::string> find_newest_report(const fs::path& working_dir, fs::f
         }
         if (modified < since) continue;
         if (!newest || modified > newest_time) {
-            newest = (fs::path("reports") / name).string();
+            newest = (fs::path(app::REPORTS_FOLDER) / name).string();
             newest_time = modified;
         }
     }
@@ -75,10 +65,10 @@ ScanWorker::ScanWorker(Kind kind, std::vector<std::string> components, std::opti
 std::vector<std::string> ScanWorker::engine_arguments() const {
     std::vector<std::string> args;
     if (kind_ == Kind::Custom && !components_.empty()) {
-        args = {"--scan-type", "custom", "--components"};
+        args = {std::string(app::SCAN_TYPE_OPTION), "custom", std::string(app::COMPONENTS_OPTION)};
         args.insert(args.end(), components_.begin(), components_.end());
     } else if (kind_ == Kind::Scenario && scenario_ && !scenario_->empty()) {
-        args = {"--scenario", *scenario_};
+        args = {std::string(app::SCENARIO_OPTION), *scenario_};
     }
     return args;
 }

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app/constants.h"
+#include "app/engine_protocol.h"
 #include "platform/host.h"
 #include "platform/output.h"
 #include "upload/ftp_upload.h"
@@ -121,20 +122,20 @@ void send_with_retries(const MultipartPost& post, long long max_retries, const s
 ServerConfig get_server_config() {
     ServerConfig config = default_server_config("http", false);
     try {
-        const auto named = host().env("PEXLO_CONFIG_FILE");
+        const auto named = host().env(app::CONFIG_FILE_VARIABLE);
         const std::filesystem::path file = named && !named->empty() ? *named : "server_config.json";
         if (std::filesystem::exists(file)) merge_server_config_file(config, file);
-        const auto set = [&](const char* variable) { return host().env(variable); };
-        if (auto value = set("PEXLO_UPLOAD_METHOD")) config["upload_method"] = *value;
-        if (auto value = set("PEXLO_UPLOAD_URL")) config["upload_url"] = *value;
-        if (auto value = set("PEXLO_API_KEY")) config["api_key"] = *value;
-        if (auto value = set("PEXLO_FTP_HOST")) set_ftp_setting(config, "host", *value);
-        if (auto value = set("PEXLO_FTP_USER")) set_ftp_setting(config, "username", *value);
-        if (auto value = set("PEXLO_FTP_PASS")) set_ftp_setting(config, "password", *value);
+        const auto set = [&](std::string_view variable) { return host().env(variable); };
+        if (auto value = set(app::UPLOAD_METHOD_VARIABLE)) config["upload_method"] = *value;
+        if (auto value = set(app::UPLOAD_URL_VARIABLE)) config["upload_url"] = *value;
+        if (auto value = set(app::API_KEY_VARIABLE)) config["api_key"] = *value;
+        if (auto value = set(app::FTP_HOST_VARIABLE)) set_ftp_setting(config, "host", *value);
+        if (auto value = set(app::FTP_USER_VARIABLE)) set_ftp_setting(config, "username", *value);
+        if (auto value = set(app::FTP_PASS_VARIABLE)) set_ftp_setting(config, "password", *value);
     } catch (const std::exception& e) {
         say(redact(std::string("Warning: Could not load server config: ") + e.what(), secrets_of(config)));
     }
-    config["auto_upload"] = auto_upload_from(host().env("PEXLO_AUTO_UPLOAD"));
+    config["auto_upload"] = auto_upload_from(host().env(app::AUTO_UPLOAD_VARIABLE));
     return config;
 }
 
