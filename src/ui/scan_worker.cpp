@@ -11,6 +11,7 @@
 
 #include "app/paths.h"
 #include "app/settings.h"
+#include "platform/text.h"
 #include "ui/engine_environment.h"
 
 namespace pexlo::ui {
@@ -28,13 +29,6 @@ bool is_engine_report(const std::string& name) {
     // PEXLO_{kind}_Scan_{stamp}.html: "_Scan_" after a non-empty kind.
     const auto scan = name.find("_Scan_", prefix.size());
     return scan != std::string::npos && scan > prefix.size() && scan + 6 <= name.size() - suffix.size();
-}
-
-std::string trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -62,10 +56,10 @@ std::optional<std::string> find_newest_report(const fs::path& working_dir, fs::f
 }
 
 std::string engine_failure_text(const std::string& out, const std::string& err, int exit_code) {
-    const std::string text = trim(trim(err).empty() ? out : err);
+    const std::string text = platform::trim(platform::trim_view(err).empty() ? out : err);
     if (text.empty()) return "Scan exited with code " + std::to_string(exit_code);
     const auto line_start = text.find_last_of("\r\n");
-    return line_start == std::string::npos ? text : trim(text.substr(line_start + 1));
+    return line_start == std::string::npos ? text : platform::trim(text.substr(line_start + 1));
 }
 
 ScanWorker::ScanWorker(Kind kind, std::vector<std::string> components, std::optional<std::string> scenario,

@@ -4,24 +4,15 @@
 #include <filesystem>
 
 #include "platform/linux/linux_metrics.h"
+#include "platform/text.h"
 
 namespace pexlo::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string trimmed(std::optional<std::string> text) {
-    if (!text) return {};
-    auto& s = *text;
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
-    s.erase(0, std::min(s.find_first_not_of(" \t"), s.size()));
-    return s;
-}
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
+std::string trimmed(const std::optional<std::string>& text) {
+    return text ? trim(*text) : std::string();
 }
 
 std::optional<double> number_file(const fs::path& file) {
