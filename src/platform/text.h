@@ -32,8 +32,13 @@ enum class OutOfRange { Reject, Saturate };
 template <std::integral T>
 std::optional<T> parse_integer(std::string_view text, OutOfRange out_of_range = OutOfRange::Reject) {
     text = trim_view(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    const auto digits = text.substr(!text.empty() && text.front() == '-' ? 1 : 0);
+    std::size_t minus = 0;
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);  // from_chars reads no plus sign
+    } else if (!text.empty() && text.front() == '-') {
+        minus = 1;
+    }
+    const auto digits = text.substr(minus);
     if (digits.empty() || digits.front() < '0' || digits.front() > '9') return std::nullopt;
     T value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
