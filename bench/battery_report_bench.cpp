@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/parsers/battery_report.h"
 #include "platform/files.h"
+#include "probe/parsers/battery_report.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ std::string realistic() {
 }
 
 void parse(benchmark::State& state, const std::string& report) {
-    for (auto _ : state) benchmark::DoNotOptimize(pexlo::engine::parsers::parse_battery_report(report));
+    for (auto _ : state) benchmark::DoNotOptimize(pexlo::probe::parsers::parse_battery_report(report));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * report.size()));
 }
 

@@ -6,11 +6,36 @@ function(pexlo_warnings target)
   endif()
 endfunction()
 
+# The folders of src/ a library may include from, as an include directory of its own: links named like
+# the folders, for the library's own folder and those of the libraries it declares (pexlo_engine ->
+# engine/). A library sees its own view and, through the link interface, the views of its dependencies,
+# so an include of a folder it does not depend on fails to compile.
+function(pexlo_include_view target view folders)
+  set(dir ${PROJECT_BINARY_DIR}/include_views/${view})
+  file(MAKE_DIRECTORY ${dir})
+  # Rebuilt at every configure so that a dropped dependency drops its link (file(REMOVE) removes the
+  # link, never what it points to).
+  file(GLOB stale LIST_DIRECTORIES true ${dir}/*)
+  foreach(link IN LISTS stale)
+    file(REMOVE ${link})
+  endforeach()
+  foreach(folder IN LISTS folders)
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${dir}/${folder} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} PUBLIC ${dir})
+endfunction()
+
 # One core library per src/ folder. Usage: pexlo_library(NAME engine SOURCES ... DEPS ...)
 function(pexlo_library)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
   add_library(pexlo_${ARG_NAME} STATIC ${ARG_SOURCES})
-  target_include_directories(pexlo_${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  set(folders ${ARG_NAME})
+  foreach(dep IN LISTS ARG_DEPS)
+    if(dep MATCHES "^pexlo_(.+)$")
+      list(APPEND folders ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  pexlo_include_view(pexlo_${ARG_NAME} ${ARG_NAME} "${folders}")
   target_link_libraries(pexlo_${ARG_NAME} PUBLIC ${ARG_DEPS})
   pexlo_warnings(pexlo_${ARG_NAME})
 endfunction()

@@ -9,11 +9,15 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include "engine/capabilities.h"
-#include "engine/text_form.h"
 #include "platform/host.h"
+#include "probe/capabilities.h"
+#include "probe/display.h"
+#include "probe/text.h"
+#include "probe/values.h"
 
 namespace pexlo::engine {
+
+using namespace probe;
 
 namespace {
 
@@ -32,24 +36,6 @@ struct Sections {
 
 void add(Json& advice, std::string_view list, std::string title, std::string desc) {
     advice[std::string(list)].push_back(Json{{"title", std::move(title)}, {"desc", std::move(desc)}});
-}
-
-std::string to_lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
-bool contains(std::string_view text, std::string_view part) {
-    return text.find(part) != std::string_view::npos;
-}
-
-std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return std::string(text.substr(first, last - first + 1));
 }
 
 // The status text of one security check; a missing check or status reads as empty.
@@ -228,7 +214,7 @@ void high_temperatures(const std::string& test, const std::string& temperature, 
             const auto value = parse_number(number);
             if (!value) return;  // an unreadable reading ends the scan of this entry
             if (*value > 80) {
-                const std::string reading = trimmed(part);
+                const std::string reading = trim(part);
                 add(advice, "informative", fmt::format("High {} Temperature", test),
                     reading + " detected; consider improving cooling.");
             }
@@ -329,14 +315,14 @@ void battery(const Sections& s, Json& advice) {
     const std::string text = field_text(s.hardware, "battery", "N/A");
     if (text == "N/A" || contains(text, "No battery")) return;
     const std::string health = field_text(s.hardware, "battery_health", "N/A");
-    const std::string health_lower = to_lower(health);
+    const std::string health_lower = lower(health);
     const bool readable_health =
         !contains(health, "N/A") && (contains(health_lower, "good") || contains(health_lower, "excellent") ||
                                      contains(health_lower, "normal") || contains(health, "%"));
     if (readable_health) {
         add(advice, "okay", "Battery System",
             "Battery detected with health status - Power system is working");
-    } else if (!text.empty() && !contains(to_lower(text), "error")) {
+    } else if (!text.empty() && !contains(lower(text), "error")) {
         add(advice, "okay", "Battery System", "Battery system detected and operational");
     }
 }
@@ -350,21 +336,21 @@ void network_okay(const Sections& s, Json& advice) {
     int shown = 0;
     for (const auto& adapter : list_field(s.network, "network_adapters")) {
         if (shown == 3) break;
-        const std::string status = to_lower(field_text(adapter, "status", ""));
+        const std::string status = lower(field_text(adapter, "status", ""));
         if (status != "up" && status != "connected" && status != "enabled" && status != "ok") continue;
         ++shown;
         add(advice, "okay", field_text(adapter, "type", "Network") + " Adapter",
             field_text(adapter, "name", "Unknown Adapter") + " - Network adapter is working properly");
     }
     const Json& wifi = map_field(s.network, "wifi_status");
-    if (const auto status = to_lower(field_text(wifi, "status", ""));
+    if (const auto status = lower(field_text(wifi, "status", ""));
         status == "connected" || status == "online") {
         add(advice, "okay", "WiFi Connection",
             fmt::format("Connected to {} - Wireless network is functioning",
                         field_text(wifi, "ssid", "Network")));
     }
     const Json& internet = map_field(s.network, "internet_connectivity");
-    const auto status = to_lower(field_text(internet, "status", ""));
+    const auto status = lower(field_text(internet, "status", ""));
     if (status == "connected" || status == "online" || status == "available") {
         add(advice, "okay", "Internet Connectivity", "Internet connection is active and working");
     }

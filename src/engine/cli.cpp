@@ -10,12 +10,14 @@
 #include "app/engine_protocol.h"
 #include "engine/components.h"
 #include "engine/pipeline.h"
-#include "engine/runners.h"
 #include "platform/console.h"
 #include "platform/host.h"
 #include "platform/output.h"
+#include "probe/runners.h"
 
 namespace pexlo::engine {
+
+using namespace probe;
 namespace {
 
 constexpr std::string_view PROGRAM = "pexlo --scan-engine";

@@ -12,15 +12,17 @@
 
 #include "app/engine_protocol.h"
 #include "engine/advice.h"
-#include "engine/collectors/collector_support.h"
 #include "engine/report/report.h"
-#include "engine/runners.h"
 #include "engine/upload_step.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/output.h"
+#include "probe/runners.h"
+#include "probe/text.h"
 
 namespace pexlo::engine {
+
+using namespace probe;
 namespace {
 
 using platform::say;
@@ -111,7 +113,7 @@ std::filesystem::path run_main(const std::optional<std::vector<std::string>>& se
         if (component == nullptr) continue;
         parts.progress(component_progress(i, count),
                        fmt::format("Scanning {} ({}/{})...", component->display_name, i + 1, count));
-        say(fmt::format("Scanning {}...", to_lower(component->display_name)));
+        say(fmt::format("Scanning {}...", lower(component->display_name)));
         data[component->key] = collect_section(*component);
     }
 

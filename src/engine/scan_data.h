@@ -1,11 +1,11 @@
 // The record one engine run fills: ten sections in a fixed order.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "probe/json.h"
 
 namespace pexlo::engine {
 
-using Json = nlohmann::ordered_json;
+using probe::Json;
 // system, performance, network, security, hardware (maps), drivers, software, processes (lists),
 // advice (the AdviceSet), hardware_diagnostics (map).
 using ScanData = Json;

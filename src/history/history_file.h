@@ -28,9 +28,6 @@ enum class Encoding { Utf8Text, AsciiEscapes };
 // Rewrites the whole file atomically (two-space indentation). Throws std::exception on failure.
 void write_history_file(const nlohmann::ordered_json& history, Encoding encoding);
 
-// The text of a JSON value that should be text: itself when it is a string, else its JSON form.
-std::string text_of(const nlohmann::ordered_json& value);
-
 // Paths and the UTF-8 texts the history stores (on Windows the narrow path functions would use the ANSI
 // code page instead).
 std::filesystem::path utf8_path(std::string_view text);

@@ -10,6 +10,8 @@
 #include "history/history.h"
 #include "history/history_file.h"
 #include "platform/output.h"
+#include "probe/text.h"
+#include "probe/values.h"
 
 namespace pexlo::history {
 
@@ -23,15 +25,8 @@ constexpr std::string_view kUnknownSize = "0 KB";
 constexpr std::string_view kStrayPrefix = "comprehensive_scan_report";
 constexpr std::string_view kStraySuffix = ".html";
 
-std::string lower_ascii(std::string text) {
-    for (auto& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 bool is_stray_report_name(std::string name) {
-    if (detail::file_names_ignore_case()) name = lower_ascii(std::move(name));
+    if (detail::file_names_ignore_case()) name = probe::lower(std::move(name));
     return name.size() >= kStrayPrefix.size() + kStraySuffix.size() && name.starts_with(kStrayPrefix) &&
            name.ends_with(kStraySuffix);
 }
@@ -62,7 +57,7 @@ std::int64_t stored_size(const ordered_json& entry) {
 
 HistoryListItem item_from_entry(const ordered_json& entry) {
     if (!entry.is_object())
-        throw std::invalid_argument("the entry is not an object: " + detail::text_of(entry));
+        throw std::invalid_argument("the entry is not an object: " + probe::json_text(entry));
     const auto timestamp = entry.find("timestamp");
     if (timestamp == entry.end()) throw std::invalid_argument("the entry has no 'timestamp'");
     if (!timestamp->is_string()) throw std::invalid_argument("the entry's 'timestamp' is not a text");
@@ -72,10 +67,10 @@ HistoryListItem item_from_entry(const ordered_json& entry) {
     HistoryListItem item;
     item.timestamp = timestamp->get<std::string>();
     item.date = parse_iso_timestamp(item.timestamp);
-    item.scan_type = detail::text_of(*scan_type);
+    item.scan_type = probe::json_text(*scan_type);
     item.icon = get_scan_icon(item.scan_type);
     const auto status = entry.find("status");
-    item.status = status == entry.end() ? "Completed" : detail::text_of(*status);
+    item.status = status == entry.end() ? "Completed" : probe::json_text(*status);
 
     const auto report = entry.find("report_file");
     if (report == entry.end()) {

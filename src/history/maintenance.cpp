@@ -12,6 +12,8 @@
 #include "history/history.h"
 #include "history/history_file.h"
 #include "platform/output.h"
+#include "probe/text.h"
+#include "probe/values.h"
 
 namespace pexlo::history {
 
@@ -27,13 +29,6 @@ constexpr std::array<std::string_view, 2> kLegacyWorkingDirectoryReports = {
     "comprehensive_scan_report.html",
     "system_diagnosis_report.html",
 };
-
-std::string lower_ascii(std::string text) {
-    for (auto& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 // Both paths absolute with links resolved; true when `target` is `folder` or lies below it.
 bool lies_within(const fs::path& folder, const fs::path& target) {
@@ -55,28 +50,28 @@ std::optional<std::string> report_of(const ordered_json& entry) {
     const auto it = entry.find("report_file");
     if (it == entry.end()) return std::string();
     if (it->is_null()) return std::nullopt;
-    return detail::text_of(*it);
+    return probe::json_text(*it);
 }
 
 // Duplicate signature: the canonical scan type and the report path (letter case and separator
 // ignored), or without report the timestamp to the second.
 std::pair<std::string, std::string> signature_of(const ordered_json& entry) {
     const auto scan_type = entry.find("scan_type");
-    auto type = canonical_scan_type(scan_type == entry.end() ? "" : detail::text_of(*scan_type));
+    auto type = canonical_scan_type(scan_type == entry.end() ? "" : probe::json_text(*scan_type));
     const auto report = report_of(entry);
     if (report && !report->empty()) {
-        auto key = lower_ascii(*report);
+        auto key = probe::lower(*report);
         std::replace(key.begin(), key.end(), '\\', '/');
         return {std::move(type), "report:" + key};
     }
     const auto timestamp = entry.find("timestamp");
-    const auto text = timestamp == entry.end() ? std::string() : detail::text_of(*timestamp);
+    const auto text = timestamp == entry.end() ? std::string() : probe::json_text(*timestamp);
     return {std::move(type), "time:" + text.substr(0, 19)};
 }
 
 bool has_extension(const fs::path& path, std::string_view extension) {
     auto actual = detail::path_utf8(path.extension());
-    if (detail::file_names_ignore_case()) actual = lower_ascii(std::move(actual));
+    if (detail::file_names_ignore_case()) actual = probe::lower(std::move(actual));
     return actual == extension;
 }
 
@@ -108,7 +103,7 @@ bool is_openable_report(std::string_view path_text) {
         const auto target = resolved_regular_file(path);
         if (!target) return false;
         const auto allowed = [](const fs::path& p) {
-            const auto extension = lower_ascii(detail::path_utf8(p.extension()));
+            const auto extension = probe::lower(detail::path_utf8(p.extension()));
             return extension == ".html" || extension == ".htm" || extension == ".txt";
         };
         if (!allowed(path) || !allowed(*target)) return false;
@@ -254,7 +249,7 @@ DeleteResult delete_diagnosis_entry(const HistoryListItem& item) {
             ordered_json rest = ordered_json::array();
             for (const auto& entry : read.value) {
                 const bool same = entry.is_object() && entry.contains("timestamp") &&
-                                  detail::text_of(entry["timestamp"]) == item.timestamp &&
+                                  probe::json_text(entry["timestamp"]) == item.timestamp &&
                                   report_of(entry) == item.report_file;
                 if (!same) rest.push_back(entry);
             }

@@ -1,6 +1,5 @@
 #include <fmt/format.h>
 
-#include <cctype>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -15,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/output.h"
+#include "probe/values.h"
 
 namespace pexlo::history {
 
@@ -62,27 +62,6 @@ std::int64_t size_if_regular_file(const std::string& text) {
     return ec ? 0 : static_cast<std::int64_t>(size);
 }
 
-// Whole-number reading of a history_limit text: white space around it, an optional sign, digits.
-std::int64_t whole_number_of_text(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    std::size_t pos = begin;
-    bool negative = false;
-    if (pos < end && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-    if (pos == end) throw std::invalid_argument("history_limit is not a whole number: '" + text + "'");
-    std::int64_t value = 0;
-    for (; pos < end; ++pos) {
-        const char c = text[pos];
-        if (c < '0' || c > '9')
-            throw std::invalid_argument("history_limit is not a whole number: '" + text + "'");
-        // Beyond any real history size; saturate instead of overflowing.
-        if (value < std::numeric_limits<std::int64_t>::max() / 10) value = value * 10 + (c - '0');
-    }
-    return negative ? -value : value;
-}
-
 }  // namespace
 
 namespace detail {
@@ -94,11 +73,6 @@ fs::path utf8_path(std::string_view text) {
 std::string path_utf8(const fs::path& path) {
     const auto text = path.u8string();
     return std::string(text.begin(), text.end());
-}
-
-std::string text_of(const ordered_json& value) {
-    return value.is_string() ? value.get<std::string>()
-                             : value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
 bool file_names_ignore_case() {
@@ -203,12 +177,16 @@ std::size_t history_cap(const ordered_json& history_limit) {
     } else if (history_limit.is_string()) {
         const auto text = history_limit.get<std::string>();
         if (text.empty()) return kDefaultCap;
-        value = whole_number_of_text(text);
+        // Digits beyond any real history size keep everything rather than fail.
+        const auto number = probe::parse_integer<std::int64_t>(text, probe::OutOfRange::Saturate);
+        if (!number) throw std::invalid_argument("history_limit is not a whole number: '" + text + "'");
+        value = *number;
         return static_cast<std::size_t>(std::max<std::int64_t>(1, value));
     } else if (history_limit.empty()) {
         return kDefaultCap;  // an empty list or object counts as unset
     } else {
-        throw std::invalid_argument("history_limit is not a whole number: " + detail::text_of(history_limit));
+        throw std::invalid_argument("history_limit is not a whole number: " +
+                                    probe::json_text(history_limit));
     }
     if (value == 0) return kDefaultCap;
     return static_cast<std::size_t>(std::max<std::int64_t>(1, value));

@@ -2,43 +2,11 @@
 
 #include <cstdio>
 #include <exception>
-#include <typeinfo>
-
-#if __has_include(<cxxabi.h>)
-#include <cxxabi.h>
-#endif
 
 #include "platform/host.h"
+#include "probe/runners.h"
 
 namespace pexlo::ui {
-
-namespace {
-
-std::string type_name(const std::type_info& type) {
-#if __has_include(<cxxabi.h>)
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    if (status == 0 && demangled != nullptr) {
-        std::string name(demangled);
-        std::free(demangled);
-        return name;
-    }
-#endif
-    return type.name();
-}
-
-}  // namespace
-
-std::string describe_failure(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        std::string message = e.what();
-        return message.empty() ? type_name(typeid(e)) : message;
-    } catch (...) {
-        return "unknown failure";
-    }
-}
 
 BackgroundTask::BackgroundTask(JobFn job, QObject* parent) : QObject(parent), job_(std::move(job)) {}
 
@@ -55,7 +23,8 @@ void BackgroundTask::run() {
         try {
             result = job_(report_progress);
         } catch (...) {
-            const std::string message = describe_failure(std::current_exception());
+            const std::string message =
+                probe::describe_failure(std::current_exception(), {"unknown failure", true});
             std::fprintf(stderr, "Background task failed: %s\n", message.c_str());
             result = TaskResult::failure(message);
         }

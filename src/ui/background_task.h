@@ -30,9 +30,6 @@ using ProgressFn = std::function<void(int, const std::string&)>;
 // A job: any result value travels back unchanged; TaskResult is what diagnostic jobs return.
 using JobFn = std::function<std::any(const ProgressFn&)>;
 
-// The text that stands for a failure: its message, or the kind of failure when the message is empty.
-std::string describe_failure(const std::exception_ptr& failure);
-
 class BackgroundTask : public QObject {
     Q_OBJECT
   public:

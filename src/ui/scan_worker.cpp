@@ -8,22 +8,12 @@
 #include "app/paths.h"
 #include "app/settings.h"
 #include "platform/host.h"
+#include "platform/text.h"
 #include "ui/engine_environment.h"
 
 namespace pexlo::ui {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(first, last - first + 1);
-}
-
-}  // namespace
 
 std::optional<std::string> find_newest_report(const fs::path& working_dir, fs::file_time_type since) {
     std::error_code ec;
@@ -48,10 +38,10 @@ std::optional<std::string> find_newest_report(const fs::path& working_dir, fs::f
 }
 
 std::string engine_failure_text(const std::string& out, const std::string& err, int exit_code) {
-    const std::string text = trim(trim(err).empty() ? out : err);
+    const std::string text = platform::trim(platform::trim_view(err).empty() ? out : err);
     if (text.empty()) return "Scan exited with code " + std::to_string(exit_code);
     const auto line_start = text.find_last_of("\r\n");
-    return line_start == std::string::npos ? text : trim(text.substr(line_start + 1));
+    return line_start == std::string::npos ? text : platform::trim(text.substr(line_start + 1));
 }
 
 ScanWorker::ScanWorker(Kind kind, std::vector<std::string> components, std::optional<std::string> scenario,

@@ -1,7 +1,5 @@
 #include "upload/engine_copy.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -12,6 +10,8 @@
 #include "app/engine_protocol.h"
 #include "platform/host.h"
 #include "platform/output.h"
+#include "probe/text.h"
+#include "probe/values.h"
 #include "upload/ftp_upload.h"
 #include "upload/naming.h"
 #include "upload/texts.h"
@@ -42,18 +42,14 @@ const FtpPolicy FTP_POLICY = {
 
 bool auto_upload_from(const std::optional<std::string>& value) {
     if (!value) return false;
-    std::string text = *value;
-    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), blank));
-    text.erase(std::find_if_not(text.rbegin(), text.rend(), blank).base(), text.end());
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto text = probe::lower(probe::trim(*value));
     return text == "true" || text == "1" || text == "yes";
 }
 
 std::string system_text(const Json& system_info, const char* key) {
     if (!system_info.is_object()) return {};
     const auto it = system_info.find(key);
-    return it == system_info.end() ? std::string() : text_of(*it);
+    return it == system_info.end() ? std::string() : probe::text_of(*it);
 }
 
 // Sends the request up to max_retries times; fills result and prints as the engine does.
@@ -95,7 +91,7 @@ void send_with_retries(const MultipartPost& post, long long max_retries, const s
             result.message = "Report uploaded successfully";
             if (body.is_object()) {
                 if (const auto url = body.find("view_url"); url != body.end()) {
-                    result.server_url = redact(text_of(*url), secrets);
+                    result.server_url = redact(probe::text_of(*url), secrets);
                 }
             }
             result.upload_id = upload_id;

@@ -1,11 +1,12 @@
 #include "upload/server_config.h"
 
-#include <cctype>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
 
 #include "platform/files.h"
+#include "probe/text.h"
+#include "probe/values.h"
 #include "upload/texts.h"
 
 namespace pexlo::upload {
@@ -31,7 +32,7 @@ const Json& ftp_map(const ServerConfig& config) {
 
 std::string text_setting(const Json& map, const char* key, std::string_view fallback) {
     const auto it = map.find(key);
-    return it == map.end() || it->is_null() ? std::string(fallback) : text_of(*it);
+    return it == map.end() || it->is_null() ? std::string(fallback) : probe::text_of(*it);
 }
 
 bool flag_setting(const Json& map, const char* key, bool fallback) {
@@ -44,14 +45,7 @@ std::optional<double> number_setting(const Json& map, const char* key) {
     const auto it = map.find(key);
     if (it == map.end()) return std::nullopt;
     if (it->is_number()) return it->get<double>();
-    if (it->is_string()) {
-        try {
-            std::size_t used = 0;
-            const double value = std::stod(it->get<std::string>(), &used);
-            if (used == it->get_ref<const std::string&>().size()) return value;
-        } catch (const std::exception&) {
-        }
-    }
+    if (it->is_string()) return probe::parse_number(it->get_ref<const std::string&>());
     return std::nullopt;
 }
 
@@ -109,9 +103,7 @@ void set_ftp_setting(ServerConfig& config, const std::string& key, const std::st
 bool uses_ftp(const ServerConfig& config) {
     const auto it = config.find("upload_method");
     if (it == config.end() || !it->is_string()) return false;
-    std::string method = it->get<std::string>();
-    for (auto& c : method) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return method == "ftp";
+    return probe::lower(it->get_ref<const std::string&>()) == "ftp";
 }
 
 FtpSettings ftp_settings_of(const ServerConfig& config) {

@@ -4,16 +4,6 @@
 
 namespace pexlo::upload {
 
-Json UploadResult::to_json() const {
-    Json out = Json::object();
-    out["success"] = success;
-    out["message"] = message;
-    out["server_url"] = server_url;
-    out["upload_id"] = upload_id;
-    out["error"] = error;
-    return out;
-}
-
 bool truthy(const Json& value) {
     if (value.is_null()) return false;
     if (value.is_boolean()) return value.get<bool>();
@@ -21,12 +11,6 @@ bool truthy(const Json& value) {
     if (value.is_number()) return value.get<double>() != 0.0;
     if (value.is_string()) return !value.get_ref<const std::string&>().empty();
     return !value.empty();
-}
-
-std::string text_of(const Json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_null()) return {};
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::string first_chars(std::string_view text, std::size_t n) {

@@ -14,9 +14,6 @@ namespace pexlo::upload {
 // do not.
 bool truthy(const Json& value);
 
-// A configuration value as text: texts as they are, null as empty, anything else as compact JSON.
-std::string text_of(const Json& value);
-
 // The first n characters (code points) of UTF-8 text; invalid bytes become U+FFFD first.
 std::string first_chars(std::string_view text, std::size_t n);
 

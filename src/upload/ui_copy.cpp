@@ -10,6 +10,7 @@
 #include "app/settings.h"
 #include "platform/host.h"
 #include "platform/output.h"
+#include "probe/values.h"
 #include "upload/ftp_upload.h"
 #include "upload/naming.h"
 #include "upload/texts.h"
@@ -41,7 +42,7 @@ const FtpPolicy FTP_POLICY = {
 std::string system_value(const Json& system_info, const char* key) {
     if (!system_info.is_object()) return "Unknown";
     const auto it = system_info.find(key);
-    return it == system_info.end() || it->is_null() ? "Unknown" : text_of(*it);
+    return it == system_info.end() || it->is_null() ? "Unknown" : probe::text_of(*it);
 }
 
 // The answer to a successful upload: a JSON object, or nothing usable.
@@ -54,7 +55,7 @@ Json answer_object(const std::string& body) {
 std::string answer_text(const Json& answer, const char* key, const std::string& fallback,
                         const std::vector<std::string>& secrets) {
     const auto it = answer.find(key);
-    return it == answer.end() || it->is_null() ? fallback : redact(text_of(*it), secrets);
+    return it == answer.end() || it->is_null() ? fallback : redact(probe::text_of(*it), secrets);
 }
 
 void finish(UploadResult& result, const ServerConfig& config, const std::filesystem::path& report,

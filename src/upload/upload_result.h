@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "probe/json.h"
 
 namespace pexlo::upload {
 
-using Json = nlohmann::ordered_json;
+using probe::Json;
 
 struct UploadResult {
     bool success = false;
@@ -15,9 +15,6 @@ struct UploadResult {
     std::string server_url;
     std::string upload_id;
     std::string error;
-
-    // {"success", "message", "server_url", "upload_id", "error"} in this order.
-    Json to_json() const;
 };
 
 }  // namespace pexlo::upload

@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "engine/parsers/battery_report.h"
-#include "engine/parsers/interface_listing.h"
-#include "engine/parsers/ipconfig_text.h"
-#include "engine/parsers/netsh_text.h"
-#include "engine/parsers/nslookup_text.h"
-#include "engine/parsers/reg_query_text.h"
-#include "engine/parsers/text_scan.h"
+#include "probe/parsers/battery_report.h"
+#include "probe/parsers/interface_listing.h"
+#include "probe/parsers/ipconfig_text.h"
+#include "probe/parsers/netsh_text.h"
+#include "probe/parsers/nslookup_text.h"
+#include "probe/parsers/reg_query_text.h"
+#include "probe/text.h"
 
 namespace pexlo::fuzz {
 
@@ -22,7 +22,8 @@ inline void require(bool condition) {
 }
 
 inline void battery_report(const std::uint8_t* data, std::size_t size) {
-    using namespace engine::parsers;
+    using namespace probe::parsers;
+    using probe::is_ascii_digit;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto figures = parse_battery_report(text);
     require(!figures.design_mwh || *figures.design_mwh <= BATTERY_FIGURE_CEILING);
@@ -36,7 +37,7 @@ inline void battery_report(const std::uint8_t* data, std::size_t size) {
 }
 
 inline void network_text(const std::uint8_t* data, std::size_t size) {
-    using namespace engine::parsers;
+    using namespace probe::parsers;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto counts = count_firewall_states(text);
     require(counts.on >= 0 && counts.off >= 0 &&

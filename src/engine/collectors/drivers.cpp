@@ -6,14 +6,16 @@
 #include <cctype>
 #include <chrono>
 
-#include "engine/capabilities.h"
-#include "engine/collectors/collector_support.h"
 #include "engine/collectors/collectors.h"
-#include "engine/runners.h"
 #include "platform/host.h"
 #include "platform/output.h"
+#include "probe/capabilities.h"
+#include "probe/runners.h"
+#include "probe/values.h"
 
 namespace pexlo::engine {
+
+using namespace probe;
 namespace {
 
 constexpr const char* DRIVER_SCRIPT =

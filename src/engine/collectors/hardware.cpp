@@ -1,27 +1,29 @@
 // The hardware section: processor, memory, disks, graphics, memory modules, board, BIOS and battery.
 #include <fmt/format.h>
 
-#include "engine/capabilities.h"
 #include "engine/collectors/collectors.h"
 #include "engine/collectors/hardware_internal.h"
-#include "engine/collectors/units.h"
-#include "engine/parsers/text_scan.h"
-#include "engine/runners.h"
 #include "platform/host.h"
 #include "platform/output.h"
+#include "probe/capabilities.h"
+#include "probe/runners.h"
+#include "probe/text.h"
+#include "probe/units.h"
 
 namespace pexlo::engine {
+
+using namespace probe;
 namespace {
 
 using namespace hardware_detail;
 
 std::string first_cpuinfo_model(const std::string& cpuinfo) {
-    for (const auto line : parsers::split_lines(cpuinfo)) {
+    for (const auto line : split_lines(cpuinfo)) {
         const auto colon = line.find(':');
         if (colon == std::string_view::npos) continue;
-        const auto key = parsers::trim_view(line.substr(0, colon));
+        const auto key = trim_view(line.substr(0, colon));
         if (key == "model name" || key == "Processor" || key == "cpu model")
-            return parsers::trim_copy(line.substr(colon + 1));
+            return trim(line.substr(colon + 1));
     }
     return {};
 }

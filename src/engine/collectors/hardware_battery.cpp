@@ -6,17 +6,20 @@
 #include <fmt/format.h>
 
 #include "engine/collectors/hardware_internal.h"
-#include "engine/collectors/probe_values.h"
-#include "engine/collectors/units.h"
-#include "engine/parsers/text_scan.h"
-#include "engine/runners.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/output.h"
 #include "platform/temp_folder.h"
 #include "platform/text_decoding.h"
+#include "probe/runners.h"
+#include "probe/text.h"
+#include "probe/units.h"
+#include "probe/values.h"
+#include "probe/wmi_registry.h"
 
 namespace pexlo::engine::hardware_detail {
+
+using namespace probe;
 namespace {
 
 // powercfg writes a few hundred kilobytes; anything far beyond that is not a report worth reading.
@@ -62,11 +65,9 @@ constexpr const char* CAPACITY_SCRIPT =
 void capacity_fallback(Json& hardware) {
     const auto output = run_powershell(CAPACITY_SCRIPT);
     if (!output) return;
-    for (const auto raw : parsers::split_lines(*output)) {
-        const auto line = parsers::trim_view(raw);
-        const auto rest = [&](std::string_view prefix) {
-            return parsers::trim_copy(line.substr(prefix.size()));
-        };
+    for (const auto raw : split_lines(*output)) {
+        const auto line = trim_view(raw);
+        const auto rest = [&](std::string_view prefix) { return trim(line.substr(prefix.size())); };
         if (line.rfind("Design:", 0) == 0 && line.find("Wh") != std::string_view::npos) {
             hardware["battery_design_capacity"] = rest("Design:");
         } else if (line.rfind("Full:", 0) == 0 && line.find("Wh") != std::string_view::npos) {
@@ -189,7 +190,7 @@ void collect_windows_battery(Json& hardware) {
     if (!detected) {
         const auto scheme =
             run_command(std::vector<std::string>{"powercfg", "/query", "SCHEME_CURRENT", "SUB_BATTERY"});
-        if (scheme && parsers::icontains(*scheme, "battery")) {
+        if (scheme && icontains(*scheme, "battery")) {
             hardware["battery"] = "Battery present (limited info available)";
             detected = true;
         }

@@ -4,25 +4,27 @@
 #include <fmt/format.h>
 
 #include "engine/collectors/hardware_internal.h"
-#include "engine/collectors/probe_values.h"
-#include "engine/collectors/units.h"
-#include "engine/parsers/text_scan.h"
-#include "engine/runners.h"
 #include "platform/host.h"
 #include "platform/output.h"
+#include "probe/text.h"
+#include "probe/units.h"
+#include "probe/values.h"
+#include "probe/wmi_registry.h"
 
 namespace pexlo::engine::hardware_detail {
+
+using namespace probe;
 namespace {
 
 constexpr const char* DISPLAY_CLASS_KEY =
     "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e968-e325-11ce-bfc1-08002be10318}";
 
 bool all_digits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), parsers::is_ascii_digit);
+    return !text.empty() && std::all_of(text.begin(), text.end(), is_ascii_digit);
 }
 
 std::string key_of(std::string_view name) {
-    return parsers::ascii_lower(parsers::trim_view(name));
+    return lower(trim_view(name));
 }
 
 // A memory size as the registry holds it: an integer, a decimal text, or little-endian bytes.

@@ -9,14 +9,18 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "engine/capabilities.h"
-#include "engine/collectors/collector_support.h"
 #include "engine/collectors/collectors.h"
-#include "engine/runners.h"
 #include "platform/host.h"
 #include "platform/output.h"
+#include "probe/capabilities.h"
+#include "probe/runners.h"
+#include "probe/text.h"
+#include "probe/units.h"
+#include "probe/values.h"
 
 namespace pexlo::engine {
+
+using namespace probe;
 namespace {
 
 using platform::host;
@@ -64,7 +68,7 @@ std::optional<double> hardware_monitor_temperature() {
 std::optional<double> linux_cpu_temperature() {
     if (!METRICS_AVAILABLE()) return std::nullopt;
     for (const auto& [name, readings] : host().metrics()->sensors_temperatures().value()) {
-        const auto lowered = to_lower(name);
+        const auto lowered = lower(name);
         if ((contains(lowered, "cpu") || contains(lowered, "core")) && !readings.empty())
             return readings.front().current;
     }
@@ -245,7 +249,7 @@ Json storage_health_entries(const std::vector<Json>& disks) {
                                          record_text_or(disk, "MediaType", "Unknown"),
                                          record_text_or(disk, "BusType", "Unknown"), health,
                                          record_text_or(disk, "OperationalStatus", "Unknown"));
-        const auto lowered = to_lower(health);
+        const auto lowered = lower(health);
         const char* result = lowered == "healthy"     ? "Passed"
                              : lowered == "warning"   ? "Warning"
                              : lowered == "unhealthy" ? "Error"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine/parsers/battery_report.h"
 #include "engine/scan_data.h"
+#include "probe/parsers/battery_report.h"
 
 namespace pexlo::engine::hardware_detail {
 
@@ -19,7 +19,7 @@ void collect_windows_battery(Json& hardware);
 std::vector<std::pair<std::string, std::uint64_t>> registry_video_memory();
 
 // Writes the report's figures into the section; chemistry only with a detected battery.
-void apply_battery_report(Json& hardware, const parsers::BatteryReportFigures& figures,
+void apply_battery_report(Json& hardware, const probe::parsers::BatteryReportFigures& figures,
                           bool battery_detected);
 
 // The texts of Win32_Battery's BatteryStatus and Chemistry codes; "Unknown" outside the tables.

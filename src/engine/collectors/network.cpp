@@ -2,14 +2,16 @@
 // Windows; the interface listing on Linux and macOS.
 #include <stdexcept>
 
-#include "engine/capabilities.h"
 #include "engine/collectors/collectors.h"
 #include "engine/collectors/network_internal.h"
-#include "engine/parsers/interface_listing.h"
-#include "engine/runners.h"
 #include "platform/output.h"
+#include "probe/capabilities.h"
+#include "probe/parsers/interface_listing.h"
+#include "probe/runners.h"
 
 namespace pexlo::engine {
+
+using namespace probe;
 namespace network_detail {
 
 Json adapter_record(std::string name, std::string type, std::string manufacturer, std::string mac_address,

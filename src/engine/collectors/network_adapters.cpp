@@ -2,18 +2,20 @@
 #include <initializer_list>
 #include <stdexcept>
 
-#include "engine/capabilities.h"
 #include "engine/collectors/network_internal.h"
-#include "engine/collectors/probe_values.h"
-#include "engine/parsers/ipconfig_text.h"
-#include "engine/parsers/netsh_text.h"
-#include "engine/parsers/text_scan.h"
-#include "engine/runners.h"
-#include "engine/text_form.h"
 #include "platform/host.h"
 #include "platform/output.h"
+#include "probe/capabilities.h"
+#include "probe/display.h"
+#include "probe/parsers/ipconfig_text.h"
+#include "probe/parsers/netsh_text.h"
+#include "probe/runners.h"
+#include "probe/text.h"
+#include "probe/values.h"
 
 namespace pexlo::engine::network_detail {
+
+using namespace probe;
 namespace {
 
 using platform::Decoding;
@@ -43,9 +45,9 @@ void add_powershell_adapter(Json& adapters, const Json& record) {
     const auto name = text_or(record, "Name", "Unknown");
     const auto description = text_or(record, "InterfaceDescription", "");
     const auto media = text_or(record, "PhysicalMediaType", "");
-    if (parsers::icontains(description, "bluetooth")) return;
+    if (icontains(description, "bluetooth")) return;
 
-    const auto text = parsers::ascii_lower(description + " " + media);
+    const auto text = lower(description + " " + media);
     std::string type;
     if (contains_any(text, WIRELESS_WORDS)) {
         type = "WiFi";
@@ -56,7 +58,7 @@ void add_powershell_adapter(Json& adapters, const Json& record) {
     }
 
     const auto raw_status = text_or(record, "Status", "Unknown");
-    const auto lower_status = parsers::ascii_lower(raw_status);
+    const auto lower_status = lower(raw_status);
     std::string status;
     std::string details;
     if (lower_status == "up") {
@@ -90,7 +92,7 @@ std::string wmi_speed(const Json& speed) {
 void add_wmi_adapter(Json& adapters, const Json& instance) {
     if (!instance.is_object()) return;
     const auto name = text_or(instance, "Name", "");
-    const auto lower_name = parsers::ascii_lower(name);
+    const auto lower_name = lower(name);
     if (name.empty() || contains_any(lower_name, {"loopback", "isatap", "teredo", "kernel debug",
                                                   "wan miniport", "bluetooth"})) {
         return;
@@ -100,8 +102,8 @@ void add_wmi_adapter(Json& adapters, const Json& instance) {
     if (connection_id.empty()) return;
 
     const auto adapter_type = text_or(instance, "AdapterType", "Unknown");
-    const auto lower_type = parsers::ascii_lower(adapter_type);
-    const auto lower_description = parsers::ascii_lower(text_or(instance, "Description", ""));
+    const auto lower_type = lower(adapter_type);
+    const auto lower_description = lower(text_or(instance, "Description", ""));
     const bool wireless =
         contains_any(lower_type, {"wireless", "wifi"}) || contains_any(lower_description, WIRELESS_WORDS);
 
@@ -129,7 +131,7 @@ void add_wmi_adapter(Json& adapters, const Json& instance) {
     } else {
         // The connection name goes to netsh as an argument of its own, never into a command line.
         const auto listing = netsh({"interface", "show", "interface", connection_id}).value_or("");
-        if (parsers::contains_word(listing, "Connected")) {
+        if (contains_word(listing, "Connected")) {
             status = "Connected", details = "Connected (verified via netsh)";
         } else if (listing.find("Enabled") != std::string::npos) {
             status = "Enabled", details = "Enabled but not connected";
@@ -167,7 +169,7 @@ Json wireless_from_adapters(const Json& adapters) {
         return wireless_record("Not Connected", wifi);
     }
     const auto listing = netsh({"interface", "show", "interface", "Wi-Fi"}).value_or("");
-    if (parsers::contains_word(listing, "Connected")) {
+    if (contains_word(listing, "Connected")) {
         return wireless_record("Connected", wifi, "N/A (detected via interface)");
     }
     return wireless_record("Hardware Issue", wifi);
@@ -179,7 +181,7 @@ bool collect_from_netsh(Json& section) {
     if (!output) return false;
     bool wireless = false;
     for (const auto& row : parsers::parse_netsh_interfaces(*output)) {
-        const auto lower = parsers::ascii_lower(row.name);
+        const auto lower = probe::lower(row.name);
         const bool is_wireless = contains_any(lower, {"wi-fi", "wireless", "wifi", "wlan", "802.11"});
         wireless = wireless || is_wireless;
         section["network_adapters"].push_back(

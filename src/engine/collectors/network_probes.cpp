@@ -1,10 +1,12 @@
 #include "engine/collectors/network_probes.h"
 
-#include "engine/parsers/text_scan.h"
 #include "platform/host.h"
 #include "platform/output.h"
+#include "probe/text.h"
 
 namespace pexlo::engine {
+
+using namespace probe;
 namespace {
 
 std::string setting(std::string_view variable, std::string_view fallback, bool (*valid)(std::string_view)) {
@@ -34,7 +36,7 @@ bool is_plain_host_name(std::string_view text) {
         if (c == '.') {
             if (label_length == 0 || previous == '-') return false;
             label_length = 0;
-        } else if (parsers::is_ascii_letter(c) || parsers::is_ascii_digit(c) || c == '-') {
+        } else if (is_ascii_letter(c) || is_ascii_digit(c) || c == '-') {
             if (c == '-' && label_length == 0) return false;
             if (++label_length > 63) return false;
         } else {
@@ -51,7 +53,7 @@ bool is_ipv4_address(std::string_view text) {
     while (true) {
         std::size_t digits = 0;
         int value = 0;
-        while (pos < text.size() && parsers::is_ascii_digit(text[pos]) && digits < 4) {
+        while (pos < text.size() && is_ascii_digit(text[pos]) && digits < 4) {
             value = value * 10 + (text[pos] - '0');
             ++pos;
             ++digits;

@@ -4,15 +4,17 @@
 
 #include "engine/collectors/network_internal.h"
 #include "engine/collectors/network_probes.h"
-#include "engine/collectors/units.h"
-#include "engine/parsers/nslookup_text.h"
-#include "engine/parsers/reg_query_text.h"
-#include "engine/parsers/text_scan.h"
-#include "engine/runners.h"
 #include "platform/host.h"
 #include "platform/output.h"
+#include "probe/parsers/nslookup_text.h"
+#include "probe/parsers/reg_query_text.h"
+#include "probe/runners.h"
+#include "probe/text.h"
+#include "probe/units.h"
 
 namespace pexlo::engine::network_detail {
+
+using namespace probe;
 namespace {
 
 constexpr const char* INTERNET_SETTINGS_KEY =
@@ -56,8 +58,8 @@ void collect_dns(Json& section) {
         }
         std::vector<std::string> servers;
         const auto listed = run_powershell(DNS_SERVERS_SCRIPT, 30s).value_or("");
-        for (const auto line : parsers::split_lines(listed)) {
-            auto address = parsers::trim_copy(line);
+        for (const auto line : split_lines(listed)) {
+            auto address = trim(line);
             if (!address.empty() && std::find(servers.begin(), servers.end(), address) == servers.end()) {
                 servers.push_back(std::move(address));
             }

@@ -1,12 +1,16 @@
+#include <chrono>
+
 #include <fmt/format.h>
 
-#include "engine/capabilities.h"
-#include "engine/collectors/collector_support.h"
 #include "engine/collectors/collectors.h"
-#include "engine/runners.h"
 #include "platform/host.h"
+#include "probe/capabilities.h"
+#include "probe/units.h"
 
 namespace pexlo::engine {
+
+using namespace probe;
+using namespace std::chrono_literals;
 
 Json get_performance_metrics() {
     Json section = {{"cpu_usage", "N/A"}, {"memory_usage", "N/A"}, {"pagefile_usage", "N/A"}};

@@ -1,15 +1,18 @@
 #include "engine/collectors/processes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
-#include "engine/capabilities.h"
-#include "engine/collectors/collector_support.h"
 #include "engine/collectors/collectors.h"
-#include "engine/runners.h"
 #include "platform/host.h"
+#include "probe/capabilities.h"
+#include "probe/units.h"
 
 namespace pexlo::engine {
+
+using namespace probe;
+using namespace std::chrono_literals;
 
 Json process_entries(const std::vector<platform::ProcessInfo>& processes) {
     std::vector<const platform::ProcessInfo*> order;

@@ -3,14 +3,16 @@
 #include <exception>
 #include <string>
 
-#include "engine/capabilities.h"
 #include "engine/collectors/collectors.h"
-#include "engine/collectors/probe_values.h"
-#include "engine/parsers/netsh_text.h"
-#include "engine/parsers/text_scan.h"
-#include "engine/runners.h"
+#include "probe/capabilities.h"
+#include "probe/parsers/netsh_text.h"
+#include "probe/runners.h"
+#include "probe/text.h"
+#include "probe/wmi_registry.h"
 
 namespace pexlo::engine {
+
+using namespace probe;
 namespace {
 
 using platform::Decoding;
@@ -83,8 +85,8 @@ Json uac() {
 
 // The last line of the searcher's output as a count; warnings may come before it.
 std::optional<unsigned long long> last_line_count(const std::string& output) {
-    const auto lines = parsers::split_lines(output);
-    const auto last = parsers::trim_view(lines.back());
+    const auto lines = split_lines(output);
+    const auto last = trim_view(lines.back());
     if (last.empty()) return std::nullopt;
     unsigned long long count = 0;
     const auto [end, error] = std::from_chars(last.data(), last.data() + last.size(), count);

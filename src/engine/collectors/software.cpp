@@ -1,14 +1,17 @@
 #include <fmt/format.h>
 
-#include "engine/capabilities.h"
-#include "engine/collectors/collector_support.h"
 #include "engine/collectors/collectors.h"
 #include "engine/collectors/software_sources.h"
-#include "engine/runners.h"
 #include "platform/host.h"
 #include "platform/output.h"
+#include "probe/capabilities.h"
+#include "probe/runners.h"
+#include "probe/text.h"
+#include "probe/values.h"
 
 namespace pexlo::engine {
+
+using namespace probe;
 namespace {
 
 using platform::host;
@@ -31,7 +34,7 @@ std::string registry_text(const std::string& key, const char* name) {
 std::string registry_size(const std::string& key) {
     const auto value = host().registry_value(key, "EstimatedSize");
     if (!value) return "N/A";
-    const auto kib = whole_number(value->data);
+    const auto kib = truncated_integer_of(value->data);
     if (!kib) return "N/A";
     return fmt::format("{:.1f} MB", static_cast<double>(*kib) / 1024.0);
 }

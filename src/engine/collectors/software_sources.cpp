@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "engine/collectors/collector_support.h"
-#include "engine/parsers/text_scan.h"
-#include "engine/runners.h"
+#include "probe/text.h"
 
 namespace pexlo::engine {
+
+using namespace probe;
 namespace {
 
 std::vector<std::string> split(std::string_view text, char separator) {
@@ -25,7 +25,7 @@ std::vector<std::string> split(std::string_view text, char separator) {
 
 // Owned words, as the entries keep them.
 std::vector<std::string> words_of(std::string_view line) {
-    const auto words = parsers::split_words(line);
+    const auto words = split_words(line);
     return {words.begin(), words.end()};
 }
 
@@ -42,7 +42,7 @@ Json entry(std::string name, std::string version, std::string publisher, std::st
 
 Json parse_apt_packages(std::string_view output) {
     Json entries = Json::array();
-    for (const auto line : parsers::split_lines(output)) {
+    for (const auto line : split_lines(output)) {
         const auto words = words_of(line);
         if (words.size() >= 2) entries.push_back(entry(words[0], words[1], "Package Manager", "N/A", "APT"));
     }
@@ -51,7 +51,7 @@ Json parse_apt_packages(std::string_view output) {
 
 Json parse_rpm_packages(std::string_view output) {
     Json entries = Json::array();
-    for (const auto line : parsers::split_lines(output)) {
+    for (const auto line : split_lines(output)) {
         const auto words = words_of(line);
         if (words.size() < 2) continue;
         entries.push_back(
@@ -62,7 +62,7 @@ Json parse_rpm_packages(std::string_view output) {
 
 Json parse_snap_list(std::string_view output) {
     Json entries = Json::array();
-    const auto lines = parsers::split_lines(output);
+    const auto lines = split_lines(output);
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const auto words = words_of(lines[i]);
         // Columns: Name Version Rev Tracking Publisher Notes. The third is the revision, not the publisher.
@@ -75,7 +75,7 @@ Json parse_snap_list(std::string_view output) {
 
 Json parse_flatpak_list(std::string_view output) {
     Json entries = Json::array();
-    for (const auto line : parsers::split_lines(output)) {
+    for (const auto line : split_lines(output)) {
         const auto fields = split(line, '\t');
         if (fields.size() >= 2) entries.push_back(entry(fields[0], fields[1], "Flatpak", "N/A", "Flatpak"));
     }
@@ -84,7 +84,7 @@ Json parse_flatpak_list(std::string_view output) {
 
 Json parse_application_folder(std::string_view output, std::string_view publisher, std::string_view source) {
     Json entries = Json::array();
-    for (const auto line : parsers::split_lines(output)) {
+    for (const auto line : split_lines(output)) {
         const auto words = words_of(line);
         if (words.size() < 9 || !contains(words.back(), ".app")) continue;
         auto name = words.back();
@@ -98,7 +98,7 @@ Json parse_application_folder(std::string_view output, std::string_view publishe
 
 Json parse_homebrew_formulas(std::string_view output) {
     Json entries = Json::array();
-    for (const auto line : parsers::split_lines(output)) {
+    for (const auto line : split_lines(output)) {
         auto name = trim(line);
         if (!name.empty()) entries.push_back(entry(std::move(name), "N/A", "Homebrew", "N/A", "Homebrew"));
     }
@@ -116,8 +116,7 @@ void add_unique(Json& software, const Json& entries) {
 void sort_by_name(Json& software) {
     std::vector<std::pair<std::string, Json>> keyed;
     keyed.reserve(software.size());
-    for (auto& item : software)
-        keyed.emplace_back(to_lower(item["name"].get<std::string>()), std::move(item));
+    for (auto& item : software) keyed.emplace_back(lower(item["name"].get<std::string>()), std::move(item));
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     software = Json::array();

@@ -5,15 +5,20 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "engine/capabilities.h"
-#include "engine/collectors/collector_support.h"
 #include "engine/collectors/collectors.h"
-#include "engine/runners.h"
 #include "platform/host.h"
 #include "platform/local_time.h"
 #include "platform/output.h"
+#include "probe/capabilities.h"
+#include "probe/identifiers.h"
+#include "probe/runners.h"
+#include "probe/text.h"
+#include "probe/units.h"
+#include "probe/values.h"
 
 namespace pexlo::engine {
+
+using namespace probe;
 namespace {
 
 using platform::host;
@@ -84,7 +89,7 @@ void read_wmi_block(Json& s) {
         if (const auto cs = first_instance("Win32_ComputerSystem")) {
             s["manufacturer"] = record_text_or(*cs, "Manufacturer", "N/A");
             s["model"] = record_text_or(*cs, "Model", "N/A");
-            const auto bytes = whole_number(cs->value("TotalPhysicalMemory", Json()));
+            const auto bytes = truncated_integer_of(cs->value("TotalPhysicalMemory", Json()));
             s["total_memory"] =
                 bytes && *bytes > 0 ? gigabytes(static_cast<std::uint64_t>(*bytes)) + " GB" : "N/A";
             s["domain"] = record_text_or(*cs, "Domain", "N/A");
@@ -114,7 +119,7 @@ void read_wmi_block(Json& s) {
 }
 
 void check_operating_system(Json& s) {
-    if (!starts_with(s["os_version"].get<std::string>(), "Windows") && s["build_number"] != "N/A") return;
+    if (!s["os_version"].get<std::string>().starts_with("Windows") && s["build_number"] != "N/A") return;
     const auto records = run_powershell_json(
         "Get-CimInstance Win32_OperatingSystem | Select-Object Caption,Version,BuildNumber", 30s);
     if (records.empty()) return;
@@ -128,7 +133,7 @@ void check_operating_system(Json& s) {
 void check_registry_build(Json& s) {
     const auto value = host().registry_value(CURRENT_VERSION_KEY, "CurrentBuildNumber");
     if (!value) return;
-    const auto build = whole_number(value->data);
+    const auto build = truncated_integer_of(value->data);
     if (!build) return;
     if (s["build_number"] == "N/A") s["build_number"] = std::to_string(*build);
     auto os_version = s["os_version"].get<std::string>();

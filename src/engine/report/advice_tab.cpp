@@ -1,8 +1,10 @@
 #include "engine/report/document.h"
 #include "engine/report/html.h"
-#include "engine/text_form.h"
+#include "probe/display.h"
 
 namespace pexlo::engine::report {
+
+using namespace probe;
 
 namespace {
 

@@ -4,9 +4,11 @@
 #include <fmt/format.h>
 
 #include "engine/report/html.h"
-#include "engine/text_form.h"
+#include "probe/display.h"
 
 namespace pexlo::engine::report {
+
+using namespace probe;
 
 std::string drivers_tab(const ScanData& escaped) {
     const Json& drivers = list_field(escaped, "drivers");

@@ -1,8 +1,10 @@
 #include "engine/report/html.h"
 
-#include "engine/text_form.h"
+#include "probe/display.h"
 
 namespace pexlo::engine::report {
+
+using namespace probe;
 
 void append_escaped_html(std::string& out, std::string_view text) {
     for (const char c : text) {

@@ -9,9 +9,11 @@
 #include "engine/report/data_tabs.h"
 #include "engine/report/document.h"
 #include "engine/report/html.h"
-#include "engine/text_form.h"
+#include "probe/display.h"
 
 namespace pexlo::engine {
+
+using namespace probe;
 
 namespace {
 

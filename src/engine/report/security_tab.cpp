@@ -4,9 +4,11 @@
 
 #include "engine/report/data_tabs.h"
 #include "engine/report/html.h"
-#include "engine/text_form.h"
+#include "probe/display.h"
 
 namespace pexlo::engine::report {
+
+using namespace probe;
 
 namespace {
 

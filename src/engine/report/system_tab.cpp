@@ -2,9 +2,12 @@
 
 #include "engine/report/data_tabs.h"
 #include "engine/report/html.h"
-#include "engine/text_form.h"
+#include "probe/display.h"
+#include "probe/values.h"
 
 namespace pexlo::engine::report {
+
+using namespace probe;
 
 namespace {
 

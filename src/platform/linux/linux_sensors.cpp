@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/linux/linux_metrics.h"
+#include "platform/text.h"
 
 namespace pexlo::platform {
 namespace {
@@ -11,17 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string trimmed(MetricResult<std::string> text) {
-    if (!text) return {};
-    auto& s = text.figure;
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
-    s.erase(0, std::min(s.find_first_not_of(" \t"), s.size()));
-    return s;
-}
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
+    return text ? trim(text.figure) : std::string();
 }
 
 // A missing file is NotPresent; an unreadable one, or one without a number, Failed.

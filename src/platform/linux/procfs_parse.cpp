@@ -1,9 +1,10 @@
 #include "platform/linux/procfs_parse.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <set>
+
+#include "platform/text.h"
 
 namespace pexlo::platform::procfs {
 namespace {
@@ -30,22 +31,6 @@ std::vector<std::string_view> words_of(std::string_view line) {
         if (i > start) words.push_back(line.substr(start, i - start));
     }
     return words;
-}
-
-template <typename Number>
-std::optional<Number> number_of(std::string_view word) {
-    Number value{};
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
-    return value;
-}
-
-std::string_view trim_view(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 double one_decimal(double value) {
@@ -97,7 +82,7 @@ ProcStat parse_proc_stat(std::string_view text) {
                                        &times.guest,  &times.guest_nice};
             bool ok = words.size() >= 5;
             for (std::size_t i = 1; ok && i < words.size() && i <= std::size(fields); ++i) {
-                const auto value = number_of<std::uint64_t>(words[i]);
+                const auto value = parse_integer<std::uint64_t>(words[i]);
                 if (!value)
                     ok = false;
                 else
@@ -106,10 +91,10 @@ ProcStat parse_proc_stat(std::string_view text) {
             if (!ok) continue;
             if (words[0] == "cpu")
                 stat.all = times;
-            else if (number_of<int>(words[0].substr(3)))
+            else if (parse_integer<int>(words[0].substr(3)))
                 stat.cores.push_back(times);
         } else if (words[0] == "btime" && words.size() >= 2) {
-            if (const auto value = number_of<std::uint64_t>(words[1]))
+            if (const auto value = parse_integer<std::uint64_t>(words[1]))
                 stat.boot_time = static_cast<double>(*value);
         }
     }
@@ -131,7 +116,7 @@ std::vector<std::pair<std::string, std::uint64_t>> parse_meminfo(std::string_vie
         if (colon == std::string_view::npos) continue;
         const auto words = words_of(line.substr(colon + 1));
         if (words.empty()) continue;
-        const auto value = number_of<std::uint64_t>(words[0]);
+        const auto value = parse_integer<std::uint64_t>(words[0]);
         if (!value) continue;
         const bool kilobytes = words.size() >= 2 && words[1] == "kB";
         values.emplace_back(std::string(line.substr(0, colon)), kilobytes ? *value * 1024 : *value);
@@ -211,7 +196,7 @@ std::optional<NetIoCounters> parse_net_dev(std::string_view text) {
         std::uint64_t f[16];
         bool ok = true;
         for (int i = 0; i < 16 && ok; ++i) {
-            const auto value = number_of<std::uint64_t>(words[static_cast<std::size_t>(i)]);
+            const auto value = parse_integer<std::uint64_t>(words[static_cast<std::size_t>(i)]);
             ok = value.has_value();
             f[i] = value.value_or(0);
         }
@@ -247,11 +232,7 @@ CpuInfo parse_cpuinfo(std::string_view text) {
         } else if (key == "core id") {
             cores.emplace(physical_id, std::string(value));
         } else if (key == "cpu MHz") {
-            // from_chars for double is not in every standard library in use; stod does the job.
-            try {
-                info.mhz.push_back(std::stod(std::string(value)));
-            } catch (const std::exception&) {
-            }
+            if (const auto mhz = parse_number(value)) info.mhz.push_back(*mhz);
         }
     }
     info.physical = static_cast<int>(cores.size());
@@ -282,11 +263,11 @@ std::optional<PidStat> parse_pid_stat(std::string_view text) {
     };
     if (words.size() < 22 || field(3).size() != 1) return std::nullopt;
     stat.state = field(3)[0];
-    const auto utime = number_of<std::uint64_t>(field(14));
-    const auto stime = number_of<std::uint64_t>(field(15));
-    const auto threads = number_of<int>(field(20));
-    const auto start = number_of<std::uint64_t>(field(22));
-    const auto rss = number_of<std::int64_t>(field(24));
+    const auto utime = parse_integer<std::uint64_t>(field(14));
+    const auto stime = parse_integer<std::uint64_t>(field(15));
+    const auto threads = parse_integer<int>(field(20));
+    const auto start = parse_integer<std::uint64_t>(field(22));
+    const auto rss = parse_integer<std::int64_t>(field(24));
     if (!utime || !stime || !start) return std::nullopt;
     stat.utime = *utime;
     stat.stime = *stime;

@@ -1,10 +1,10 @@
 #include "platform/replay/replay_host.h"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 #include "platform/files.h"
+#include "platform/text.h"
 #include "platform/text_decoding.h"
 
 namespace pexlo::platform {
@@ -39,7 +39,8 @@ std::string base64_decode(std::string_view text) {
     return out;
 }
 
-std::string text_of(const json& value) {
+// A recorded output: one text, or a list of lines joined with "\r\n".
+std::string recorded_output(const json& value) {
     if (value.is_array()) {
         std::string joined;
         for (std::size_t i = 0; i < value.size(); ++i) {
@@ -67,12 +68,6 @@ bool matches(const json& entry, const ProcessRequest& request, const std::string
         return true;
     }
     return false;
-}
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 // The class name after FROM in a WQL query.
@@ -204,7 +199,7 @@ ProcessResult ReplayHost::run(const ProcessRequest& request) {
     }
     const std::string out_bytes = answer->contains("stdout_base64")
                                       ? base64_decode(answer->at("stdout_base64").get<std::string>())
-                                      : text_of(answer->value("stdout", json()));
+                                      : recorded_output(answer->value("stdout", json()));
     auto out = decode_portable(out_bytes, request.decoding, request.errors);
     if (!out) {
         result.status = ProcessStatus::DecodeFailed;
@@ -214,7 +209,7 @@ ProcessResult ReplayHost::run(const ProcessRequest& request) {
     result.status = ProcessStatus::Exited;
     result.exit_code = answer->value("exit_code", 0);
     result.out = std::move(*out);
-    result.err = text_of(answer->value("stderr", json()));
+    result.err = recorded_output(answer->value("stderr", json()));
     return result;
 }
 

@@ -1,8 +1,9 @@
 #include "platform/replay/replay_metrics.h"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
+
+#include "platform/text.h"
 
 namespace pexlo::platform {
 namespace {
@@ -11,9 +12,7 @@ using json = nlohmann::ordered_json;
 
 std::string folded(std::string path) {
     while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
-    std::transform(path.begin(), path.end(), path.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return path;
+    return lower(path);
 }
 
 std::optional<double> optional_number(const json& record, const char* key) {

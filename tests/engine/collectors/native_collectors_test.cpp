@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "engine/capabilities.h"
 #include "engine/collectors/collectors.h"
 #include "engine/collectors/hardware_diagnostics.h"
 #include "platform/host.h"
 #include "platform/output.h"
+#include "probe/capabilities.h"
 
 namespace pexlo::engine {
 namespace {
@@ -20,7 +20,7 @@ using ::testing::MatchesRegex;
 class NativeCollectors : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!IS_LINUX()) GTEST_SKIP() << "the native collectors are checked on Linux";
+        if (!probe::IS_LINUX()) GTEST_SKIP() << "the native collectors are checked on Linux";
     }
     platform::OutputCapture quiet_;
 };
