@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QThread>
 
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
 namespace pexlo::ui {
 

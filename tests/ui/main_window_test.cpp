@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "ui/style.h"
-#include "ui/widgets.h"
+#include "ui/window/style.h"
+#include "ui/window/widgets.h"
 #include "window_fixture.h"
 
 namespace pexlo::ui::testing {

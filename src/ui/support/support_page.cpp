@@ -1,6 +1,6 @@
 // The Customer Support page.
-#include "ui/main_window.h"
-#include "ui/placeholder_page.h"
+#include "ui/window/main_window.h"
+#include "ui/window/placeholder_page.h"
 
 namespace pexlo::ui {
 

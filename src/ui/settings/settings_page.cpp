@@ -1,6 +1,6 @@
 // The Settings page and the first-run report-sharing question.
-#include "ui/main_window.h"
-#include "ui/placeholder_page.h"
+#include "ui/window/main_window.h"
+#include "ui/window/placeholder_page.h"
 
 namespace pexlo::ui {
 

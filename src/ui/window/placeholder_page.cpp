@@ -1,12 +1,12 @@
-#include "ui/placeholder_page.h"
+#include "ui/window/placeholder_page.h"
 
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "ui/style.h"
-#include "ui/widgets.h"
+#include "ui/window/style.h"
+#include "ui/window/widgets.h"
 
 namespace pexlo::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/scenario_cards.h"
+#include "ui/diagnosis/scenario_cards.h"
 
 namespace pexlo::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/engine_environment.h"
+#include "ui/tasks/engine_environment.h"
 
 #include "app/paths.h"
 #include "app/settings.h"

@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "platform/output.h"
-#include "ui/main_window.h"
-#include "ui/scan_progress.h"
+#include "ui/window/main_window.h"
+#include "ui/tasks/scan_progress.h"
 
 namespace pexlo::ui {
 

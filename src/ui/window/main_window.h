@@ -17,8 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ui/background_task.h"
-#include "ui/scan_worker.h"
+#include "ui/tasks/background_task.h"
+#include "ui/tasks/scan_worker.h"
 
 class QFrame;
 class QLabel;

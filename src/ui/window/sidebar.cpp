@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 
 #include "app/paths.h"
-#include "ui/main_window.h"
-#include "ui/style.h"
-#include "ui/widgets.h"
+#include "ui/window/main_window.h"
+#include "ui/window/style.h"
+#include "ui/window/widgets.h"
 
 namespace pexlo::ui {
 

@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/main_window.h"
-#include "ui/scenario_cards.h"
-#include "ui/style.h"
-#include "ui/widgets.h"
+#include "ui/window/main_window.h"
+#include "ui/diagnosis/scenario_cards.h"
+#include "ui/window/style.h"
+#include "ui/window/widgets.h"
 
 namespace pexlo::ui {
 

@@ -1,5 +1,5 @@
 // Diagnosis of one problem scenario, started by the scenario cards.
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
 namespace pexlo::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -13,8 +13,8 @@
 #include <filesystem>
 
 #include "history/history.h"
-#include "ui/style.h"
-#include "ui/widgets.h"
+#include "ui/window/style.h"
+#include "ui/window/widgets.h"
 
 namespace pexlo::ui {
 

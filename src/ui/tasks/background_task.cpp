@@ -1,4 +1,4 @@
-#include "ui/background_task.h"
+#include "ui/tasks/background_task.h"
 
 #include <cstdio>
 #include <exception>

@@ -2,8 +2,8 @@
 #include <QFrame>
 #include <QPushButton>
 
-#include "ui/main_window.h"
-#include "ui/widgets.h"
+#include "ui/window/main_window.h"
+#include "ui/window/widgets.h"
 
 namespace pexlo::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/scan_worker.h"
+#include "ui/tasks/scan_worker.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,7 +11,7 @@
 
 #include "app/paths.h"
 #include "app/settings.h"
-#include "ui/engine_environment.h"
+#include "ui/tasks/engine_environment.h"
 
 namespace pexlo::ui {
 
