@@ -1,14 +1,15 @@
 // The Settings page and the first-run report-sharing question.
+#include "ui/settings/settings_page.h"
+
 #include "ui/window/main_window.h"
 #include "ui/window/placeholder_page.h"
 
 namespace pexlo::ui {
 
-QWidget* VorquilUi::build_settings_page() {
-    return make_placeholder_page(
-        QStringLiteral("Settings"),
-        QStringLiteral("Preferences cannot be changed in this version yet. Reports are "
-                       "not shared with VORQUIL."));
+SettingsPage::SettingsPage(VorquilUi& owner) : Page(owner) {
+    fill_placeholder_page(*this, QStringLiteral("Settings"),
+                          QStringLiteral("Preferences cannot be changed in this version yet. Reports are "
+                                         "not shared with VORQUIL."));
 }
 
 void VorquilUi::ask_report_sharing_consent() {

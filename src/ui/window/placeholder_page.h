@@ -1,4 +1,4 @@
-// A page whose content a later version provides: its heading and a short note.
+// The content of a page that a later version fills: its heading and a short note.
 #pragma once
 
 #include <QString>
@@ -7,6 +7,7 @@ class QWidget;
 
 namespace pexlo::ui {
 
-QWidget* make_placeholder_page(const QString& heading, const QString& note);
+// Lays out the heading and a panel with the note on the page.
+void fill_placeholder_page(QWidget& page, const QString& heading, const QString& note);
 
 }  // namespace pexlo::ui
