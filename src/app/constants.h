@@ -7,7 +7,6 @@ namespace pexlo::app {
 
 inline constexpr std::string_view APP_NAME = "VORQUIL PEXLO";
 inline constexpr std::string_view APP_VERSION = "1.0.0";
-inline constexpr std::string_view WINDOW_TITLE = "VORQUIL - System Diagnosis";
 
 // The maker's pages, all on the web host chosen at build time (cache setting PEXLO_WEB_HOST).
 extern const std::string_view WEB_HOST;

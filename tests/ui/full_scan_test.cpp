@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ui/diagnosis/diagnosis_page.h"
 #include "window_fixture.h"
 
 namespace pexlo::ui::testing {
@@ -27,8 +28,8 @@ class FullScanTest : public WindowTest {
     VorquilUi& start_scan(const std::string& script) {
         auto& window = make_window();
         window.show();
-        window.engine_command = shell_engine(script);
-        window.oneclick_btn->click();
+        window.main_widget()->set_engine_command(shell_engine(script));
+        window.main_widget()->oneclick_btn()->click();
         return window;
     }
 
@@ -41,17 +42,21 @@ class FullScanTest : public WindowTest {
 
     static bool wait_until_idle(VorquilUi& window, int ms = 10000) {
         return QTest::qWaitFor(
-            [&] { return !window.scan_active && window.worker_thread && window.worker_thread->isFinished(); },
+            [&] {
+                const QThread* thread = window.main_widget()->worker_thread();
+                return !window.scan_active() && thread != nullptr && thread->isFinished();
+            },
             ms);
     }
 };
 
 TEST_F(FullScanTest, ShowsTheEnginesProgressWhileItRuns) {
     auto& window = start_scan("sleep 30");
-    EXPECT_TRUE(window.scan_active);
-    EXPECT_FALSE(window.oneclick_btn->isEnabled());
-    EXPECT_TRUE(window.progress_bar->isVisible());
-    EXPECT_EQ(window.progress_label->text(), "Starting scan...");
+    auto& page = *window.main_widget();
+    EXPECT_TRUE(window.scan_active());
+    EXPECT_FALSE(page.oneclick_btn()->isEnabled());
+    EXPECT_TRUE(page.progress_bar()->isVisible());
+    EXPECT_EQ(page.progress_label()->text(), "Starting scan...");
 
     struct Case {
         const char* file;
@@ -67,14 +72,14 @@ TEST_F(FullScanTest, ShowsTheEnginesProgressWhileItRuns) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         std::ofstream(data_ / "scan_progress.txt", std::ios::trunc) << c.file;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.progress_label->text() == c.label; }, 3000))
-            << window.progress_label->text().toStdString();
-        EXPECT_EQ(window.progress_bar->value(), c.value);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.progress_label()->text() == c.label; }, 3000))
+            << page.progress_label()->text().toStdString();
+        EXPECT_EQ(page.progress_bar()->value(), c.value);
     }
-    window.worker->kill_child();
+    page.worker()->kill_child();
     ASSERT_TRUE(wait_until_idle(window));
-    EXPECT_FALSE(window.progress_bar->isVisible());
-    EXPECT_FALSE(window.progress_label->isVisible());
+    EXPECT_FALSE(page.progress_bar()->isVisible());
+    EXPECT_FALSE(page.progress_label()->isVisible());
 }
 
 TEST_F(FullScanTest, AnOldProgressFileIsRemovedBeforeTheStart) {
@@ -82,8 +87,8 @@ TEST_F(FullScanTest, AnOldProgressFileIsRemovedBeforeTheStart) {
     auto& window = start_scan("sleep 30");
     EXPECT_FALSE(std::filesystem::exists(data_ / "scan_progress.txt"));
     QTest::qWait(400);
-    EXPECT_EQ(window.progress_label->text(), "Starting scan...");
-    window.worker->kill_child();
+    EXPECT_EQ(window.main_widget()->progress_label()->text(), "Starting scan...");
+    window.main_widget()->worker()->kill_child();
     ASSERT_TRUE(wait_until_idle(window));
 }
 
@@ -97,7 +102,7 @@ TEST_F(FullScanTest, EngineExitingWithAUsageErrorFailsWithItsLastErrorLine) {
     EXPECT_EQ(boxes_[0].text,
               "The full system scan did not complete successfully.\n\npexlo: error: unrecognized arguments: "
               "--bogus");
-    EXPECT_TRUE(window.oneclick_btn->isEnabled());
+    EXPECT_TRUE(window.main_widget()->oneclick_btn()->isEnabled());
 
     const auto entries = history();
     ASSERT_EQ(entries.size(), 1u);
@@ -134,8 +139,8 @@ TEST_F(FullScanTest, EngineThatWritesNoReportFails) {
     EXPECT_EQ(history()[0]["status"], "Failed");
 
     // A second scan replaces the first one's worker and thread.
-    QPointer<QThread> first_thread = window.worker_thread;
-    window.oneclick_btn->click();
+    QPointer<QThread> first_thread = window.main_widget()->worker_thread();
+    window.main_widget()->oneclick_btn()->click();
     ASSERT_TRUE(wait_until_idle(window));
     EXPECT_EQ(first_thread, nullptr) << "the finished scan's thread is released";
     EXPECT_EQ(history().size(), 2u);
@@ -155,12 +160,12 @@ TEST_F(FullScanTest, RealScanThroughTheBuiltEngineIsRecordedAsCompleted) {
 
     auto& window = make_window();
     window.show();
-    window.engine_command = [](const std::vector<std::string>& args) {
+    window.main_widget()->set_engine_command([](const std::vector<std::string>& args) {
         std::vector<std::string> command = {PEXLO_BINARY, "--scan-engine"};
         command.insert(command.end(), args.begin(), args.end());
         return command;
-    };
-    window.oneclick_btn->click();
+    });
+    window.main_widget()->oneclick_btn()->click();
     ASSERT_TRUE(wait_until_idle(window, 280000));
     EXPECT_TRUE(boxes_.empty()) << boxes_.front().text.toStdString();
 
@@ -175,13 +180,14 @@ TEST_F(FullScanTest, RealScanThroughTheBuiltEngineIsRecordedAsCompleted) {
     EXPECT_EQ(report.rfind((std::filesystem::path("reports") / "PEXLO_").string(), 0), 0u) << report;
     EXPECT_TRUE(std::filesystem::is_regular_file(data_ / report));
     EXPECT_EQ(entries[0]["file_size"].get<std::uintmax_t>(), std::filesystem::file_size(data_ / report));
-    EXPECT_FALSE(window.progress_bar->isVisible());
-    EXPECT_TRUE(window.oneclick_btn->isEnabled());
+    EXPECT_FALSE(window.main_widget()->progress_bar()->isVisible());
+    EXPECT_TRUE(window.main_widget()->oneclick_btn()->isEnabled());
 }
 
 TEST_F(FullScanTest, ClosingDuringTheScanAsksAndYesKillsTheEngineChild) {
     auto& window = start_scan("echo $$ > engine.pid; exec sleep 60");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.worker && window.worker->child_running(); }, 5000));
+    auto& page = *window.main_widget();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.worker() && page.worker()->child_running(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(data_ / "engine.pid"); }, 5000));
     int pid = 0;
     std::ifstream(data_ / "engine.pid") >> pid;
@@ -190,7 +196,7 @@ TEST_F(FullScanTest, ClosingDuringTheScanAsksAndYesKillsTheEngineChild) {
     answer_ = QMessageBox::No;
     EXPECT_FALSE(window.close());
     EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(window.worker->child_running()) << "No leaves the scan running";
+    EXPECT_TRUE(page.worker()->child_running()) << "No leaves the scan running";
     EXPECT_TRUE(exit_codes_.empty());
 
     answer_ = QMessageBox::Yes;
@@ -199,7 +205,7 @@ TEST_F(FullScanTest, ClosingDuringTheScanAsksAndYesKillsTheEngineChild) {
     EXPECT_EQ(boxes_[1].title, "Diagnostic in Progress");
     EXPECT_EQ(exit_codes_, std::vector<int>{0});
     // The child is gone by the time the process would end.
-    EXPECT_TRUE(!window.worker || !window.worker->child_running());
+    EXPECT_TRUE(!page.worker() || !page.worker()->child_running());
     EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)))
         << "engine child " << pid << " still runs";
 }

@@ -7,8 +7,9 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "ui/style.h"
-#include "ui/widgets.h"
+#include "ui/diagnosis/diagnosis_page.h"
+#include "ui/window/style.h"
+#include "ui/window/widgets.h"
 #include "window_fixture.h"
 
 namespace pexlo::ui::testing {
@@ -16,7 +17,7 @@ namespace {
 
 QString selected_item(const VorquilUi& window) {
     QString selected;
-    for (const auto& [label, button] : window.menu_buttons) {
+    for (const auto& [label, button] : window.menu_buttons()) {
         if (button->styleSheet() == menu_item_selected_style()) {
             EXPECT_TRUE(selected.isEmpty()) << "two sidebar items are selected";
             selected = label;
@@ -26,7 +27,7 @@ QString selected_item(const VorquilUi& window) {
 }
 
 QPushButton* menu_item(const VorquilUi& window, const QString& label) {
-    for (const auto& [item_label, button] : window.menu_buttons) {
+    for (const auto& [item_label, button] : window.menu_buttons()) {
         if (item_label == label) return button;
     }
     return nullptr;
@@ -41,16 +42,15 @@ TEST_F(MainWindowTest, StartsOnSystemDiagnosisWithTheSixSidebarItems) {
     EXPECT_TRUE(std::filesystem::is_directory(data_ / "reports"));
 
     QStringList labels;
-    for (const auto& [label, button] : window.menu_buttons) labels << label;
+    for (const auto& [label, button] : window.menu_buttons()) labels << label;
     EXPECT_EQ(labels, QStringList({"🛠️ System Diagnosis", "🔄 System Update", "💻 My VORQUIL Device",
                                    "🗂️ Diagnosis History", "📞 Customer Support", "⚙️ Settings"}));
     EXPECT_EQ(selected_item(window), "🛠️ System Diagnosis");
-    EXPECT_EQ(window.oneclick_btn->text(), "Run Full System Scan");
-    EXPECT_TRUE(window.progress_bar->isHidden());
-    EXPECT_TRUE(window.progress_label->isHidden());
-    for (QWidget* page :
-         {window.update_widget.data(), window.device_widget.data(), window.history_widget.data(),
-          window.support_widget.data(), window.settings_widget.data()}) {
+    EXPECT_EQ(window.main_widget()->oneclick_btn()->text(), "Run Full System Scan");
+    EXPECT_TRUE(window.main_widget()->progress_bar()->isHidden());
+    EXPECT_TRUE(window.main_widget()->progress_label()->isHidden());
+    for (QWidget* page : {window.update_widget(), window.device_widget(), window.history_widget(),
+                          window.support_widget(), window.settings_widget()}) {
         EXPECT_EQ(page, nullptr);
     }
 }
@@ -61,7 +61,7 @@ TEST_F(MainWindowTest, EachPageIsBuiltOnceAndTheSelectionFollowsTheVisiblePage) 
     struct Case {
         QString label;
         QString title;
-        QPointer<QWidget> VorquilUi::*slot;
+        Page* (VorquilUi::*slot)() const;
     };
     const Case cases[] = {
         {"🔄 System Update", "VORQUIL - System Update", &VorquilUi::update_widget},
@@ -70,23 +70,24 @@ TEST_F(MainWindowTest, EachPageIsBuiltOnceAndTheSelectionFollowsTheVisiblePage) 
         {"📞 Customer Support", "VORQUIL - Customer Support", &VorquilUi::support_widget},
         {"⚙️ Settings", "VORQUIL - Settings", &VorquilUi::settings_widget},
     };
-    const int children_before = window.content_container->layout()->count();
+    const int children_before = window.content_container()->layout()->count();
     for (int round = 0; round < 2; ++round) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.label.toStdString());
-            QPointer<QWidget> before = window.*c.slot;
+            QPointer<QWidget> before = (window.*c.slot)();
             menu_item(window, c.label)->click();
-            QWidget* page = window.*c.slot;
+            QWidget* page = (window.*c.slot)();
             ASSERT_NE(page, nullptr);
             if (round == 1) {
                 EXPECT_EQ(page, before.data()) << "the page was built again";
             }
             EXPECT_TRUE(page->isVisible());
-            EXPECT_FALSE(window.main_widget->isVisible());
+            EXPECT_FALSE(window.main_widget()->isVisible());
             EXPECT_EQ(window.windowTitle(), c.title);
             EXPECT_EQ(selected_item(window), c.label);
             for (const auto& other : cases) {
-                if (QWidget* other_page = window.*other.slot; other_page != nullptr && other_page != page) {
+                if (QWidget* other_page = (window.*other.slot)();
+                    other_page != nullptr && other_page != page) {
                     EXPECT_FALSE(other_page->isVisible());
                 }
             }
@@ -96,15 +97,15 @@ TEST_F(MainWindowTest, EachPageIsBuiltOnceAndTheSelectionFollowsTheVisiblePage) 
             EXPECT_TRUE(page->isVisible());
         }
     }
-    EXPECT_EQ(window.content_container->layout()->count(), children_before + 5);
+    EXPECT_EQ(window.content_container()->layout()->count(), children_before + 5);
 
     menu_item(window, "🛠️ System Diagnosis")->click();
-    EXPECT_TRUE(window.main_widget->isVisible());
+    EXPECT_TRUE(window.main_widget()->isVisible());
     EXPECT_EQ(window.windowTitle(), "VORQUIL - System Diagnosis");
     EXPECT_EQ(selected_item(window), "🛠️ System Diagnosis");
     for (const auto& c : cases) {
-        ASSERT_NE(window.*c.slot, nullptr) << "pages stay built";
-        EXPECT_FALSE((window.*c.slot)->isVisible());
+        ASSERT_NE((window.*c.slot)(), nullptr) << "pages stay built";
+        EXPECT_FALSE((window.*c.slot)()->isVisible());
     }
 }
 
@@ -112,10 +113,10 @@ TEST_F(MainWindowTest, SwitchingToSystemDiagnosisFirstBuildsNothing) {
     auto& window = make_window();
     window.show();
     window.show_system_diagnosis();
-    EXPECT_TRUE(window.main_widget->isVisible());
+    EXPECT_TRUE(window.main_widget()->isVisible());
     EXPECT_EQ(window.windowTitle(), "VORQUIL - System Diagnosis");
-    EXPECT_EQ(window.update_widget, nullptr);
-    EXPECT_EQ(window.settings_widget, nullptr);
+    EXPECT_EQ(window.update_widget(), nullptr);
+    EXPECT_EQ(window.settings_widget(), nullptr);
 }
 
 class ConsentProbe : public VorquilUi {
@@ -146,12 +147,12 @@ TEST_F(MainWindowTest, ConsentQuestionComesAbout800msAfterConstructionOnceTheWin
 
 TEST_F(MainWindowTest, ScenarioCardsFillThreeColumnsAndTheSeventhSitsAloneInRowTwo) {
     auto& window = make_window();
-    ASSERT_EQ(window.scenario_buttons.size(), 7u);
-    auto* grid =
-        qobject_cast<QGridLayout*>(window.scenario_buttons[0]->parentWidget()->parentWidget()->layout());
+    const auto& scenario_buttons = window.main_widget()->scenario_buttons();
+    ASSERT_EQ(scenario_buttons.size(), 7u);
+    auto* grid = qobject_cast<QGridLayout*>(scenario_buttons[0]->parentWidget()->parentWidget()->layout());
     ASSERT_NE(grid, nullptr);
     for (int i = 0; i < 7; ++i) {
-        QWidget* card = window.scenario_buttons[static_cast<std::size_t>(i)]->parentWidget();
+        QWidget* card = scenario_buttons[static_cast<std::size_t>(i)]->parentWidget();
         int row = -1, column = -1, row_span = 0, column_span = 0;
         grid->getItemPosition(grid->indexOf(card), &row, &column, &row_span, &column_span);
         EXPECT_EQ(row, i / 3) << "card " << i;
@@ -159,13 +160,13 @@ TEST_F(MainWindowTest, ScenarioCardsFillThreeColumnsAndTheSeventhSitsAloneInRowT
     }
     EXPECT_EQ(grid->itemAtPosition(2, 1), nullptr);
     EXPECT_EQ(grid->itemAtPosition(2, 2), nullptr);
-    const QLabel* third = window.scenario_buttons[2]->parentWidget()->findChild<QLabel*>();
+    const QLabel* third = scenario_buttons[2]->parentWidget()->findChild<QLabel*>();
     EXPECT_EQ(third->text(), "📶 Wireless connectivity pr...");
 }
 
 TEST_F(MainWindowTest, ScenarioButtonPassesTheFullName) {
     auto& window = make_window();
-    window.scenario_buttons[2]->click();
+    window.main_widget()->scenario_buttons()[2]->click();
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].title, "📶 Wireless connectivity problems");
     EXPECT_EQ(boxes_[0].text, "Scenario not implemented yet.");

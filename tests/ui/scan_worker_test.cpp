@@ -1,4 +1,4 @@
-#include "ui/scan_worker.h"
+#include "ui/tasks/scan_worker.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 #include "support/process_tree.h"
 #include "support/temp_dir.h"
-#include "ui/engine_environment.h"
-#include "ui/scan_progress.h"
+#include "ui/tasks/engine_environment.h"
+#include "ui/tasks/scan_progress.h"
 
 namespace pexlo::ui {
 namespace {

@@ -9,6 +9,10 @@
 #include <thread>
 
 #include "platform/output.h"
+#include "ui/device/device_page.h"
+#include "ui/diagnosis/diagnosis_page.h"
+#include "ui/tasks/diagnosis_lock.h"
+#include "ui/update/update_page.h"
 #include "window_fixture.h"
 
 namespace pexlo::ui::testing {
@@ -23,15 +27,15 @@ struct EmptyFailure : std::exception {
 TEST_F(TasksTest, RunAsyncHandsResultsAndProgressBackOnTheInterfaceThread) {
     auto& window = make_window();
     std::vector<std::pair<int, std::string>> progress;
-    std::optional<std::any> done;
+    std::optional<JobResult<std::string>> done;
     QThread* job_thread = nullptr;
     window.run_async(
-        [&](const ProgressFn& report) -> std::any {
+        [&](const ProgressFn& report) {
             job_thread = QThread::currentThread();
             report(40, "half way");
             return std::string("plain value");
         },
-        [&](const std::any& result) {
+        [&](JobResult<std::string> result) {
             EXPECT_EQ(QThread::currentThread(), qApp->thread());
             done = result;
         },
@@ -42,7 +46,8 @@ TEST_F(TasksTest, RunAsyncHandsResultsAndProgressBackOnTheInterfaceThread) {
     EXPECT_EQ(window.running_threads().size(), 1u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, 5000));
     EXPECT_NE(job_thread, qApp->thread());
-    EXPECT_EQ(std::any_cast<std::string>(*done), "plain value") << "any result passes unchanged";
+    EXPECT_EQ(done->value, "plain value") << "the result passes unchanged";
+    EXPECT_EQ(done->error, std::nullopt);
     EXPECT_EQ(progress, (std::vector<std::pair<int, std::string>>{{40, "half way"}}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.running_threads().empty(); }, 5000));
 }
@@ -50,25 +55,25 @@ TEST_F(TasksTest, RunAsyncHandsResultsAndProgressBackOnTheInterfaceThread) {
 TEST_F(TasksTest, FailingJobsBecomeAnErrorRecordThatNamesTheFailure) {
     auto& window = make_window();
     struct Case {
-        JobFn job;
+        Job<TaskResult> job;
         std::string expected;
     };
     const Case cases[] = {
-        {[](const ProgressFn&) -> std::any { throw std::runtime_error("WMI query failed"); },
+        {[](const ProgressFn&) -> TaskResult { throw std::runtime_error("WMI query failed"); },
          "WMI query failed"},
-        {[](const ProgressFn&) -> std::any { throw EmptyFailure(); },
+        {[](const ProgressFn&) -> TaskResult { throw EmptyFailure(); },
          "pexlo::ui::testing::(anonymous namespace)::EmptyFailure"},
-        {[](const ProgressFn&) -> std::any { throw 42; }, "unknown failure"},
+        {[](const ProgressFn&) -> TaskResult { throw 42; }, "unknown failure"},
     };
     for (const auto& c : cases) {
-        std::optional<std::any> done;
-        window.run_async(c.job, [&](const std::any& result) { done = result; });
+        std::optional<JobResult<TaskResult>> done;
+        window.run_async(c.job, [&](JobResult<TaskResult> result) { done = std::move(result); });
         ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, 5000));
-        const auto* record = std::any_cast<TaskResult>(&*done);
-        ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->error, c.expected);
-        EXPECT_TRUE(record->output.empty());
-        EXPECT_FALSE(record->report_file.has_value());
+        EXPECT_FALSE(done->value.has_value());
+        const TaskResult record = as_record(*done);
+        EXPECT_EQ(record.error, c.expected);
+        EXPECT_TRUE(record.output.empty());
+        EXPECT_FALSE(record.report_file.has_value());
     }
 }
 
@@ -78,7 +83,7 @@ TEST_F(TasksTest, ScanTaskHoldsTheLockAndDrivesTheSharedProgressDisplay) {
     std::atomic<bool> release{false};
     std::optional<TaskResult> done;
     window.start_scan_task(
-        [&](const ProgressFn& report) -> std::any {
+        [&](const ProgressFn& report) {
             report(30, "Checking disks...");
             while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             TaskResult result;
@@ -86,36 +91,62 @@ TEST_F(TasksTest, ScanTaskHoldsTheLockAndDrivesTheSharedProgressDisplay) {
             return result;
         },
         [&](const TaskResult& result) {
-            EXPECT_FALSE(window.scan_active) << "unlocked before the result is handled";
+            EXPECT_FALSE(window.scan_active()) << "unlocked before the result is handled";
             done = result;
         },
         "Scanning components...");
-    EXPECT_TRUE(window.scan_active);
-    EXPECT_FALSE(window.oneclick_btn->isEnabled());
-    for (auto* button : window.scenario_buttons) EXPECT_FALSE(button->isEnabled());
-    for (const auto& [label, item] : window.menu_buttons)
+    const auto& page = *window.main_widget();
+    EXPECT_TRUE(window.scan_active());
+    EXPECT_FALSE(page.oneclick_btn()->isEnabled());
+    for (auto* button : page.scenario_buttons()) EXPECT_FALSE(button->isEnabled());
+    for (const auto& [label, item] : window.menu_buttons())
         EXPECT_TRUE(item->isEnabled()) << "pages stay reachable";
-    EXPECT_TRUE(window.progress_bar->isVisible());
-    EXPECT_EQ(window.progress_label->text(), "Scanning components...");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.progress_bar->value() == 30; }, 5000));
-    EXPECT_EQ(window.progress_label->text(), "Checking disks...");
+    EXPECT_TRUE(page.progress_bar()->isVisible());
+    EXPECT_EQ(page.progress_label()->text(), "Scanning components...");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.progress_bar()->value() == 30; }, 5000));
+    EXPECT_EQ(page.progress_label()->text(), "Checking disks...");
 
     release = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, 5000));
     EXPECT_EQ(done->output, "Disk: OK");
-    EXPECT_TRUE(window.oneclick_btn->isEnabled());
-    for (auto* button : window.scenario_buttons) EXPECT_TRUE(button->isEnabled());
-    EXPECT_FALSE(window.progress_bar->isVisible());
-    EXPECT_FALSE(window.progress_label->isVisible());
+    EXPECT_TRUE(page.oneclick_btn()->isEnabled());
+    for (auto* button : page.scenario_buttons()) EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(page.progress_bar()->isVisible());
+    EXPECT_FALSE(page.progress_label()->isVisible());
 }
 
-TEST_F(TasksTest, ScanTaskReportsAResultThatIsNoRecord) {
-    auto& window = make_window();
-    std::optional<TaskResult> done;
-    window.start_scan_task([](const ProgressFn&) -> std::any { return 7; },
-                           [&](const TaskResult& result) { done = result; }, "Working...");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, 5000));
-    EXPECT_EQ(done->error, "Unexpected result from diagnostic");
+// A scan task's job must hand back a record: one that returns anything else is refused by the compiler.
+TEST(ScanTaskJobs, TakeOnlyJobsThatReturnARecord) {
+    static_assert(std::is_constructible_v<Job<TaskResult>, TaskResult (*)(const ProgressFn&)>);
+    static_assert(!std::is_constructible_v<Job<TaskResult>, int (*)(const ProgressFn&)>);
+    static_assert(!std::is_constructible_v<Job<TaskResult>, std::string (*)(const ProgressFn&)>);
+}
+
+TEST_F(TasksTest, TriggersFollowTheLockAndAddedOrDeletedOnesAreHandled) {
+    int refusals = 0;
+    DiagnosisLock lock([&] { ++refusals; });
+    QPushButton early;
+    auto* deleted = new QPushButton;
+    lock.add_trigger(&early);
+    lock.add_trigger(deleted);
+    EXPECT_FALSE(lock.refuse_if_held());
+
+    delete deleted;  // a trigger that is gone is skipped
+    lock.set_controls_enabled(false);
+    EXPECT_TRUE(lock.held());
+    EXPECT_FALSE(early.isEnabled());
+    QPushButton late;
+    lock.add_trigger(&late);
+    EXPECT_FALSE(late.isEnabled()) << "a trigger added while a diagnosis runs starts disabled";
+    EXPECT_TRUE(lock.refuse_if_held());
+    EXPECT_EQ(refusals, 1);
+
+    lock.set_controls_enabled(true);
+    EXPECT_FALSE(lock.held());
+    EXPECT_TRUE(early.isEnabled());
+    EXPECT_TRUE(late.isEnabled());
+    EXPECT_FALSE(lock.refuse_if_held());
+    EXPECT_EQ(refusals, 1);
 }
 
 TEST_F(TasksTest, SecondDiagnosisWhileOneRunsIsRefusedAndChangesNothing) {
@@ -124,7 +155,7 @@ TEST_F(TasksTest, SecondDiagnosisWhileOneRunsIsRefusedAndChangesNothing) {
     std::atomic<bool> release{false};
     int first_done = 0;
     window.start_scan_task(
-        [&](const ProgressFn&) -> std::any {
+        [&](const ProgressFn&) {
             while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return TaskResult{};
         },
@@ -133,7 +164,7 @@ TEST_F(TasksTest, SecondDiagnosisWhileOneRunsIsRefusedAndChangesNothing) {
 
     bool second_ran = false;
     window.start_scan_task(
-        [&](const ProgressFn&) -> std::any {
+        [&](const ProgressFn&) {
             second_ran = true;
             return TaskResult{};
         },
@@ -145,10 +176,10 @@ TEST_F(TasksTest, SecondDiagnosisWhileOneRunsIsRefusedAndChangesNothing) {
         EXPECT_EQ(box.title, "Scan in Progress");
         EXPECT_EQ(box.text, "Another diagnostic is still running. Please wait for it to finish.");
     }
-    EXPECT_EQ(window.progress_label->text(), "First diagnosis...");
+    EXPECT_EQ(window.main_widget()->progress_label()->text(), "First diagnosis...");
     EXPECT_EQ(window.running_threads(), threads_before);
-    EXPECT_EQ(window.worker, nullptr) << "no engine child was started";
-    EXPECT_TRUE(window.scan_active);
+    EXPECT_EQ(window.main_widget()->worker(), nullptr) << "no engine child was started";
+    EXPECT_TRUE(window.scan_active());
 
     release = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return first_done == 1; }, 5000));
@@ -175,14 +206,15 @@ TEST_F(TasksTest, CapturingJobsAndPrintingThreadsNeverMixTheirLines) {
     }
     for (int j = 0; j < kJobs; ++j) {
         window.run_async(
-            [j](const ProgressFn&) -> std::any {
+            [j](const ProgressFn&) {
                 platform::OutputCapture capture;
                 for (int i = 0; i < kLines; ++i)
                     platform::say("job " + std::to_string(j) + " line " + std::to_string(i));
                 return capture.text();
             },
-            [&captured, j](const std::any& result) {
-                captured[static_cast<std::size_t>(j)] = std::any_cast<std::string>(result);
+            [&captured, j](JobResult<std::string> result) {
+                captured[static_cast<std::size_t>(j)] =
+                    result.value ? *result.value : "job failed: " + result.error.value_or("");
             });
     }
     for (auto& printer : printers) printer.join();
@@ -234,7 +266,8 @@ TEST_F(TasksTest, ClosingWhileOnlyBackgroundCollectionRunsEndsAtOnceWithoutAskin
     auto& window = make_window();
     window.show();
     ThreadHolder device;
-    window.device_worker_thread = device.get();
+    window.show_my_vorquil_device();
+    window.page<DevicePage>()->track_thread(device.get(), Page::OnClose::EndAtOnce);
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(boxes_.empty());
     EXPECT_EQ(exit_codes_, std::vector<int>{0});
@@ -244,7 +277,8 @@ TEST_F(TasksTest, ClosingDuringAnUpdateScanAsksAndNoKeepsTheWindowOpen) {
     auto& window = make_window();
     window.show();
     ThreadHolder update;
-    window.update_worker_thread = update.get();
+    window.show_system_update();
+    window.page<UpdatePage>()->track_thread(update.get(), Page::OnClose::Ask);
     answer_ = QMessageBox::No;
     EXPECT_FALSE(window.close());
     ASSERT_EQ(boxes_.size(), 1u);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
 namespace pexlo::ui::testing {
 

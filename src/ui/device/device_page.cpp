@@ -1,17 +1,17 @@
 // The My VORQUIL Device page.
-#include "ui/main_window.h"
-#include "ui/placeholder_page.h"
+#include "ui/device/device_page.h"
+
+#include "ui/window/placeholder_page.h"
 
 namespace pexlo::ui {
 
-QWidget* VorquilUi::build_device_page() {
-    return make_placeholder_page(
-        QStringLiteral("My VORQUIL Device"),
-        QStringLiteral("The device's identity, specifications and live load figures are "
-                       "not available in this version yet."));
+DevicePage::DevicePage(VorquilUi& owner) : Page(owner) {
+    fill_placeholder_page(*this, QStringLiteral("My VORQUIL Device"),
+                          QStringLiteral("The device's identity, specifications and live load figures are "
+                                         "not available in this version yet."));
 }
 
-void VorquilUi::refresh_device_live_tiles() {
+void DevicePage::refresh_live_tiles() {
     // The page has no live tiles yet.
 }
 

@@ -1,17 +1,17 @@
 // The Diagnosis History page.
-#include "ui/main_window.h"
-#include "ui/placeholder_page.h"
+#include "ui/history/history_page.h"
+
+#include "ui/window/placeholder_page.h"
 
 namespace pexlo::ui {
 
-QWidget* VorquilUi::build_history_page() {
-    return make_placeholder_page(
-        QStringLiteral("Diagnosis History"),
-        QStringLiteral("The list of past diagnoses is not available in this version yet. "
-                       "Reports are kept in the reports folder of the data folder."));
+HistoryPage::HistoryPage(VorquilUi& owner) : Page(owner) {
+    fill_placeholder_page(*this, QStringLiteral("Diagnosis History"),
+                          QStringLiteral("The list of past diagnoses is not available in this version yet. "
+                                         "Reports are kept in the reports folder of the data folder."));
 }
 
-void VorquilUi::load_diagnosis_history() {
+void HistoryPage::load_diagnosis_history() {
     // The page has no list yet.
 }
 

@@ -1,14 +1,14 @@
 // The Customer Support page.
-#include "ui/main_window.h"
-#include "ui/placeholder_page.h"
+#include "ui/support/support_page.h"
+
+#include "ui/window/placeholder_page.h"
 
 namespace pexlo::ui {
 
-QWidget* VorquilUi::build_support_page() {
-    return make_placeholder_page(
-        QStringLiteral("Customer Support"),
-        QStringLiteral("Links to VORQUIL support, drivers and warranty details for this "
-                       "device are not available in this version yet."));
+SupportPage::SupportPage(VorquilUi& owner) : Page(owner) {
+    fill_placeholder_page(*this, QStringLiteral("Customer Support"),
+                          QStringLiteral("Links to VORQUIL support, drivers and warranty details for this "
+                                         "device are not available in this version yet."));
 }
 
 }  // namespace pexlo::ui

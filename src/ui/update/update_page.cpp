@@ -1,13 +1,14 @@
 // The System Update page.
-#include "ui/main_window.h"
-#include "ui/placeholder_page.h"
+#include "ui/update/update_page.h"
+
+#include "ui/window/placeholder_page.h"
 
 namespace pexlo::ui {
 
-QWidget* VorquilUi::build_system_update_page() {
-    return make_placeholder_page(QStringLiteral("System Update"),
-                                 QStringLiteral("Scanning for Windows, driver and software updates is not "
-                                                "available in this version yet."));
+UpdatePage::UpdatePage(VorquilUi& owner) : Page(owner) {
+    fill_placeholder_page(*this, QStringLiteral("System Update"),
+                          QStringLiteral("Scanning for Windows, driver and software updates is not "
+                                         "available in this version yet."));
 }
 
 }  // namespace pexlo::ui

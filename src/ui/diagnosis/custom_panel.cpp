@@ -2,12 +2,12 @@
 #include <QFrame>
 #include <QPushButton>
 
-#include "ui/main_window.h"
-#include "ui/widgets.h"
+#include "ui/diagnosis/diagnosis_page.h"
+#include "ui/window/widgets.h"
 
 namespace pexlo::ui {
 
-QWidget* VorquilUi::make_custom_panel() {
+QWidget* DiagnosisPage::make_custom_panel() {
     auto [panel, button] = make_panel_with_button(
         QStringLiteral("Customized diagnosis"),
         QStringLiteral("Checks of single components are not available in this version yet. "

@@ -3,7 +3,6 @@
 
 #include <QObject>
 #include <QString>
-#include <any>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,23 +26,24 @@ struct TaskResult {
 
 // Called by a job with a percentage (0-100) and a step message.
 using ProgressFn = std::function<void(int, const std::string&)>;
-// A job: any result value travels back unchanged; TaskResult is what diagnostic jobs return.
-using JobFn = std::function<std::any(const ProgressFn&)>;
+// What a task runs; it keeps its own result (see Job in jobs.h) and fails by throwing.
+using TaskBody = std::function<void(const ProgressFn&)>;
 
 class BackgroundTask : public QObject {
     Q_OBJECT
   public:
-    explicit BackgroundTask(JobFn job, QObject* parent = nullptr);
+    explicit BackgroundTask(TaskBody job, QObject* parent = nullptr);
 
     // Runs the job on the calling (worker) thread and emits finished exactly once.
     void run();
 
   signals:
     void progress(int percentage, const QString& message);
-    void finished(const std::any& result);
+    // The failure's text, or nothing when the job ended normally.
+    void finished(const std::optional<std::string>& failure);
 
   private:
-    JobFn job_;
+    TaskBody job_;
 };
 
 }  // namespace pexlo::ui

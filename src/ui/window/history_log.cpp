@@ -1,6 +1,6 @@
 // The window's history operations delegate to the history store.
 #include "history/history.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
 namespace pexlo::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/widgets.h"
+#include "ui/window/widgets.h"
 
 #include <QAbstractButton>
 #include <QFont>
@@ -11,7 +11,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "ui/style.h"
+#include "ui/window/style.h"
 
 namespace pexlo::ui {
 

@@ -1,4 +1,4 @@
-// The fixed sidebar: brand row, divider and the six page items.
+// The fixed sidebar: brand row, divider and one item per row of the page table.
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -7,9 +7,10 @@
 #include <QVBoxLayout>
 
 #include "app/paths.h"
-#include "ui/main_window.h"
-#include "ui/style.h"
-#include "ui/widgets.h"
+#include "ui/window/main_window.h"
+#include "ui/window/page_table.h"
+#include "ui/window/style.h"
+#include "ui/window/widgets.h"
 
 namespace pexlo::ui {
 
@@ -62,22 +63,16 @@ QFrame* VorquilUi::create_sidebar() {
     column->addLayout(brand);
     column->addWidget(divider(14));
 
-    const std::pair<QString, void (VorquilUi::*)()> items[] = {
-        {QStringLiteral("🛠️ System Diagnosis"), &VorquilUi::show_system_diagnosis},
-        {QStringLiteral("🔄 System Update"), &VorquilUi::show_system_update},
-        {QStringLiteral("💻 My VORQUIL Device"), &VorquilUi::show_my_vorquil_device},
-        {QStringLiteral("🗂️ Diagnosis History"), &VorquilUi::show_diagnosis_history},
-        {QStringLiteral("📞 Customer Support"), &VorquilUi::show_customer_support},
-        {QStringLiteral("⚙️ Settings"), &VorquilUi::show_settings},
-    };
-    menu_buttons.clear();
-    for (const auto& [label, show] : items) {
+    menu_buttons_.clear();
+    const auto& rows = page_table();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const QString label = rows[row].label();
         auto* item = new QPushButton(label);
         item->setCursor(Qt::PointingHandCursor);
-        item->setStyleSheet(menu_buttons.empty() ? menu_item_selected_style() : menu_item_style());
-        connect(item, &QPushButton::clicked, this, show);
+        item->setStyleSheet(menu_buttons_.empty() ? menu_item_selected_style() : menu_item_style());
+        connect(item, &QPushButton::clicked, this, [this, row] { show_page(row); });
         column->addWidget(item);
-        menu_buttons.emplace_back(label, item);
+        menu_buttons_.emplace_back(label, item);
     }
     column->addStretch();
     column->addWidget(divider(10));

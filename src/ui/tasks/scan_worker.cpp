@@ -1,4 +1,4 @@
-#include "ui/scan_worker.h"
+#include "ui/tasks/scan_worker.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -9,7 +9,7 @@
 #include "app/settings.h"
 #include "platform/host.h"
 #include "platform/text.h"
-#include "ui/engine_environment.h"
+#include "ui/tasks/engine_environment.h"
 
 namespace pexlo::ui {
 

@@ -1,5 +1,7 @@
 // The System Diagnosis page: one-click panel, progress display, customized diagnosis panel and the
 // seven scenario cards.
+#include "ui/diagnosis/diagnosis_page.h"
+
 #include <QFont>
 #include <QFrame>
 #include <QGridLayout>
@@ -10,16 +12,15 @@
 #include <QVBoxLayout>
 
 #include "app/scenarios.h"
-#include "ui/main_window.h"
-#include "ui/style.h"
-#include "ui/widgets.h"
+#include "ui/window/main_window.h"
+#include "ui/window/style.h"
+#include "ui/window/widgets.h"
 
 namespace pexlo::ui {
 
-QWidget* VorquilUi::build_system_diagnosis_page() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("systemDiagnosisPage"));
-    auto* column = new QVBoxLayout(page);
+DiagnosisPage::DiagnosisPage(VorquilUi& owner) : Page(owner) {
+    setObjectName(QStringLiteral("systemDiagnosisPage"));
+    auto* column = new QVBoxLayout(this);
     column->setContentsMargins(36, 28, 36, 36);
     column->setSpacing(24);
 
@@ -38,28 +39,30 @@ QWidget* VorquilUi::build_system_diagnosis_page() {
             "Run a full test to get a full diagnosis report."),
         QStringLiteral("Run Full System Scan"), true);
     oneclick_panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    oneclick_btn = button;
-    connect(oneclick_btn, &QPushButton::clicked, this, &VorquilUi::run_full_system_scan);
+    oneclick_btn_ = button;
+    connect(oneclick_btn_, &QPushButton::clicked, this, &DiagnosisPage::run_full_system_scan);
+    owner.diagnosis_lock().add_trigger(oneclick_btn_);
     column->addWidget(oneclick_panel);
 
-    progress_label = new QLabel;
-    progress_label->setMinimumHeight(22);
-    progress_label->setStyleSheet(
+    progress_label_ = new QLabel;
+    progress_label_->setMinimumHeight(22);
+    progress_label_->setStyleSheet(
         QStringLiteral("color: #0053b3; font-size: 15px; font-weight: 700; margin-bottom: 2px;"));
-    progress_label->hide();
-    column->addWidget(progress_label);
+    progress_label_->hide();
+    column->addWidget(progress_label_);
 
-    progress_bar = new QProgressBar;
-    progress_bar->setRange(0, 100);
-    progress_bar->setValue(0);
-    progress_bar->setTextVisible(false);
-    progress_bar->setFixedHeight(5);
-    progress_bar->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid #bfcfe7; border-radius: 8px;"
-                                               " background: #eaf3ff; }"
-                                               "QProgressBar::chunk { background: %1; border-radius: 8px; }")
-                                    .arg(BLUE));
-    progress_bar->hide();
-    column->addWidget(progress_bar);
+    progress_bar_ = new QProgressBar;
+    progress_bar_->setRange(0, 100);
+    progress_bar_->setValue(0);
+    progress_bar_->setTextVisible(false);
+    progress_bar_->setFixedHeight(5);
+    progress_bar_->setStyleSheet(
+        QStringLiteral("QProgressBar { border: 1px solid #bfcfe7; border-radius: 8px;"
+                       " background: #eaf3ff; }"
+                       "QProgressBar::chunk { background: %1; border-radius: 8px; }")
+            .arg(BLUE));
+    progress_bar_->hide();
+    column->addWidget(progress_bar_);
 
     column->addWidget(make_custom_panel());
 
@@ -69,10 +72,9 @@ QWidget* VorquilUi::build_system_diagnosis_page() {
     column->addWidget(section);
     column->addWidget(build_scenario_area());
     column->addStretch();
-    return page;
 }
 
-QFrame* VorquilUi::build_scenario_area() {
+QFrame* DiagnosisPage::build_scenario_area() {
     auto* area = new QFrame;
     area->setObjectName(QStringLiteral("scenarioArea"));
     area->setStyleSheet(
@@ -82,7 +84,7 @@ QFrame* VorquilUi::build_scenario_area() {
     grid->setSpacing(16);
 
     for (int column = 0; column < 3; ++column) grid->setColumnStretch(column, 1);
-    scenario_buttons.clear();
+    scenario_buttons_.clear();
     const auto& cards = app::SCENARIOS;
     for (std::size_t i = 0; i < cards.size(); ++i) {
         const app::Scenario& card = cards[i];
@@ -109,9 +111,27 @@ QFrame* VorquilUi::build_scenario_area() {
         make_shadow(frame, 14, 6, QColor(0, 0, 0, 5));
         const int index = static_cast<int>(i);
         grid->addWidget(frame, index / 3, index % 3);
-        scenario_buttons.push_back(checkup);
+        scenario_buttons_.push_back(checkup);
+        owner().diagnosis_lock().add_trigger(checkup);
     }
     return area;
+}
+
+void DiagnosisPage::show_diagnostic_progress(bool show, const QString& message) {
+    if (show) {
+        progress_bar_->setValue(0);
+        progress_bar_->show();
+        progress_label_->setText(message);
+        progress_label_->show();
+    } else {
+        progress_bar_->hide();
+        progress_label_->hide();
+    }
+}
+
+void DiagnosisPage::update_diagnostic_progress(int value, const QString& message) {
+    progress_bar_->setValue(value);
+    if (!message.isEmpty()) progress_label_->setText(message);
 }
 
 }  // namespace pexlo::ui

@@ -10,8 +10,8 @@
 #include "app/desktop_entry.h"
 #include "app/paths.h"
 #include "platform/host.h"
-#include "ui/main_window.h"
-#include "ui/style.h"
+#include "ui/window/main_window.h"
+#include "ui/window/style.h"
 
 namespace pexlo::app {
 

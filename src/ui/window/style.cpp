@@ -1,4 +1,4 @@
-#include "ui/style.h"
+#include "ui/window/style.h"
 
 namespace pexlo::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/background_task.h"
+#include "ui/tasks/background_task.h"
 
 #include <cstdio>
 #include <exception>
@@ -8,30 +8,30 @@
 
 namespace pexlo::ui {
 
-BackgroundTask::BackgroundTask(JobFn job, QObject* parent) : QObject(parent), job_(std::move(job)) {}
+BackgroundTask::BackgroundTask(TaskBody job, QObject* parent) : QObject(parent), job_(std::move(job)) {}
 
 void BackgroundTask::run() {
     // WMI queries off the interface thread need COM on this thread; without it the WMI sections of the
     // job report their own errors.
     auto& host = platform::host();
     const bool com_ready = host.initialize_thread_com();
-    std::any result;
+    std::optional<std::string> failure;
     {
         const ProgressFn report_progress = [this](int percentage, const std::string& message) {
             emit progress(percentage, QString::fromStdString(message));
         };
         try {
-            result = job_(report_progress);
+            job_(report_progress);
         } catch (...) {
             const std::string message =
                 probe::describe_failure(std::current_exception(), {"unknown failure", true});
             std::fprintf(stderr, "Background task failed: %s\n", message.c_str());
-            result = TaskResult::failure(message);
+            failure = message;
         }
     }
     // Whatever the job held (WMI objects included) is gone with its scope; only then is COM released.
     if (com_ready) host.uninitialize_thread_com();
-    emit finished(result);
+    emit finished(failure);
 }
 
 }  // namespace pexlo::ui

@@ -1,4 +1,4 @@
-#include "ui/engine_environment.h"
+#include "ui/tasks/engine_environment.h"
 
 #include "app/engine_protocol.h"
 #include "app/paths.h"

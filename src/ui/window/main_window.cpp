@@ -1,8 +1,7 @@
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QThread>
@@ -13,8 +12,12 @@
 #include <filesystem>
 
 #include "history/history.h"
-#include "ui/style.h"
-#include "ui/widgets.h"
+#include "ui/device/device_page.h"
+#include "ui/diagnosis/diagnosis_page.h"
+#include "ui/history/history_page.h"
+#include "ui/window/page_table.h"
+#include "ui/window/style.h"
+#include "ui/window/widgets.h"
 
 namespace pexlo::ui {
 
@@ -30,17 +33,15 @@ const QString VorquilUi::DEVICE_PRIMARY_BTN = QStringLiteral(
     " font-weight: 600; font-size: 12px; }"
     "QPushButton:hover { background: #003f8a; }");
 
-struct VorquilUi::PageSpec {
-    QString label;
-    QString title;
-    QPointer<QWidget> VorquilUi::*slot;  // nullptr for the System Diagnosis page, built at construction
-    QWidget* (VorquilUi::*build)();
-    int stretch;
-    void (VorquilUi::*on_show)();
-};
-
-VorquilUi::VorquilUi(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QStringLiteral("VORQUIL - System Diagnosis"));
+VorquilUi::VorquilUi(QWidget* parent)
+    : QMainWindow(parent),
+      lock_([this] {
+          show_information(
+              QStringLiteral("Scan in Progress"),
+              QStringLiteral("Another diagnostic is still running. Please wait for it to finish."));
+      }),
+      jobs_(new JobRunner(this)) {
+    setWindowTitle(page_table().front().window_title());
     resize(1360, 840);
     setStyleSheet(QStringLiteral("QMainWindow { background: %1; }").arg(BG));
 
@@ -56,18 +57,18 @@ VorquilUi::VorquilUi(QWidget* parent) : QMainWindow(parent) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(scroll_area_style());
-    content_container = new QWidget;
-    content_container->setObjectName(QStringLiteral("contentContainer"));
-    content_container->setStyleSheet(QStringLiteral("QWidget#contentContainer { background: %1; }").arg(BG));
-    content_layout_ = new QVBoxLayout(content_container);
+    content_container_ = new QWidget;
+    content_container_->setObjectName(QStringLiteral("contentContainer"));
+    content_container_->setStyleSheet(QStringLiteral("QWidget#contentContainer { background: %1; }").arg(BG));
+    content_layout_ = new QVBoxLayout(content_container_);
     content_layout_->setContentsMargins(0, 0, 0, 0);
     content_layout_->setSpacing(0);
-    scroll->setWidget(content_container);
+    scroll->setWidget(content_container_);
     row->addWidget(scroll, 1);
     setCentralWidget(central);
 
-    main_widget = build_system_diagnosis_page();
-    content_layout_->addWidget(main_widget);
+    pages_.resize(page_table().size());
+    build_page(0)->show();
 
     // The question comes up once the window is on screen.
     QTimer::singleShot(800, this, [this] { ask_report_sharing_consent(); });
@@ -75,7 +76,7 @@ VorquilUi::VorquilUi(QWidget* parent) : QMainWindow(parent) {
 
 VorquilUi::~VorquilUi() {
     // Normally the process ends before a worker outlives the window; tests and early exits land here.
-    if (worker) worker->kill_child();
+    for (Page* page : built_pages()) page->stop_child_processes();
     std::vector<QPointer<QThread>> threads;
     for (QThread* thread : running_threads()) threads.emplace_back(thread);
     for (const auto& thread : threads) {
@@ -83,7 +84,6 @@ VorquilUi::~VorquilUi() {
         thread->quit();
         thread->wait();
     }
-    release_scan_worker();
 }
 
 QMessageBox* VorquilUi::create_styled_message_box(QMessageBox::Icon icon, const QString& title,
@@ -121,66 +121,91 @@ void VorquilUi::finish_process(int code) {
     std::_Exit(code);
 }
 
-// --- Page switching ---------------------------------------------------------------------------------
+// --- Pages ------------------------------------------------------------------------------------------
 
-void VorquilUi::show_page(const PageSpec& page) {
-    update_menu_selection(page.label);
-    QWidget* target = main_widget;
-    if (page.slot != nullptr) {
-        QPointer<QWidget>& slot = this->*page.slot;
-        if (!slot) {
-            QWidget* built = (this->*page.build)();
-            content_layout_->addWidget(built, page.stretch);
-            built->hide();
-            slot = built;
-        }
-        target = slot;
+std::size_t VorquilUi::row_of(const app::PageTexts& texts) const {
+    const auto& rows = page_table();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (rows[row].texts.name == texts.name) return row;
     }
-    for (QWidget* other : {main_widget, update_widget.data(), device_widget.data(), history_widget.data(),
-                           support_widget.data(), settings_widget.data()}) {
-        if (other != nullptr && other != target) other->hide();
+    return 0;
+}
+
+Page* VorquilUi::built_page(const app::PageTexts& texts) const {
+    return pages_[row_of(texts)].data();
+}
+
+DiagnosisPage* VorquilUi::main_widget() const {
+    return qobject_cast<DiagnosisPage*>(pages_[0].data());
+}
+
+std::vector<Page*> VorquilUi::built_pages() const {
+    std::vector<Page*> built;
+    for (const QPointer<Page>& page : pages_) {
+        if (page) built.push_back(page.data());
+    }
+    return built;
+}
+
+Page* VorquilUi::build_page(std::size_t row) {
+    const PageRow& spec = page_table()[row];
+    Page* page = spec.make(*this);
+    content_layout_->addWidget(page, spec.stretch);
+    page->hide();
+    pages_[row] = page;
+    return page;
+}
+
+void VorquilUi::show_page(std::size_t row) {
+    update_menu_selection(page_table()[row].label());
+    Page* target = pages_[row] ? pages_[row].data() : build_page(row);
+    for (Page* other : built_pages()) {
+        if (other != target) other->hide();
     }
     target->show();
-    setWindowTitle(page.title);
-    if (page.on_show != nullptr) (this->*page.on_show)();
+    setWindowTitle(page_table()[row].window_title());
+    target->on_shown();
 }
 
 void VorquilUi::show_system_diagnosis() {
-    show_page({QStringLiteral("🛠️ System Diagnosis"), QStringLiteral("VORQUIL - System Diagnosis"),
-               nullptr, nullptr, 0, nullptr});
+    show_page(app::SYSTEM_DIAGNOSIS_PAGE);
 }
-
 void VorquilUi::show_system_update() {
-    show_page({QStringLiteral("🔄 System Update"), QStringLiteral("VORQUIL - System Update"),
-               &VorquilUi::update_widget, &VorquilUi::build_system_update_page, 0, nullptr});
+    show_page(app::SYSTEM_UPDATE_PAGE);
 }
-
 void VorquilUi::show_my_vorquil_device() {
-    show_page({QStringLiteral("💻 My VORQUIL Device"), QStringLiteral("VORQUIL - My Device"),
-               &VorquilUi::device_widget, &VorquilUi::build_device_page, 0,
-               &VorquilUi::refresh_device_live_tiles});
+    show_page(app::MY_DEVICE_PAGE);
 }
-
 void VorquilUi::show_diagnosis_history() {
-    show_page({QStringLiteral("🗂️ Diagnosis History"), QStringLiteral("VORQUIL - Diagnosis History"),
-               &VorquilUi::history_widget, &VorquilUi::build_history_page, 1,
-               &VorquilUi::load_diagnosis_history});
+    show_page(app::DIAGNOSIS_HISTORY_PAGE);
 }
-
 void VorquilUi::show_customer_support() {
-    show_page({QStringLiteral("📞 Customer Support"), QStringLiteral("VORQUIL - Customer Support"),
-               &VorquilUi::support_widget, &VorquilUi::build_support_page, 0, nullptr});
+    show_page(app::CUSTOMER_SUPPORT_PAGE);
 }
-
 void VorquilUi::show_settings() {
-    show_page({QStringLiteral("⚙️ Settings"), QStringLiteral("VORQUIL - Settings"),
-               &VorquilUi::settings_widget, &VorquilUi::build_settings_page, 0, nullptr});
+    show_page(app::SETTINGS_PAGE);
 }
 
 void VorquilUi::update_menu_selection(const QString& label) {
-    for (const auto& [item_label, button] : menu_buttons) {
+    for (const auto& [item_label, button] : menu_buttons_) {
         button->setStyleSheet(item_label == label ? menu_item_selected_style() : menu_item_style());
     }
+}
+
+void VorquilUi::refresh_device_live_tiles() {
+    if (auto* device = page<DevicePage>()) device->refresh_live_tiles();
+}
+
+void VorquilUi::load_diagnosis_history() {
+    if (auto* history = page<HistoryPage>()) history->load_diagnosis_history();
+}
+
+void VorquilUi::run_full_system_scan() {
+    main_widget()->run_full_system_scan();
+}
+
+void VorquilUi::run_scenario_diagnostic(const std::string& key, const QString& name) {
+    main_widget()->run_scenario_diagnostic(key, name);
 }
 
 }  // namespace pexlo::ui

@@ -1,34 +1,35 @@
-// The main window: sidebar, page switching, the System Diagnosis page, the diagnosis lock and the
-// background-task machinery. Every page and diagnosis flow adds its operations to this one class.
+// The main window: sidebar, the pages of the page table, the diagnosis lock and the background jobs.
+// The pages own their widgets and workers; the window keeps the operations other code calls by name
+// and forwards them to the page concerned.
 #pragma once
 
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
-#include <any>
+#include <cstddef>
 #include <functional>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "ui/background_task.h"
-#include "ui/scan_worker.h"
+#include "app/window_texts.h"
+#include "ui/tasks/diagnosis_lock.h"
+#include "ui/tasks/jobs.h"
+#include "ui/window/page.h"
 
 class QFrame;
-class QLabel;
-class QProgressBar;
 class QPushButton;
 class QThread;
-class QTimer;
 class QVBoxLayout;
 
 namespace pexlo::ui {
+
+class DiagnosisPage;
 
 class VorquilUi : public QMainWindow {
     Q_OBJECT
@@ -61,13 +62,6 @@ class VorquilUi : public QMainWindow {
     void show_customer_support();
     void show_settings();
     void update_menu_selection(const QString& label);
-
-    // Page builders: each returns the page widget; switching adds it to the content and hides it.
-    QWidget* build_system_update_page();
-    QWidget* build_device_page();
-    QWidget* build_history_page();
-    QWidget* build_support_page();
-    QWidget* build_settings_page();
     // Work a page does every time it is shown.
     void refresh_device_live_tiles();
     void load_diagnosis_history();
@@ -75,75 +69,82 @@ class VorquilUi : public QMainWindow {
     // The first-run report-sharing question, asked 800 ms after construction.
     virtual void ask_report_sharing_consent();
 
-    // --- System Diagnosis page ---------------------------------------------------------------------
-    QWidget* make_custom_panel();
+    // The widget inside the main scroll area that holds every page.
+    QWidget* content_container() const { return content_container_; }
+    // The System Diagnosis page, built at construction.
+    DiagnosisPage* main_widget() const;
+    // The other pages; null until first shown.
+    Page* update_widget() const { return built_page(app::SYSTEM_UPDATE_PAGE); }
+    Page* device_widget() const { return built_page(app::MY_DEVICE_PAGE); }
+    Page* history_widget() const { return built_page(app::DIAGNOSIS_HISTORY_PAGE); }
+    Page* support_widget() const { return built_page(app::CUSTOMER_SUPPORT_PAGE); }
+    Page* settings_widget() const { return built_page(app::SETTINGS_PAGE); }
+    // The built page of type P, or null.
+    template <typename P>
+    P* page() const {
+        for (const QPointer<Page>& built : pages_) {
+            if (auto* found = qobject_cast<P*>(built.data())) return found;
+        }
+        return nullptr;
+    }
+    // Sidebar item label and its button, in sidebar order.
+    const std::vector<std::pair<QString, QPushButton*>>& menu_buttons() const { return menu_buttons_; }
+
+    // --- Diagnosis flows of the System Diagnosis page -----------------------------------------------
+    void run_full_system_scan();
     void run_scenario_diagnostic(const std::string& key, const QString& name);
 
     // --- Background tasks and the single-diagnosis lock -------------------------------------------
-    void run_async(JobFn fn, std::function<void(const std::any&)> on_done,
-                   std::function<void(int, const std::string&)> on_progress = {});
-    void start_scan_task(JobFn fn, std::function<void(const TaskResult&)> on_done, const QString& message);
+    // Runs fn(progress) on a worker thread; on_done and on_progress are called on the interface thread.
+    template <typename Fn, typename T = std::invoke_result_t<Fn&, const ProgressFn&>>
+    void run_async(Fn fn, std::type_identity_t<std::function<void(JobResult<T>)>> on_done,
+                   std::function<void(int, const std::string&)> on_progress = {}) {
+        jobs_->run(std::move(fn), std::move(on_done), std::move(on_progress));
+    }
+    // A diagnostic job under the lock, driving the page's progress display.
+    void start_scan_task(Job<TaskResult> fn, std::function<void(const TaskResult&)> on_done,
+                         const QString& message);
+    DiagnosisLock& diagnosis_lock() { return lock_; }
     void set_scan_controls_enabled(bool enabled);
     bool scan_is_active();
+    bool scan_active() const { return lock_.held(); }
     void show_diagnostic_progress(bool show = true, const QString& message = {});
     void update_diagnostic_progress(int value, const QString& message = {});
     std::vector<QThread*> running_threads() const;
 
-    // --- Full system scan ----------------------------------------------------------------------------
-    void run_full_system_scan();
-    void update_progress_bar();
-    void on_scan_finished(const ScanRunResult& result);
+    // --- History --------------------------------------------------------------------------------------
     void log_scan_completion(const std::string& scan_type, const std::vector<std::string>& components = {},
                              const std::optional<std::string>& scenario = std::nullopt,
                              const std::optional<std::string>& report_file = std::nullopt);
-
-    // --- History --------------------------------------------------------------------------------------
     void create_diagnosis_log_entry(
         const std::string& scan_type, const std::vector<std::string>& components = {},
         const std::optional<std::string>& report_file = std::nullopt, const std::string& status = "Completed",
         const nlohmann::ordered_json& additional_info = nlohmann::ordered_json::object());
-
-    // --- Window state other parts read and write ---------------------------------------------------
-    QWidget* content_container = nullptr;
-    QWidget* main_widget = nullptr;
-    QPointer<QWidget> update_widget, device_widget, history_widget, support_widget, settings_widget;
-    std::vector<std::pair<QString, QPushButton*>> menu_buttons;  // in sidebar order
-    QPushButton* oneclick_btn = nullptr;
-    QLabel* progress_label = nullptr;
-    QProgressBar* progress_bar = nullptr;
-    std::vector<QPushButton*> scenario_buttons;
-    // Triggers of the customized diagnosis panel; empty until that panel provides them.
-    QPointer<QPushButton> custom_scan_btn, scan_all_btn;
-    std::vector<std::pair<std::string, QPushButton*>> custom_checkboxes;
-
-    bool scan_active = false;
-    QPointer<ScanWorker> worker;
-    QPointer<QThread> worker_thread;
-    QPointer<QTimer> progress_timer;
-    // Threads of the other flows; the close rules count them while they run.
-    QPointer<QThread> scenario_thread, update_worker_thread, device_worker_thread, update_check_thread;
 
     // --- Seams for tests and for a build without a desktop shell -------------------------------------
     // Runs a message box; exec() when empty.
     std::function<int(QMessageBox&)> message_box_runner;
     // Ends the process at once; std::_Exit after flushing when empty.
     std::function<void(int)> end_process;
-    // The engine's command line; app::scan_engine_command when empty.
-    EngineCommandFn engine_command;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    struct PageSpec;
-    void show_page(const PageSpec& page);
-    QWidget* build_system_diagnosis_page();
-    QFrame* build_scenario_area();
+    std::size_t row_of(const app::PageTexts& texts) const;
+    Page* built_page(const app::PageTexts& texts) const;
+    Page* build_page(std::size_t row);
+    void show_page(std::size_t row);
+    void show_page(const app::PageTexts& texts) { show_page(row_of(texts)); }
+    std::vector<Page*> built_pages() const;
     void finish_process(int code);
-    void release_scan_worker();
 
+    QWidget* content_container_ = nullptr;
     QVBoxLayout* content_layout_ = nullptr;
-    std::set<std::pair<QThread*, BackgroundTask*>> async_jobs_;
+    std::vector<QPointer<Page>> pages_;  // by page-table row; null until built
+    std::vector<std::pair<QString, QPushButton*>> menu_buttons_;
+    DiagnosisLock lock_;
+    JobRunner* jobs_ = nullptr;
 };
 
 }  // namespace pexlo::ui

@@ -1,4 +1,4 @@
-#include "ui/scan_progress.h"
+#include "ui/tasks/scan_progress.h"
 
 #include "platform/text.h"
 

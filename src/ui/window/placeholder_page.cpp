@@ -1,18 +1,17 @@
-#include "ui/placeholder_page.h"
+#include "ui/window/placeholder_page.h"
 
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "ui/style.h"
-#include "ui/widgets.h"
+#include "ui/window/style.h"
+#include "ui/window/widgets.h"
 
 namespace pexlo::ui {
 
-QWidget* make_placeholder_page(const QString& heading, const QString& note) {
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
+void fill_placeholder_page(QWidget& page, const QString& heading, const QString& note) {
+    auto* column = new QVBoxLayout(&page);
     column->setContentsMargins(36, 28, 36, 36);
     column->setSpacing(24);
     auto* title = new QLabel(heading);
@@ -22,7 +21,6 @@ QWidget* make_placeholder_page(const QString& heading, const QString& note) {
     auto [panel, button] = make_panel_with_button(heading, note);
     column->addWidget(panel);
     column->addStretch();
-    return page;
 }
 
 }  // namespace pexlo::ui
