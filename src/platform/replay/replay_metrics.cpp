@@ -57,7 +57,7 @@ ReplayMetrics::ReplayMetrics(json recorded) : recorded_(std::move(recorded)) {
         }
         const auto usages = recorded_.value("disk_usage", json::object());
         for (const auto& [path, usage] : usages.items()) {
-            if (!records_failure(usage)) (void)usage.at("total").get<std::uint64_t>();
+            if (!usage.is_null() && !records_failure(usage)) (void)usage.at("total").get<std::uint64_t>();
         }
     } catch (const json::exception& e) {
         throw std::runtime_error(std::string("machine profile: \"metrics\" is not valid: ") + e.what());
