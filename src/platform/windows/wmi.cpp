@@ -21,7 +21,7 @@ using Json = nlohmann::ordered_json;
 constexpr std::chrono::seconds QUERY_LIMIT{120};
 constexpr long NEXT_WAIT_MS = 1000;
 
-std::string hresult_text(HRESULT hr) {
+std::string wmi_failure_text(HRESULT hr) {
     struct Known {
         HRESULT code;
         const char* text;
@@ -308,7 +308,7 @@ WmiResult wmi_query(const std::string& wmi_namespace, const std::string& wql) {
     WmiResult result;
     auto& link = connection(widen(wmi_namespace));
     if (!link.services) {
-        result.error = hresult_text(link.result);
+        result.error = wmi_failure_text(link.result);
         return result;
     }
     ComRef<IEnumWbemClassObject> enumerator;
@@ -318,7 +318,7 @@ WmiResult wmi_query(const std::string& wmi_namespace, const std::string& wql) {
                                           WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
                                           enumerator.put());
     if (FAILED(hr)) {
-        result.error = hresult_text(hr);
+        result.error = wmi_failure_text(hr);
         return result;
     }
     set_blanket(enumerator.get());
@@ -335,14 +335,14 @@ WmiResult wmi_query(const std::string& wmi_namespace, const std::string& wql) {
         }
         if (FAILED(hr)) {
             result.instances.clear();
-            result.error = hresult_text(hr);
+            result.error = wmi_failure_text(hr);
             return result;
         }
         if (returned == 0) break;  // WBEM_S_FALSE: no more instances
         result.instances.push_back(convert_object(object.get()));
     }
     if (result.instances.empty() && class_is_missing(link.services.get(), queried_class(widen(wql)))) {
-        result.error = hresult_text(static_cast<HRESULT>(WBEM_E_INVALID_CLASS));
+        result.error = wmi_failure_text(static_cast<HRESULT>(WBEM_E_INVALID_CLASS));
     }
     return result;
 }
