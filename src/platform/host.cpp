@@ -39,6 +39,21 @@ ProcessRequest ProcessRequest::shell(std::string command_line) {
     return request;
 }
 
+ProcessResult ProcessResult::ended_early(bool timed_out, const ProcessRequest& request, std::string out,
+                                         std::string err) {
+    ProcessResult result;
+    if (timed_out) {
+        result.status = ProcessStatus::TimedOut;
+        result.error_text = "timed out after " + std::to_string(request.timeout.count()) + " ms";
+    } else {
+        result.status = ProcessStatus::Cancelled;
+        result.error_text = "cancelled";
+    }
+    result.out = std::move(out);
+    result.err = std::move(err);
+    return result;
+}
+
 PlatformIdentity Host::platform_identity() const {
     PlatformIdentity identity;
     identity.system = std::string(os_kind_name(os()));

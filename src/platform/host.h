@@ -84,6 +84,11 @@ struct ProcessResult {
     std::string error_text;  // why the run failed, for StartFailed / TimedOut / Cancelled / DecodeFailed
 
     bool succeeded() const { return status == ProcessStatus::Exited && exit_code == 0; }
+
+    // A run that ended before its child did, by the time-out or by the request's stop token; out and err
+    // are what the child wrote up to then.
+    static ProcessResult ended_early(bool timed_out, const ProcessRequest& request, std::string out,
+                                     std::string err);
 };
 
 // One WMI instance: property name -> value. Texts, integers, booleans, null and arrays as WMI delivers

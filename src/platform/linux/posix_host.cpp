@@ -335,17 +335,11 @@ class PosixHost final : public Host {
         if (end != DrainEnd::Finished) {
             kill_tree(pid);
             wait_for(pid);
-            if (end == DrainEnd::TimedOut) {
-                result.status = ProcessStatus::TimedOut;
-                result.error_text = "timed out after " + std::to_string(request.timeout.count()) + " ms";
-            } else {
-                result.status = ProcessStatus::Cancelled;
-                result.error_text = "cancelled";
-            }
             // What came before the end, for whoever wants to tell where the child stopped.
-            result.out = decode_portable(out_bytes, request.decoding, DecodeErrors::Replace).value_or("");
-            result.err = decode_portable(err_bytes, request.decoding, DecodeErrors::Replace).value_or("");
-            return result;
+            return ProcessResult::ended_early(
+                end == DrainEnd::TimedOut, request,
+                decode_portable(out_bytes, request.decoding, DecodeErrors::Replace).value_or(""),
+                decode_portable(err_bytes, request.decoding, DecodeErrors::Replace).value_or(""));
         }
         result.exit_code = wait_for(pid);
 

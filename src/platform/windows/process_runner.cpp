@@ -495,17 +495,11 @@ ProcessResult run_process(const ProcessRequest& request) {
         }
         stop_reading();
         ::WaitForSingleObject(process_handle.get(), 5000);
-        if (end == DrainEnd::TimedOut) {
-            result.status = ProcessStatus::TimedOut;
-            result.error_text = "timed out after " + std::to_string(request.timeout.count()) + " ms";
-        } else {
-            result.status = ProcessStatus::Cancelled;
-            result.error_text = "cancelled";
-        }
         // What came before the end, for whoever wants to tell where the child stopped.
-        result.out = decode_output(out_bytes, request.decoding, DecodeErrors::Replace).value_or("");
-        result.err = decode_output(err_bytes, request.decoding, DecodeErrors::Replace).value_or("");
-        return result;
+        return ProcessResult::ended_early(
+            end == DrainEnd::TimedOut, request,
+            decode_output(out_bytes, request.decoding, DecodeErrors::Replace).value_or(""),
+            decode_output(err_bytes, request.decoding, DecodeErrors::Replace).value_or(""));
     }
     stop_reading();
     DWORD exit_code = 0;
