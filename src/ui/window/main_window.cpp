@@ -148,9 +148,9 @@ std::vector<Page*> VorquilUi::built_pages() const {
 }
 
 Page* VorquilUi::build_page(std::size_t row) {
-    const PageRow& spec = page_table()[row];
-    Page* page = spec.make(*this);
-    content_layout_->addWidget(page, spec.stretch);
+    const PageRow& page_row = page_table()[row];
+    Page* page = page_row.make(*this);
+    content_layout_->addWidget(page, page_row.stretch);
     page->hide();
     pages_[row] = page;
     return page;
