@@ -8,4 +8,13 @@ namespace pexlo::platform {
 // to UTF-8 output. Call once, before anything prints.
 void prepare_console_streams();
 
+// What colour escape sequences do on standard output.
+enum class ConsoleColors {
+    NotAConsole,  // output goes to a file, a pipe or a capture: sequences pass through as text
+    Enabled,      // a console that interprets them (on Windows after switching its virtual-terminal mode on)
+    Unavailable,  // a console that cannot interpret them
+};
+// Decides, and on Windows switches the console's virtual-terminal processing on when it can.
+ConsoleColors enable_console_colors();
+
 }  // namespace pexlo::platform

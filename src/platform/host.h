@@ -42,6 +42,7 @@ struct PlatformIdentity {
     std::string release;  // "10", "6.1.0-18-amd64"
     std::string version;  // "10.0.22631", "#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1 (2024-02-01)"
     std::string node;     // the computer's network name
+    std::string processor;  // the processor as the platform names it ("Intel64 Family 6 Model 154 ...")
 };
 
 struct ProcessRequest {

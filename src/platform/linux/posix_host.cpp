@@ -272,6 +272,22 @@ class PosixHost final : public Host {
             identity.release = names.release;
             identity.version = names.version;
             identity.node = names.nodename;
+            identity.processor = names.machine;
+        }
+        // The model name says more than the machine type.
+        if (std::FILE* cpuinfo = std::fopen("/proc/cpuinfo", "r")) {
+            char line[512];
+            while (std::fgets(line, sizeof line, cpuinfo) != nullptr) {
+                if (std::strncmp(line, "model name", 10) != 0) continue;
+                if (const char* colon = std::strchr(line, ':')) {
+                    std::string model(colon + 1);
+                    while (!model.empty() && (model.back() == '\n' || model.back() == ' ')) model.pop_back();
+                    while (!model.empty() && (model.front() == ' ' || model.front() == '\t')) model.erase(0, 1);
+                    if (!model.empty()) identity.processor = model;
+                }
+                break;
+            }
+            std::fclose(cpuinfo);
         }
         return identity;
     }

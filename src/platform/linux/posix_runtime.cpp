@@ -34,6 +34,11 @@ void prepare_console_streams() {
     }
 }
 
+ConsoleColors enable_console_colors() {
+    // Terminals here interpret the sequences themselves.
+    return ::isatty(STDOUT_FILENO) ? ConsoleColors::Enabled : ConsoleColors::NotAConsole;
+}
+
 std::tm local_time(std::time_t moment) {
     std::tm out{};
     localtime_r(&moment, &out);

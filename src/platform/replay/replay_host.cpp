@@ -1,5 +1,7 @@
 #include "platform/replay/replay_host.h"
 
+#include "platform/replay/wql.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -70,17 +72,6 @@ bool matches(const json& entry, const ProcessRequest& request, const std::string
     return false;
 }
 
-// The class name after FROM in a WQL query.
-std::string wql_class(const std::string& wql) {
-    const auto upper_case = lower(wql);
-    const auto from = upper_case.find(" from ");
-    if (from == std::string::npos) return {};
-    auto begin = wql.find_first_not_of(' ', from + 6);
-    if (begin == std::string::npos) return {};
-    auto end = wql.find_first_of(" \t\r\n", begin);
-    return wql.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-}
-
 RegistryKind registry_kind(const std::string& type) {
     if (type == "REG_SZ") return RegistryKind::String;
     if (type == "REG_EXPAND_SZ") return RegistryKind::ExpandString;
@@ -124,6 +115,7 @@ PlatformIdentity ReplayHost::platform_identity() const {
     identity.release = recorded.value("release", std::string());
     identity.version = recorded.value("version", std::string());
     identity.node = recorded.value("node", std::string());
+    identity.processor = recorded.value("processor", env("PROCESSOR_IDENTIFIER").value_or(std::string()));
     return identity;
 }
 
@@ -244,10 +236,19 @@ WmiResult ReplayHost::wmi_query(const std::string& wmi_namespace, const std::str
     }
     const auto space = wmi.find(wmi_namespace);
     if (space == wmi.end()) return {{}, std::string("0x8004100E")};  // invalid namespace
-    const auto recorded = space->find(wql_class(wql));
-    if (recorded == space->end()) return {{}, std::string("0x80041010")};  // invalid class
-    if (recorded->is_object()) return {{}, recorded->value("error", std::string("0x80004005"))};
-    return {recorded->get<std::vector<WmiInstance>>(), std::nullopt};
+    wql::Query query;
+    try {
+        query = wql::parse(wql);
+    } catch (const wql::QueryError&) {
+        return {{}, std::string("0x80041017")};  // invalid query
+    }
+    const auto wanted = lower(query.class_name);
+    for (const auto& [class_name, recorded] : space->items()) {
+        if (lower(class_name) != wanted) continue;
+        if (recorded.is_object()) return {{}, recorded.value("error", std::string("0x80004005"))};
+        return {wql::select(query, recorded.get<std::vector<WmiInstance>>()), std::nullopt};
+    }
+    return {{}, std::string("0x80041010")};  // invalid class
 }
 
 const json* ReplayHost::find_key(const std::string& key) const {

@@ -18,7 +18,8 @@
 //       "available": true,
 //       "root\\cimv2": {"Win32_BIOS": [{"SerialNumber": "VQ-0001"}], "Win32_Battery": {"error":
 //       "0x80041010"}}, "queries": {"SELECT * FROM Win32_PnPEntity WHERE ...": [...]}   exact WQL, checked
-//       first
+//       first; any other query is answered from the class's instances by its WHERE clause and selected
+//       properties (see wql.h)
 //     },
 //     "registry": {                                                  key paths compared without case
 //       "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion": {
@@ -97,6 +98,8 @@ class ReplayHost : public Host {
     std::optional<std::vector<std::string>> registry_subkeys(const std::string& key) override;
     std::optional<std::vector<std::string>> registry_value_names(const std::string& key) override;
     Metrics* metrics() override { return metrics_.get(); }
+    // "admin": true in the profile: the imagined process runs with administrator rights.
+    bool is_user_admin() override { return profile_.value("admin", false); }
     // The recorded metrics, or nullptr when the profile has none.
     ReplayMetrics* replay_metrics() { return metrics_.get(); }
 

@@ -1,6 +1,7 @@
 // The Windows side of the shared platform helpers: console streams, local time, replacing files and
 // private folders.
 #include <windows.h>
+#include <io.h>
 
 #include <cstdio>
 #include <ctime>
@@ -26,6 +27,15 @@ void prepare_console_streams() {
     // Our text is UTF-8 throughout; a console shows it as such only with the UTF-8 output code page.
     // Redirected streams receive the UTF-8 bytes unchanged.
     SetConsoleOutputCP(CP_UTF8);
+}
+
+ConsoleColors enable_console_colors() {
+    if (_fileno(stdout) < 0 || !_isatty(_fileno(stdout))) return ConsoleColors::NotAConsole;
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (out == nullptr || out == INVALID_HANDLE_VALUE || !GetConsoleMode(out, &mode)) return ConsoleColors::Unavailable;
+    if (!SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) return ConsoleColors::Unavailable;
+    return ConsoleColors::Enabled;
 }
 
 std::tm local_time(std::time_t moment) {

@@ -98,6 +98,15 @@ TEST(NetworkCollector, DesktopFromWmiAskingNetshAboutOneAdapter) {
          {"status_details", "Enabled but not connected"},
          {"speed", "N/A"},
          {"driver_status", "Installed"}},
+        // switched off: the connection state decides, the driver reads as unknown
+        {{"name", "Example PCIe 2.5GbE Controller"},
+         {"type", "Ethernet"},
+         {"manufacturer", "Example Networks"},
+         {"mac_address", "02:00:5E:20:00:03"},
+         {"status", "Disconnected"},
+         {"status_details", "Adapter is disconnected"},
+         {"speed", "N/A"},
+         {"driver_status", "Unknown"}},
     });
     EXPECT_EQ(network["network_adapters"], expected);
     // The connection name travels as an argument of its own.

@@ -1,0 +1,86 @@
+#include "diagnostics/components/runtime.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "diagnostics/components/status.h"
+#include "platform/console.h"
+#include "platform/host.h"
+#include "platform/output.h"
+#include "probe/text.h"
+
+namespace pexlo::components {
+namespace {
+
+std::atomic<bool> wmi_flag{false};
+std::atomic<bool> wmi_connected{false};
+std::once_flag started;
+
+}  // namespace
+
+void start_component_diagnostics() {
+    set_colors_enabled(true);
+    // Only a Windows console may need switching; output that is not a console keeps its sequences,
+    // which is always the case inside the window.
+    if (is_windows() && platform::enable_console_colors() == platform::ConsoleColors::Unavailable) {
+        set_colors_enabled(false);
+    }
+
+    if (platform::host().metrics() == nullptr) {
+        throw std::runtime_error("The system-metrics facility is required for hardware diagnostics.");
+    }
+
+    auto& host = platform::host();
+    if (host.os() != platform::OsKind::Windows) {
+        platform::say("Warning: WMI is not available on this system. Some hardware details will be unavailable.");
+        wmi_flag = false;
+        wmi_connected = false;
+    } else {
+        open_wmi_connection();
+    }
+
+    if (!is_windows()) platform::say("Warning: This diagnostic tool is designed for Windows systems.");
+}
+
+void ensure_started() {
+    std::call_once(started, start_component_diagnostics);
+}
+
+bool WMI_AVAILABLE() {
+    return wmi_flag;
+}
+
+void open_wmi_connection() {
+    const bool available = platform::host().wmi_available();
+    wmi_connected = available;
+    wmi_flag = available;
+}
+
+void close_wmi_connection() {
+    wmi_connected = false;
+}
+
+std::vector<Json> wmi_query(const std::string& wql) {
+    return wmi_query("root\\cimv2", wql);
+}
+
+std::vector<Json> wmi_query(const std::string& wmi_namespace, const std::string& wql) {
+    if (!wmi_connected) throw WmiError("WMI connection is not open");
+    auto result = platform::host().wmi_query(wmi_namespace, wql);
+    if (!result.ok()) throw WmiError("WMI query failed (" + *result.error + "): " + wql);
+    return std::move(result.instances);
+}
+
+bool is_admin() {
+    try {
+        return platform::host().is_user_admin();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool is_windows() {
+    return probe::lower(platform::host().platform_identity().system) == "windows";
+}
+
+}  // namespace pexlo::components

@@ -1,0 +1,41 @@
+// What every component check shares: start-up, the shared WMI connection and its availability flag,
+// the platform tests, and WMI queries with the failure rule of the checks.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "probe/json.h"
+
+namespace pexlo::components {
+
+using probe::Json;
+
+// Start-up, once per process before the first check: colour decision, the metrics facility (required:
+// throws std::runtime_error without it), the WMI connection, and the warning on other systems.
+// start_component_diagnostics() runs it again (tests install another machine first).
+void ensure_started();
+void start_component_diagnostics();
+
+// Whether WMI queries may be made; read at the moment a check runs.
+bool WMI_AVAILABLE();
+// The window opens a fresh shared connection before each component run and closes it afterwards.
+void open_wmi_connection();
+void close_wmi_connection();
+
+// A WMI query through the shared connection (root\cimv2 unless named). Throws WmiError when the query
+// fails or the connection is closed: the checks leave such failures to their catch-all.
+class WmiError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+std::vector<Json> wmi_query(const std::string& wql);
+std::vector<Json> wmi_query(const std::string& wmi_namespace, const std::string& wql);
+
+// True when the process runs with administrator rights; false on any failure.
+bool is_admin();
+// True when the operating system's name, lower-cased, is "windows".
+bool is_windows();
+
+}  // namespace pexlo::components

@@ -1,0 +1,60 @@
+// Status lines: how every component check reports a finding. The printed form is an interface: the
+// window captures it and summarises it, the console mode shows it.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace pexlo::components {
+
+// The six colour sequences, all empty while colours are off.
+struct Colors {
+    std::string_view green, red, yellow, blue, end, bold;
+};
+const Colors& colors();
+
+// Whether status lines carry colour sequences and symbol markers (true) or bracketed word markers.
+bool COLORS_ENABLED();
+void set_colors_enabled(bool enabled);
+
+inline constexpr std::array<std::string_view, 7> OK_STATUSES = {"OK",        "HEALTHY",   "PLUGGED IN", "CONNECTED",
+                                                                "NORMAL",    "EXCELLENT", "GOOD"};
+inline constexpr std::array<std::string_view, 9> WARN_STATUSES = {
+    "WARNING", "DEGRADED", "HIGH", "WARM", "LOW", "ON BATTERY", "NOT PRESENT", "ADMIN REQUIRED", "RESTRICTED"};
+
+enum class StatusLevel { Ok, Warn, Error };
+
+// The level of a status word: whole words of the two lists, without regard to case; anything else
+// (the empty word included) is an error.
+StatusLevel status_level(std::string_view status);
+// "ok", "warn" or "error".
+std::string_view level_name(StatusLevel level);
+
+// The marker of a level: the coloured symbol with colours, "[OK]" / "[WARN]" / "[ERROR]" without.
+std::string level_marker(StatusLevel level);
+// The colour sequence of a level (empty without colours).
+std::string_view level_color(StatusLevel level);
+
+// One printed finding.
+struct StatusLine {
+    std::string component;
+    std::string status;
+    std::string details;         // not printed when empty
+    std::string recommendation;  // not printed when empty
+};
+
+// The block as print_status writes it, ending in one line feed (the printed line end adds the empty
+// line that closes every block).
+std::string format_status(const StatusLine& line);
+void print_status(std::string_view component, std::string_view status, std::string_view details = {},
+                  std::string_view recommendation = {});
+
+// One progress line of the console mode: "\r{description} |{bar}| {current}/{total} ({percent}%)".
+std::string format_progress_bar(int current, int total, std::string_view description = {}, int width = 50);
+void print_progress_bar(int current, int total, std::string_view description = {}, int width = 50);
+
+// Text wrapped in a colour sequence and END (bare without colours).
+std::string colored(std::string_view color, std::string_view text);
+
+}  // namespace pexlo::components
