@@ -1,0 +1,65 @@
+// The pexlo-components console program end to end: this Linux machine, and recorded Windows machines.
+#include <gtest/gtest.h>
+
+#include "platform/host.h"
+
+namespace pexlo {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs the program with the given standard input (a shell line feeds it through a pipe).
+platform::ProcessResult components(const std::string& input, const std::string& machine = {}) {
+    auto request = platform::ProcessRequest::shell("printf '" + input + "' | \"" PEXLO_COMPONENTS_EXECUTABLE "\"");
+    if (!machine.empty()) {
+        request.environment = {{"PEXLO_MACHINE_PROFILE", std::string(PEXLO_FIXTURES_DIR) + "/machines/" + machine + ".json"}};
+    }
+    request.timeout = 120s;
+    request.decoding = platform::Decoding::Utf8;
+    auto result = platform::host().run(request);
+    EXPECT_EQ(result.status, platform::ProcessStatus::Exited) << result.error_text;
+    return result;
+}
+
+TEST(ComponentsConsole, OnThisSystemItSaysItIsForWindowsAndEnds) {
+    const auto result = components("1\\n");
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.out.find("This diagnostic tool is designed for Windows systems.\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("Enter choice"), std::string::npos) << result.out;
+}
+
+TEST(ComponentsConsole, EveryMenuChoiceOnARecordedMachine) {
+    const auto result =
+        components("1\\n2\\n3\\n4\\n5\\n6\\n7\\n8\\n9\\n10\\n11\\n12\\n13\\n14\\n16\\n17\\n18\\n19\\n15\\n99\\n0\\n",
+                   "win11-notebook-wifi");
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    for (const char* part : {"Power Adapter", "Memory", "WiFi", "Bluetooth", "HDD Drive", "SSD Drive", "Battery",
+                             "Cooling System", "=== System Information ===", "Keyboard", "Touchpad", "Mouse",
+                             "Display 1", "USB", "Network Adapter", "Audio System", "Webcam", "GPU 1",
+                             "Scanned 18 components in", "Invalid option.", "Diagnostic complete."}) {
+        EXPECT_NE(result.out.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(result.out.find("Unexpected error"), std::string::npos) << result.out;
+    EXPECT_TRUE(result.err.empty()) << result.err;
+}
+
+TEST(ComponentsConsole, TheEndOfTheInputEndsTheMenuCleanly) {
+    for (const char* input : {"", "7\\n", "7"}) {
+        const auto result = components(input, "win10-desktop-wired");
+        EXPECT_EQ(result.exit_code, 0) << input << result.err;
+        EXPECT_NE(result.out.find("0. Exit"), std::string::npos);
+        EXPECT_EQ(result.out.find("Diagnostic complete."), std::string::npos);
+    }
+}
+
+TEST(ComponentsConsole, AMachineProfileThatCannotBeReadIsAnError) {
+    auto request = platform::ProcessRequest::args({PEXLO_COMPONENTS_EXECUTABLE});
+    request.environment = {{"PEXLO_MACHINE_PROFILE", "/nonexistent/profile.json"}};
+    request.timeout = 60s;
+    const auto result = platform::host().run(request);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find("/nonexistent/profile.json"), std::string::npos) << result.err;
+}
+
+}  // namespace
+}  // namespace pexlo
