@@ -1,0 +1,711 @@
+#include "diagnostics/components/summaries.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include <fmt/format.h>
+
+#include "diagnostics/components/summary_text.h"
+#include "probe/text.h"
+
+namespace pexlo::components {
+namespace summary {
+
+bool Line::marked() const {
+    return has(raw, "[OK]") || has(raw, "[WARN]") || has(raw, "[ERROR]");
+}
+
+bool has(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+std::string strip(std::string_view text) {
+    return std::string(probe::trim_view(text));
+}
+
+std::string after_last(std::string_view text, std::string_view separator) {
+    const auto at = text.rfind(separator);
+    return at == std::string_view::npos ? std::string() : strip(text.substr(at + separator.size()));
+}
+
+std::string after_first(std::string_view text, std::string_view separator) {
+    const auto at = text.find(separator);
+    return at == std::string_view::npos ? std::string() : strip(text.substr(at + separator.size()));
+}
+
+std::string plural(long long n) {
+    return n == 1 ? "" : "s";
+}
+
+std::optional<long long> whole_number(std::string_view text) {
+    return platform::parse_integer<long long>(strip(text));
+}
+
+std::optional<double> decimal_number(std::string_view text) {
+    return platform::parse_number(strip(text));
+}
+
+std::optional<long long> digits_between(std::string_view text, std::string_view prefix, std::string_view suffix) {
+    for (auto at = text.find(prefix); at != std::string_view::npos; at = text.find(prefix, at + 1)) {
+        auto end = at + prefix.size();
+        const auto start = end;
+        while (end < text.size() && probe::is_ascii_digit(text[end])) ++end;
+        if (end > start && text.substr(end).starts_with(suffix)) return whole_number(text.substr(start, end - start));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> number_before(std::string_view text, std::string_view suffix, bool last) {
+    std::optional<std::string> found;
+    for (auto at = text.find(suffix); at != std::string_view::npos; at = text.find(suffix, at + 1)) {
+        auto start = at;
+        while (start > 0 && probe::is_ascii_digit(text[start - 1])) --start;
+        if (start == at) continue;
+        // an optional fraction: digits '.' digits
+        if (start > 1 && text[start - 1] == '.' && probe::is_ascii_digit(text[start - 2])) {
+            start -= 1;
+            while (start > 0 && probe::is_ascii_digit(text[start - 1])) --start;
+        }
+        found = std::string(text.substr(start, at - start));
+        if (!last) return found;
+    }
+    return found;
+}
+
+std::string normalise(std::string_view raw, bool keep_symbols) {
+    std::string escaped;
+    escaped.reserve(raw.size());
+    for (const char c : raw) {
+        if (c == '&') escaped += "&amp;";
+        else if (c == '<') escaped += "&lt;";
+        else if (c == '>') escaped += "&gt;";
+        else escaped.push_back(c);
+    }
+    if (keep_symbols) return escaped;
+    std::string out;
+    std::size_t begin = 0;
+    while (begin <= escaped.size()) {
+        auto end = escaped.find('\n', begin);
+        if (end == std::string::npos) end = escaped.size();
+        std::string_view line(escaped.data() + begin, end - begin);
+        std::size_t lead = 0;
+        while (lead < line.size() && probe::is_space(line[lead])) ++lead;
+        out.append(line.substr(0, lead));
+        auto rest = line.substr(lead);
+        for (const auto& [symbol, word] : {std::pair<std::string_view, std::string_view>{"\u2713", "[OK]"},
+                                           {"\u26a0", "[WARN]"},
+                                           {"\u2717", "[ERROR]"}}) {
+            if (rest.starts_with(symbol)) {
+                out.append(word);
+                rest.remove_prefix(symbol.size());
+                break;
+            }
+        }
+        out.append(rest);
+        if (end == escaped.size()) break;
+        out.push_back('\n');
+        begin = end + 1;
+    }
+    return out;
+}
+
+std::vector<Line> lines_of(const std::string& normalised) {
+    std::vector<Line> lines;
+    std::size_t begin = 0;
+    while (true) {
+        const auto end = normalised.find('\n', begin);
+        auto raw = normalised.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        auto stripped = strip(raw);
+        lines.push_back({std::move(raw), std::move(stripped)});
+        if (end == std::string::npos) break;
+        begin = end + 1;
+    }
+    return lines;
+}
+
+std::string result_heading() {
+    return "<b>\U0001F4CA Result</b><br>\n" + std::string(21, '-') + "<br>\n";
+}
+
+std::string row(std::string_view label, int spaces, std::string_view value) {
+    std::string text(label);
+    for (int i = 0; i < spaces; ++i) text += "&nbsp;";
+    return fmt::format("{}: {}<br>\n", text, value);
+}
+
+std::string list_section(std::string_view title, int rule, std::string_view text) {
+    return fmt::format("<br>\n<b>\U0001F50D {}</b><br>\n{}<br>\n{}<br>\n", title, std::string(static_cast<std::size_t>(rule), '-'),
+                       text);
+}
+
+std::string recommendations(std::string_view text) {
+    return fmt::format("<br>\n<b>\U0001F4A1 Recommendations</b><br>\n{}<br>\n{}", std::string(22, '-'), text);
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    return fmt::format("{}", fmt::join(parts, separator));
+}
+
+std::string bullet_list(const std::vector<std::string>& items, std::size_t limit) {
+    if (items.empty()) return "No specific devices listed";
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < items.size() && i < limit; ++i) shown.push_back("\u2022 " + items[i]);
+    auto text = joined(shown);
+    if (items.size() > limit) text += fmt::format("<br>\u2022 ... and {} more", items.size() - limit);
+    return text;
+}
+
+namespace {
+
+const std::string OK = "\u2705 OK";
+const std::string WARNING = "\u26a0\ufe0f Warning";
+const std::string CRITICAL = "\U0001F534 Critical";
+const std::string STATUS = "\U0001F4C8 Status";
+
+// The run of digits right before the sign: "5" of "76.5".
+std::string digit_run(const std::string& number) {
+    const auto dot = number.rfind('.');
+    return dot == std::string::npos ? number : number.substr(dot + 1);
+}
+
+std::string hardware_summary(const std::vector<Line>& lines, const std::string& text) {
+    std::string adapter = "Unknown", level = "Unknown";
+    for (const auto& line : lines) {
+        const auto& s = line.stripped;
+        if (has(s, "Power Adapter")) {
+            if (has(s, "Not Detected")) adapter = "Not Detected";
+            else if (has(s, "On Battery")) adapter = "On Battery";
+            else if (has(s, "Connected") || has(s, "AC Power") || has(s, "Plugged") || has(s, "Charging"))
+                adapter = "Plugged In";
+            else if (has(s, "\u2713")) adapter = "Plugged In";
+            else if (has(s, "\u2717")) adapter = "On Battery";
+        } else if (has(s, "Battery Level") || (has(s, "Battery") && has(s, "%"))) {
+            if (has(s, ":")) level = after_last(s, ":");
+            else if (const auto percent = number_before(s, "%")) level = digit_run(*percent) + "%";
+        }
+    }
+    if (adapter == "Unknown" || level == "Unknown") {
+        const auto lowered = probe::lower(text);
+        if (has(lowered, "charging") || has(lowered, "plugged") || has(lowered, "connected")) adapter = "Plugged In";
+        else if (has(lowered, "on battery")) adapter = "On Battery";
+    }
+    if (level == "Unknown") {
+        if (const auto percent = number_before(text, "%", true)) level = digit_run(*percent) + "%";
+    }
+    long long p = 0;
+    if (level != "Unknown") p = whole_number(std::string_view(level).substr(0, level.find('%'))).value_or(0);
+
+    std::string status = OK, advice;
+    if (adapter == "On Battery" && p < 20) {
+        status = CRITICAL;
+        advice = "\u26a1 Battery is critically low! Please plug in the power adapter immediately.";
+    } else if (adapter == "On Battery" && p < 60) {
+        status = WARNING;
+        advice = "\u26a1 Consider plugging in the power adapter to avoid battery drain.";
+    } else if (adapter == "On Battery") {
+        advice = "\U0001F50B Battery level is good. You can continue using on battery power.";
+    } else if (adapter == "Plugged In") {
+        advice = "\u26a1 Power adapter is connected. Battery is charging/maintaining charge.";
+    } else {
+        advice = "\u2705 Power adapter is connected. No action required.";
+    }
+    return result_heading() + row("\U0001F50C Power Adapter", 2, adapter) + row("\U0001F50B Battery Level", 2, level) +
+           row(STATUS, 9, status) + recommendations(advice);
+}
+
+std::string performance_summary(const std::vector<Line>& lines) {
+    std::string total = "Unknown", available = "Unknown", usage = "Unknown", word = "Unknown";
+    for (const auto& line : lines) {
+        const auto& s = line.stripped;
+        if (has(s, "Memory:")) {
+            word = after_last(s, ":");
+        } else if (has(s, "Used:") && has(s, "GB") && has(s, "/") && has(s, "(") && has(s, "%")) {
+            std::string rest = s;
+            for (auto at = rest.find("Used:"); at != std::string::npos; at = rest.find("Used:")) rest.erase(at, 5);
+            rest = strip(rest);
+            const auto slash = rest.find('/');
+            const std::string right = rest.substr(slash + 1);
+            const auto open = right.find('(');
+            total = strip(right.substr(0, open));
+            if (open != std::string::npos) {
+                const auto inside = right.substr(open + 1);
+                usage = strip(inside.substr(0, inside.find(')')));
+            }
+        }
+    }
+    long long u = 0;
+    if (total != "Unknown" && usage != "Unknown") {
+        auto gb = total;
+        for (auto at = gb.find("GB"); at != std::string::npos; at = gb.find("GB")) gb.erase(at, 2);
+        auto percent = usage;
+        percent.erase(std::remove(percent.begin(), percent.end(), '%'), percent.end());
+        const auto t = decimal_number(gb);
+        const auto used = decimal_number(percent);
+        if (t && used) available = fmt::format("{:.1f}GB", *t * (100 - *used) / 100);
+    }
+    if (usage != "Unknown") {
+        auto percent = usage;
+        percent.erase(std::remove(percent.begin(), percent.end(), '%'), percent.end());
+        if (const auto value = decimal_number(percent)) u = static_cast<long long>(std::trunc(*value));
+    }
+    std::string status = OK, advice = "\U0001F4BE Memory diagnostic completed successfully.";
+    const auto upper_word = probe::upper(word);
+    if (u > 90) {
+        status = CRITICAL;
+        advice = "\u26a0\ufe0f Memory usage is critically high! Close unnecessary applications or consider adding more RAM.";
+    } else if (u > 75) {
+        status = WARNING;
+        advice = "\U0001F4BE Memory usage is high. Consider closing some applications to free up memory.";
+    } else if (u > 0) {
+        advice = "\U0001F4BE Memory usage is within normal range. System performance should be good.";
+    } else if (upper_word == "WARNING" || upper_word == "CRITICAL" || upper_word == "HIGH") {
+        status = WARNING;
+        advice = "\U0001F4BE Memory diagnostic detected potential issues. Consider checking for memory problems.";
+    }
+    return result_heading() + row("\U0001F4BE Total Memory", 4, total) + row("\U0001F193 Available Memory", 1, available) +
+           row("\U0001F4CA Memory Usage", 4, usage) + row(STATUS, 11, status) + recommendations(advice);
+}
+
+std::string wifi_summary(const std::vector<Line>& lines) {
+    std::string state = "Unknown", network = "Unknown", signal = "Unknown";
+    for (const auto& line : lines) {
+        const auto& s = line.stripped;
+        if (has(s, "WiFi:")) state = after_last(s, ":");
+        else if (has(s, "Network:")) network = after_first(s, ":");
+        else if (has(s, "Signal:")) signal = after_first(s, ":");
+    }
+    auto quality_text = signal;
+    quality_text.erase(std::remove(quality_text.begin(), quality_text.end(), '%'), quality_text.end());
+    const long long q = has(signal, "%") ? whole_number(quality_text).value_or(0) : 0;
+    const auto upper_state = probe::upper(state);
+    std::string status, advice;
+    if (upper_state == "CONNECTED") {
+        if (q >= 70) {
+            status = "\u2705 Excellent";
+            advice = "\U0001F4F6 Wi-Fi connection is strong. Excellent signal quality.";
+        } else if (q >= 50) {
+            status = "\u2705 Good";
+            advice = "\U0001F4F6 Wi-Fi connection is good. Signal quality is adequate.";
+        } else if (q >= 30) {
+            status = "\u26a0\ufe0f Fair";
+            advice = "\U0001F4F6 Wi-Fi signal is weak. Consider moving closer to the router.";
+        } else if (q > 0) {
+            status = "\u26a0\ufe0f Poor";
+            advice = "\U0001F4F6 Wi-Fi signal is very weak. Move closer to router or check for interference.";
+        } else {
+            status = OK;
+            advice = "\U0001F4F6 Wi-Fi is connected and working.";
+        }
+    } else if (upper_state == "DISCONNECTED") {
+        status = "\u26a0\ufe0f Disconnected";
+        advice = "\U0001F4F6 Connect to a wireless network to access the internet.";
+    } else if (upper_state == "NOT AVAILABLE") {
+        status = "\U0001F534 Not Available";
+        advice = "\U0001F527 Wi-Fi adapter not found. Check device drivers and hardware.";
+    } else if (upper_state == "ERROR") {
+        status = "\U0001F534 Error";
+        advice = "\U0001F527 Unable to check Wi-Fi status. Check Wi-Fi adapter and drivers.";
+    } else {
+        status = "\u2753 Unknown";
+        advice = "\U0001F527 Wi-Fi status could not be determined.";
+    }
+    return result_heading() + row("\U0001F4F6 Wi-Fi Status", 4, state) + row("\U0001F310 Network Name", 4, network) +
+           row("\U0001F4E1 Signal Strength", 1, signal) + row(STATUS, 10, status) + recommendations(advice);
+}
+
+std::string bluetooth_summary(const std::vector<Line>& lines) {
+    std::string state = "Unknown", count = "Unknown";
+    for (const auto& line : lines) {
+        const auto& s = line.stripped;
+        if (has(s, "Bluetooth:")) {
+            state = after_last(s, ":");
+        } else if (has(s, "Found") && has(s, "device")) {
+            if (const auto n = digits_between(s, "Found ", " device")) count = fmt::format("{} device(s)", *n);
+        }
+    }
+    const auto upper_state = probe::upper(state);
+    std::string status = "\u2753 Unknown", advice = "\U0001F527 Bluetooth status could not be determined.";
+    if (upper_state == "OK") {
+        status = OK;
+        advice = "\U0001F535 Bluetooth is working properly. You can connect Bluetooth devices.";
+    } else if (upper_state == "ERROR") {
+        status = "\U0001F534 Error";
+        advice = "\U0001F527 Bluetooth devices found but not working. Check device drivers and restart Bluetooth service.";
+    } else if (upper_state == "NOT FOUND") {
+        status = "\U0001F534 Not Found";
+        advice = "\U0001F527 No Bluetooth hardware detected. Check if your device has Bluetooth capability or if drivers "
+                 "are installed.";
+    } else if (upper_state == "UNKNOWN") {
+        advice = "\U0001F527 Unable to determine Bluetooth status. WMI service may be unavailable.";
+    }
+    return result_heading() + row("\U0001F535 Bluetooth Status", 1, state) + row("\U0001F4F1 Devices Found", 4, count) +
+           row(STATUS, 11, status) + recommendations(advice);
+}
+
+std::string battery_summary(const std::vector<Line>& lines) {
+    bool found = false, charging = false;
+    std::string level = "Unknown", state = "Unknown";
+    for (const auto& line : lines) {
+        const auto& s = line.stripped;
+        if (has(s, "Battery:") && line.marked()) {
+            found = true;
+            state = after_last(s, "Battery:");
+        } else if (line.indented() && has(s, "Level:") && has(s, "%")) {
+            const auto value = after_last(s, "Level:");
+            level = strip(value.substr(0, value.find('%'))) + "%";
+            if (has(value, "(Charging)")) charging = true;
+        }
+    }
+    if (!found || state == "Not Detected") {
+        return result_heading() + row("\U0001F50B Battery Status", 3, "Not Detected") +
+               row(STATUS, 12, "\u274c Not Available") +
+               recommendations("\U0001F4BB This appears to be a desktop system with no battery.");
+    }
+    const long long n = whole_number(std::string_view(level).substr(0, level.find('%'))).value_or(0);
+    const auto upper_state = probe::upper(state);
+    std::string status, advice;
+    if (upper_state == "CRITICAL" || n < 20) {
+        status = CRITICAL;
+        advice = "\u26a1 Battery level is critically low! Charge immediately to prevent data loss.";
+    } else if (upper_state == "LOW" || n < 50) {
+        status = "\u26a0\ufe0f Low";
+        advice = "\U0001F50B Battery level is low. Consider charging soon.";
+    } else {
+        status = "\u2705 Healthy";
+        advice = "\u2705 Battery level is good. You can continue using on battery power.";
+    }
+    return result_heading() + row("\U0001F50B Battery Level", 3, level + (charging ? " (Charging)" : "")) +
+           row("\U0001F50B Battery Status", 3, state) + row(STATUS, 12, status) +
+           row("\u26a1 Charging", 9, charging ? "Yes" : "No") + recommendations(advice);
+}
+
+// The status after the last "Temperature[ (zone)]:" of a line; nullopt when the line has none.
+std::optional<std::string> temperature_status(std::string_view s) {
+    std::optional<std::size_t> end;
+    for (auto at = s.find("Temperature"); at != std::string_view::npos; at = s.find("Temperature", at + 1)) {
+        auto next = at + 11;
+        if (next < s.size() && s[next] == ':') {
+            end = next + 1;
+            continue;
+        }
+        if (s.substr(next).starts_with(" (")) {
+            const auto close = s.find(')', next + 2);
+            if (close != std::string_view::npos && close + 1 < s.size() && s[close + 1] == ':' &&
+                s.substr(next + 2, close - next - 2).find('(') == std::string_view::npos) {
+                end = close + 2;
+            }
+        }
+    }
+    if (!end) return std::nullopt;
+    return strip(s.substr(*end));
+}
+
+std::string fan_summary(const std::vector<Line>& lines) {
+    bool temperature = false, cooling = false;
+    std::optional<std::string> value;
+    std::string temperature_state = "Unknown", cooling_state = "Unknown";
+    long long devices = 0;
+    for (const auto& line : lines) {
+        const auto& s = line.stripped;
+        const auto zone_status = line.marked() ? temperature_status(s) : std::nullopt;
+        if (zone_status) {
+            temperature = true;
+            temperature_state = *zone_status;
+            if (has(s, "\u00b0C") && !value) {
+                if (const auto number = number_before(s, "\u00b0C")) value = *number + "\u00b0C";
+            }
+        } else if (has(s, "\u00b0C") && temperature && !value) {
+            if (const auto number = number_before(s, "\u00b0C")) value = *number + "\u00b0C";
+        } else if (line.marked() && has(s, "Cooling System:")) {
+            cooling = true;
+            cooling_state = after_last(s, "Cooling System:");
+            if (const auto n = digits_between(s, "Found ", " cooling device")) devices = *n;
+        } else if (has(s, "Found") && has(s, "cooling device")) {
+            if (const auto n = digits_between(s, "Found ", " cooling device")) devices = *n;
+        }
+    }
+    if (!temperature && !cooling) {
+        return result_heading() + row("\U0001F321\ufe0f Temperature", 5, "Not Available") +
+               row("\U0001F300 Cooling System", 2, "Not Available") + row(STATUS, 13, "\u274c Not Available") +
+               recommendations("\U0001F527 Temperature and fan sensors not accessible. Try running as Administrator.");
+    }
+    std::string overall = OK;
+    std::vector<std::string> advice;
+    if (temperature) {
+        const auto upper_state = probe::upper(temperature_state);
+        if (upper_state == "HOT" || upper_state == "CRITICAL") {
+            overall = CRITICAL;
+            advice.push_back("\U0001F6A8 Temperature is critically high! Clean fans and vents immediately.");
+        } else if (upper_state == "WARM" || upper_state == "WARNING") {
+            if (overall == OK) overall = WARNING;
+            advice.push_back("\u26a0\ufe0f Temperature is elevated. Check ventilation and clean dust from fans.");
+        } else if (upper_state == "NORMAL") {
+            advice.push_back("\u2705 Temperature is within normal range.");
+        } else if (has(temperature_state, "Admin Required") || has(temperature_state, "Restricted")) {
+            if (overall == OK) overall = "\u26a0\ufe0f Restricted";
+            advice.push_back("\U0001F512 Temperature access restricted. Try running as Administrator.");
+        }
+    }
+    if (cooling) {
+        const auto upper_state = probe::upper(cooling_state);
+        if (upper_state == "OK") {
+            advice.push_back(devices > 0 ? fmt::format("\u2705 Cooling system is working properly ({} device{} detected).",
+                                                       devices, plural(devices))
+                                         : std::string("\u2705 Cooling system is functioning properly."));
+        } else if (upper_state == "WARNING") {
+            if (overall == OK || overall == "\u26a0\ufe0f Restricted") overall = WARNING;
+            advice.push_back("\u26a0\ufe0f Cooling devices detected but may have issues. Check fan operation.");
+        } else if (has(cooling_state, "Not Present")) {
+            advice.push_back("\U0001F4BB Modern systems use embedded cooling control.");
+        }
+    }
+    if (advice.empty()) advice.push_back("\U0001F300 Thermal management is functioning normally.");
+    const auto temperature_text = temperature && value ? *value : std::string("Not Available");
+    const auto cooling_text = cooling && devices > 0 ? fmt::format("OK ({} device{})", devices, plural(devices))
+                              : cooling              ? cooling_state
+                                                     : std::string("Not Available");
+    return result_heading() + row("\U0001F321\ufe0f Temperature", 5, temperature_text) +
+           row("\U0001F300 Cooling System", 2, cooling_text) + row(STATUS, 13, overall) + recommendations(joined(advice));
+}
+
+std::string system_summary(const std::vector<Line>& lines) {
+    std::string os = "Unknown", cpu = "Unknown";
+    double idle = 0;
+    bool usage_pending = false, stress = false;
+    std::optional<double> peak, memory_peak, recovery;
+    std::optional<std::string> duration;
+    const auto percent_of = [](std::string_view s) -> std::optional<double> {
+        const auto number = number_before(s, "%");
+        return number ? decimal_number(*number) : std::nullopt;
+    };
+    for (const auto& line : lines) {
+        const auto& s = line.stripped;
+        if (s.starts_with("OS:")) {
+            os = strip(std::string_view(s).substr(3));
+        } else if (s.starts_with("CPU:") && has(s, "cores")) {
+            cpu = strip(std::string_view(s).substr(4));
+        } else if (has(s, "CPU Usage:")) {
+            if (const auto value = percent_of(s)) {
+                idle = *value;
+            } else {
+                usage_pending = true;
+            }
+            continue;
+        } else if (has(s, "CPU Peak during stress:")) {
+            peak = percent_of(s).value_or(0);
+            stress = true;
+        } else if (has(s, "Memory Peak during stress:")) {
+            memory_peak = percent_of(s).value_or(0);
+        } else if (has(s, "Test Duration:")) {
+            const auto at = s.find("Test Duration:") + 14;
+            std::string digits;
+            for (auto i = at; i < s.size(); ++i) {
+                if (probe::is_ascii_digit(s[i])) digits.push_back(s[i]);
+                else if (!digits.empty()) {
+                    if (s[i] == 's') duration = digits;
+                    break;
+                } else if (!probe::is_space(s[i])) break;
+            }
+        } else if (has(s, "CPU Recovery:")) {
+            recovery = percent_of(s);
+        }
+        if (usage_pending) {
+            if (const auto value = percent_of(s)) idle = *value;
+            usage_pending = false;
+        }
+    }
+
+    std::string overall = "\u2705 Healthy";
+    const std::string performance = "\u26a0\ufe0f Performance";
+    std::vector<std::string> advice;
+    if (stress) {
+        if (!memory_peak || !duration) throw Unreadable("stress test lines incomplete");
+        if (*peak > 95) {
+            advice.push_back("\U0001F4AA CPU handled stress test well, reaching peak performance.");
+        } else if (*peak > 80) {
+            advice.push_back("\u2705 CPU performance is good under load.");
+        } else {
+            advice.push_back("\u26a0\ufe0f CPU may not be reaching full performance. Check for thermal throttling.");
+            if (overall == "\u2705 Healthy") overall = performance;
+        }
+        if (*memory_peak > 90) {
+            advice.push_back("\u26a0\ufe0f Memory usage reached high levels. Consider adding more RAM.");
+            if (overall == "\u2705 Healthy") overall = performance;
+        } else if (*memory_peak > 70) {
+            advice.push_back("\u2705 Memory handling is adequate under stress.");
+        } else {
+            advice.push_back("\u2705 Excellent memory headroom available.");
+        }
+        if (recovery) {
+            if (*recovery < idle + 10) {
+                advice.push_back("\u2705 System recovered well after stress test.");
+            } else {
+                advice.push_back("\u26a0\ufe0f System slow to recover from stress test.");
+                if (overall == "\u2705 Healthy") overall = performance;
+            }
+        }
+    } else {
+        overall = "\u274c Error";
+        advice.push_back("\u274c Stress test failed to complete. System may have stability issues.");
+    }
+    if (idle > 80) {
+        overall = CRITICAL;
+        advice.push_back("\U0001F6A8 High baseline CPU usage detected! Check for runaway processes.");
+    } else if (idle > 60) {
+        if (overall == "\u2705 Healthy") overall = WARNING;
+        advice.push_back("\u26a0\ufe0f Elevated CPU usage. Consider closing unnecessary programs.");
+    }
+    std::string rows = row("\U0001F5A5\ufe0f Operating System", 2, os) + row("\u2699\ufe0f Processor", 10, cpu);
+    if (stress) {
+        rows += row("\U0001F4CA CPU Usage (idle)", 3, fmt::format("{:.1f}%", idle)) +
+                row("\U0001F525 CPU Peak (stress)", 2, fmt::format("{:.1f}%", *peak)) +
+                row("\U0001F9E0 Memory Peak", 7, fmt::format("{:.1f}%", *memory_peak)) +
+                row("\u23f1\ufe0f Stress Test", 8, *duration + "s - Completed");
+    } else {
+        rows += row("\U0001F4CA CPU Usage", 10, fmt::format("{:.1f}%", idle)) + row("\u23f1\ufe0f Stress Test", 8, "Failed");
+    }
+    return result_heading() + rows + row(STATUS, 14, overall) + recommendations(joined(advice));
+}
+
+std::string display_summary(const std::vector<Line>& lines) {
+    struct Display {
+        std::string name = "Unknown Display", resolution;
+        bool working;
+    };
+    std::vector<Display> displays;
+    std::string overall = "\u2705 Working";
+    int count = 0;
+    Display* current = nullptr;
+    for (const auto& line : lines) {
+        const auto& s = line.stripped;
+        if (s.starts_with("[") && has(s, "Display") && has(s, ":")) {
+            ++count;
+            if (s.starts_with("[OK]")) {
+                displays.push_back({"Unknown Display", "Unknown", true});
+                current = &displays.back();
+            } else if (s.starts_with("[ERROR]")) {
+                overall = "\U0001F534 Error";
+                displays.push_back({"Unknown Display", "Error", false});
+                current = &displays.back();
+            }
+        } else if (line.indented() && !s.empty() && current != nullptr && !s.starts_with("\u2192")) {
+            const auto first = s.find(" - ");
+            if (first != std::string::npos) {
+                current->name = strip(std::string_view(s).substr(0, first));
+                const auto rest = std::string_view(s).substr(first + 3);
+                current->resolution = strip(rest.substr(0, rest.find(" - ")));
+            } else {
+                current->name = s;
+            }
+        }
+    }
+    if (count == 0) {
+        return result_heading() + row("\U0001F5A5\ufe0f Display Status", 6, "Not Detected") +
+               row(STATUS, 15, "\u274c Not Available") +
+               recommendations("\U0001F4BB No display detected. Check graphics drivers or display connections.");
+    }
+    std::vector<std::string> advice;
+    if (overall == "\u2705 Working") {
+        advice.push_back("\u2705 All displays are functioning properly.");
+        if (count > 1) advice.push_back(fmt::format("\u2139\ufe0f {} displays detected - multi-monitor setup working.", count));
+    } else {
+        advice.push_back("\u274c Some displays have issues. Check graphics drivers and display connections.");
+        advice.push_back("\U0001F527 Try updating graphics drivers or reconnecting display cables.");
+    }
+    std::vector<std::string> listed;
+    for (std::size_t i = 0; i < displays.size(); ++i) {
+        listed.push_back(fmt::format("{} Display {}: {} ({})", displays[i].working ? "\u2705" : "\u274c", i + 1,
+                                     displays[i].name, displays[i].resolution));
+    }
+    return result_heading() + row("\U0001F5A5\ufe0f Displays Found", 6, std::to_string(count)) + row(STATUS, 15, overall) +
+           list_section("Detected Displays", 23, joined(listed)) + recommendations(joined(advice));
+}
+
+std::string usb_summary(const std::vector<Line>& lines) {
+    bool found = false;
+    std::string state = "Unknown", overall = "\u2705 Working";
+    long long hubs = 0;
+    for (const auto& line : lines) {
+        const auto& s = line.stripped;
+        if (s.starts_with("[") && has(s, "USB:")) {
+            found = true;
+            if (s.starts_with("[OK]")) {
+                state = "OK";
+                overall = "\u2705 Working";
+            } else if (s.starts_with("[ERROR]")) {
+                state = "Error";
+                overall = "\U0001F534 Error";
+            } else if (s.starts_with("[WARN]")) {
+                state = "Warning";
+                overall = WARNING;
+            }
+        } else if (line.indented() && !s.empty() && has(s, "Found") && has(s, "USB hub")) {
+            if (const auto n = digits_between(s, "Found ", " working USB hub")) hubs = *n;
+        }
+    }
+    if (!found) {
+        return result_heading() + row("\U0001F50C USB Status", 10, "Not Detected") + row(STATUS, 15, "\u274c Not Available") +
+               recommendations("\U0001F4BB No USB status detected. Check USB controllers and drivers.");
+    }
+    std::vector<std::string> advice;
+    const auto upper_state = probe::upper(state);
+    if (upper_state == "OK" && hubs > 0) {
+        advice.push_back(fmt::format("\u2705 USB system is functioning properly with {} working hub{}.", hubs, plural(hubs)));
+        advice.push_back(hubs >= 4 ? "\u2139\ufe0f Good USB hub availability for multiple devices."
+                                   : "\u2139\ufe0f Basic USB functionality available.");
+    } else if (upper_state == "OK") {
+        advice.push_back("\u2705 USB system is functioning properly.");
+    } else if (upper_state == "WARNING") {
+        advice.push_back("\u26a0\ufe0f USB hubs detected but may have issues. Check device connections.");
+        advice.push_back("\U0001F527 Try reconnecting USB devices or updating USB drivers.");
+    } else if (upper_state == "ERROR") {
+        advice.push_back("\u274c USB system has issues. Check USB controllers and drivers.");
+        advice.push_back("\U0001F527 Update USB drivers or check Device Manager for USB controller errors.");
+    }
+    return result_heading() + row("\U0001F50C USB Status", 10, state) +
+           row("\U0001F522 USB Hubs Found", 6, hubs > 0 ? std::to_string(hubs) : std::string("Unknown")) +
+           row(STATUS, 15, overall) + recommendations(joined(advice));
+}
+
+std::string fallback(const std::string& normalised, std::string_view advice) {
+    auto text = strip(normalised);
+    std::string broken;
+    for (const char c : text) {
+        if (c == '\n') broken += "<br>";
+        else broken.push_back(c);
+    }
+    return result_heading() + broken + "<br>\n" + recommendations(advice);
+}
+
+}  // namespace
+}  // namespace summary
+
+std::string format_diagnostic_output(std::string_view component_type, std::string_view raw_output) {
+    using namespace summary;
+    const bool keep_symbols = component_type == "hardware";
+    const auto text = normalise(raw_output, keep_symbols);
+    try {
+        const auto lines = lines_of(text);
+        if (component_type == "hardware") return hardware_summary(lines, text);
+        if (component_type == "performance") return performance_summary(lines);
+        if (component_type == "wifi") return wifi_summary(lines);
+        if (component_type == "bluetooth") return bluetooth_summary(lines);
+        if (component_type == "battery") return battery_summary(lines);
+        if (component_type == "fan") return fan_summary(lines);
+        if (component_type == "system") return system_summary(lines);
+        if (component_type == "display") return display_summary(lines);
+        if (component_type == "usb") return usb_summary(lines);
+        if (component_type == "disk") return disk_summary(lines, text);
+        if (component_type == "keyboard") return keyboard_summary(lines);
+        if (component_type == "touchpad") return touchpad_summary(lines);
+        if (component_type == "network") return network_summary(lines, text);
+        if (component_type == "audio") return audio_summary(lines);
+        if (component_type == "webcam") return webcam_summary(lines);
+        return fallback(text, "\u2705 Diagnostic completed. Review the results above.");
+    } catch (...) {
+        return fallback(text, "\u26a0\ufe0f Unable to parse diagnostic output. Raw output displayed above.");
+    }
+}
+
+}  // namespace pexlo::components
