@@ -22,6 +22,7 @@
 #include "ui/tasks/jobs.h"
 #include "ui/window/page.h"
 
+class QDialog;
 class QFrame;
 class QPushButton;
 class QThread;
@@ -121,7 +122,21 @@ class VorquilUi : public QMainWindow {
         const std::optional<std::string>& report_file = std::nullopt, const std::string& status = "Completed",
         const nlohmann::ordered_json& additional_info = nlohmann::ordered_json::object());
 
+    // --- Result dialogs (modal; they return when closed) -----------------------------------------------
+    void show_custom_scan_result(const QString& title, const QString& output, const std::vector<std::string>& keys);
+    void show_comprehensive_result(const QString& title, const QString& output,
+                                   const std::optional<QString>& technical = std::nullopt);
+    void show_diagnostic_result(const std::string& component, const QString& output,
+                                const std::optional<QString>& technical = std::nullopt);
+    void show_scenario_result(const QString& name, const QString& output,
+                              const std::optional<QString>& technical = std::nullopt);
+    void show_technical_details(const QString& component, const QString& raw);
+    // The technical text of the result dialog opened last.
+    QString raw_technical_data = QStringLiteral("No technical details available.");
+
     // --- Seams for tests and for a build without a desktop shell -------------------------------------
+    // Runs a result or details dialog; exec() when empty.
+    std::function<void(QDialog&)> dialog_runner;
     // Runs a message box; exec() when empty.
     std::function<int(QMessageBox&)> message_box_runner;
     // Ends the process at once; std::_Exit after flushing when empty.
@@ -138,6 +153,7 @@ class VorquilUi : public QMainWindow {
     void show_page(const app::PageTexts& texts) { show_page(row_of(texts)); }
     std::vector<Page*> built_pages() const;
     void finish_process(int code);
+    void run_dialog(QDialog& dialog);
 
     QWidget* content_container_ = nullptr;
     QVBoxLayout* content_layout_ = nullptr;

@@ -1,0 +1,253 @@
+// The modal dialogs that show a finished component job or scenario diagnosis, and the dark dialog of
+// their technical details.
+#include "ui/diagnosis/result_dialogs.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "diagnostics/components/summaries.h"
+#include "ui/window/main_window.h"
+#include "ui/window/style.h"
+
+namespace pexlo::ui {
+namespace {
+
+const QString LISTING_STYLE = QStringLiteral(
+    "QTextEdit { background-color: #f8f9fa; border: 1px solid #e9ecef; border-radius: 8px; padding: 12px; "
+    "font-family: 'Consolas', 'Monaco', monospace; font-size: 11px; color: #212529; line-height: 1.4; }");
+const QString SUMMARY_STYLE = QStringLiteral(
+    "QTextEdit { background-color: #f8f9fa; border: 1px solid #e9ecef; border-radius: 8px; padding: 12px; "
+    "font-family: 'Segoe UI', monospace; font-size: 12px; color: #212529; line-height: 1.4; }");
+const QString TECHNICAL_STYLE = QStringLiteral(
+    "QTextEdit { background-color: #1e1e1e; border: 1px solid #333; border-radius: 8px; padding: 12px; "
+    "font-family: 'Consolas', 'Monaco', monospace; font-size: 11px; color: #f0f0f0; line-height: 1.3; }");
+
+// Texts from the machine never reach a label as markup.
+QLabel* plain_label(const QString& text, const QString& style) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(style);
+    return label;
+}
+
+QLabel* heading(const QString& text) {
+    auto* label = plain_label(text, QStringLiteral("color: %1; margin-bottom: 10px;").arg(BLUE));
+    QFont font(UI_FONT, 14);
+    font.setBold(true);
+    label->setFont(font);
+    label->setObjectName(QStringLiteral("resultHeading"));
+    return label;
+}
+
+QLabel* note(const QString& text) {
+    return plain_label(text, QStringLiteral("color: #666; font-size: 12px; margin-bottom: 10px;"));
+}
+
+QTextEdit* view(const QString& style, const QString& object_name) {
+    auto* text = new QTextEdit;
+    text->setReadOnly(true);
+    text->setStyleSheet(style);
+    text->setObjectName(object_name);
+    return text;
+}
+
+QPushButton* add_close_button(QDialog& dialog, QVBoxLayout& layout, const QString& extra_style = {}) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    auto* close = new QPushButton(QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none; padding: 10px "
+                                        "20px; border-radius: 8px; font-weight: 600; %2 } QPushButton:hover { "
+                                        "background-color: %3; }")
+                             .arg(BLUE, extra_style, BLUE_HOVER));
+    QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+    row->addWidget(close);
+    layout.addLayout(row);
+    return close;
+}
+
+// A label whose press anywhere opens the technical details.
+class DetailsLink : public QLabel {
+  public:
+    DetailsLink(const QString& text, std::function<void()> open) : open_(std::move(open)) {
+        setText(QStringLiteral("<a href='#' style='color: #0053b3; text-decoration: none;'>%1</a>").arg(text.toHtmlEscaped()));
+        setStyleSheet(QStringLiteral("font-size: 11px; margin: 5px 0px;"));
+        setCursor(Qt::PointingHandCursor);
+        setObjectName(QStringLiteral("detailsLink"));
+    }
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        open_();
+    }
+
+  private:
+    std::function<void()> open_;
+};
+
+void add_details_link(QVBoxLayout& layout, const QString& text, std::function<void()> open) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new DetailsLink(text, std::move(open)));
+    row->addStretch();
+    layout.addLayout(row);
+}
+
+}  // namespace
+
+QString title_case(const QString& text) {
+    QString out = text;
+    bool in_letters = false;
+    for (auto& c : out) {
+        if (c.isLetter()) {
+            c = in_letters ? c.toLower() : c.toUpper();
+            in_letters = true;
+        } else {
+            in_letters = false;
+        }
+    }
+    return out;
+}
+
+QString scenario_summary_html(const QString& output) {
+    QString html = output;
+    html.replace('&', QStringLiteral("&amp;")).replace('<', QStringLiteral("&lt;")).replace('>', QStringLiteral("&gt;"));
+    html.replace('\n', QStringLiteral("<br>"));
+    QString headed;
+    qsizetype at = 0;
+    while (true) {
+        const auto open = html.indexOf(QStringLiteral("=== Diagnosing"), at);
+        if (open < 0) break;
+        const auto close = html.indexOf(QStringLiteral("==="), open + 3);
+        if (close < 0) break;
+        headed += html.mid(at, open - at);
+        headed += QStringLiteral("<br><b>") + html.mid(open, close + 3 - open) + QStringLiteral("</b>");
+        at = close + 3;
+    }
+    headed += html.mid(at);
+    headed.replace(QStringLiteral("Result:"), QStringLiteral("<br><b>\U0001F4CA Result:</b><br>"));
+    headed.replace(QStringLiteral("Recommendation:"), QStringLiteral("<br><b>\U0001F4A1 Recommendation:</b><br>"));
+    return headed;
+}
+
+void VorquilUi::run_dialog(QDialog& dialog) {
+    if (dialog_runner) {
+        dialog_runner(dialog);
+    } else {
+        dialog.exec();
+    }
+}
+
+void VorquilUi::show_custom_scan_result(const QString& title, const QString& output,
+                                        const std::vector<std::string>& keys) {
+    QDialog dialog(this);
+    dialog.setModal(true);
+    dialog.setWindowTitle(title + QStringLiteral(" - Results"));
+    dialog.setMinimumSize(700, 500);
+    dialog.resize(800, 600);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(heading(title));
+    QStringList names;
+    for (const auto& key : keys) names << title_case(QString::fromStdString(key));
+    layout->addWidget(note(QStringLiteral("Scanned Components: ") + names.join(QStringLiteral(", "))));
+    auto* listing = view(LISTING_STYLE, QStringLiteral("resultListing"));
+    listing->setPlainText(output);
+    layout->addWidget(listing);
+    add_close_button(dialog, *layout);
+    run_dialog(dialog);
+}
+
+void VorquilUi::show_comprehensive_result(const QString& title, const QString& output,
+                                          const std::optional<QString>& technical) {
+    raw_technical_data = technical && !technical->isEmpty() ? *technical : QString(NO_TECHNICAL_DETAILS);
+    QDialog dialog(this);
+    dialog.setModal(true);
+    dialog.setWindowTitle(title + QStringLiteral(" - Results"));
+    dialog.setMinimumSize(700, 500);
+    dialog.resize(800, 600);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(heading(title));
+    auto* listing = view(LISTING_STYLE, QStringLiteral("resultListing"));
+    listing->setPlainText(output);
+    layout->addWidget(listing);
+    add_details_link(*layout, QStringLiteral("\U0001F50D View comprehensive technical details"),
+                     [this] { show_technical_details(QStringLiteral("Comprehensive System"), raw_technical_data); });
+    add_close_button(dialog, *layout);
+    run_dialog(dialog);
+}
+
+void VorquilUi::show_diagnostic_result(const std::string& component, const QString& output,
+                                       const std::optional<QString>& technical) {
+    raw_technical_data = technical && !technical->isEmpty() ? *technical : QString(NO_TECHNICAL_DETAILS);
+    const auto title = title_case(QString::fromStdString(component));
+    QDialog dialog(this);
+    dialog.setModal(true);
+    dialog.setWindowTitle(QStringLiteral("Diagnostic Result - ") + title);
+    dialog.setMinimumWidth(600);
+    dialog.setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(heading(title + QStringLiteral(" Diagnostic Results")));
+    auto* summary = view(SUMMARY_STYLE, QStringLiteral("resultSummary"));
+    summary->setMinimumHeight(150);
+    summary->setMaximumHeight(400);
+    summary->setHtml(QString::fromStdString(components::format_diagnostic_output(component, output.toStdString())));
+    layout->addWidget(summary);
+    add_details_link(*layout, QStringLiteral("\U0001F50D View technical details"), [this, title = QString::fromStdString(component)] {
+        show_technical_details(title, raw_technical_data);
+    });
+    add_close_button(dialog, *layout);
+    run_dialog(dialog);
+}
+
+void VorquilUi::show_scenario_result(const QString& name, const QString& output, const std::optional<QString>& technical) {
+    raw_technical_data = technical && !technical->isEmpty() ? *technical : QString(NO_TECHNICAL_DETAILS);
+    QDialog dialog(this);
+    dialog.setModal(true);
+    dialog.setWindowTitle(QStringLiteral("Diagnostic Result - ") + name);
+    dialog.setMinimumWidth(600);
+    dialog.setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(heading(name + QStringLiteral(" Diagnostic Results")));
+    auto* summary = view(SUMMARY_STYLE, QStringLiteral("resultSummary"));
+    summary->setMinimumHeight(150);
+    summary->setMaximumHeight(400);
+    summary->setHtml(scenario_summary_html(output));
+    layout->addWidget(summary);
+    const QString details = technical.value_or(QString());
+    if (!details.isEmpty() && details != QLatin1String(NO_TECHNICAL_DETAILS)) {
+        auto* button = new QPushButton(QStringLiteral("\U0001F4CB View Technical Details"));
+        button->setObjectName(QStringLiteral("technicalDetailsButton"));
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; padding: "
+                                             "8px 0px; text-align: left; font-size: 12px; text-decoration: underline; } "
+                                             "QPushButton:hover { color: #003f8a; }")
+                                  .arg(BLUE));
+        connect(button, &QPushButton::clicked, this, [this, name, details] { show_technical_details(name, details); });
+        layout->addWidget(button);
+    }
+    add_close_button(dialog, *layout, QStringLiteral("margin-top: 10px;"))->setCursor(Qt::PointingHandCursor);
+    run_dialog(dialog);
+}
+
+void VorquilUi::show_technical_details(const QString& component, const QString& raw) {
+    QDialog dialog(this);
+    dialog.setModal(true);
+    dialog.setWindowTitle(QStringLiteral("Technical Details - ") + title_case(component));
+    dialog.resize(700, 500);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(heading(QStringLiteral("Technical Details")));
+    layout->addWidget(note(QStringLiteral("Raw diagnostic output from the system:")));
+    auto* text = view(TECHNICAL_STYLE, QStringLiteral("technicalView"));
+    text->setPlainText(raw);
+    layout->addWidget(text);
+    add_close_button(dialog, *layout);
+    run_dialog(dialog);
+}
+
+}  // namespace pexlo::ui

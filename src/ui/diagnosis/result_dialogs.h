@@ -1,0 +1,17 @@
+// The texts of the result dialogs that do not need a widget.
+#pragma once
+
+#include <QString>
+
+namespace pexlo::ui {
+
+inline constexpr const char* NO_TECHNICAL_DETAILS = "No technical details available.";
+
+// The first letter of every run of letters upper-cased, the rest lower-cased ("wifi" -> "Wifi").
+QString title_case(const QString& text);
+
+// A scenario's printed summary as HTML: escaped, line breaks kept, "=== Diagnosing ... ===" headings
+// in bold after an empty line, "Result:" and "Recommendation:" as bold headings on lines of their own.
+QString scenario_summary_html(const QString& output);
+
+}  // namespace pexlo::ui

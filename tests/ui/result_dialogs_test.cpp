@@ -1,0 +1,136 @@
+// The result dialogs and their technical details, opened as the flows open them.
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "ui/diagnosis/result_dialogs.h"
+#include "window_fixture.h"
+
+namespace pexlo::ui {
+namespace {
+
+struct Shown {
+    QString title;
+    QString heading;
+    QString body;            // the view's plain text
+    QString html;            // the view's HTML source as set
+    bool details_link = false;
+    bool details_button = false;
+};
+
+class ResultDialogs : public testing::WindowTest {
+  protected:
+    // Records every dialog; presses its details link or button when asked, which opens the next one.
+    VorquilUi& window(bool follow_details = false) {
+        auto& w = make_window();
+        w.dialog_runner = [this, follow_details](QDialog& dialog) {
+            Shown shown;
+            shown.title = dialog.windowTitle();
+            if (auto* heading = dialog.findChild<QLabel*>(QStringLiteral("resultHeading"))) shown.heading = heading->text();
+            for (const char* name : {"resultListing", "resultSummary", "technicalView"}) {
+                if (auto* view = dialog.findChild<QTextEdit*>(QString::fromLatin1(name))) {
+                    shown.body = view->toPlainText();
+                    shown.html = view->toHtml();
+                }
+            }
+            auto* link = dialog.findChild<QLabel*>(QStringLiteral("detailsLink"));
+            auto* button = dialog.findChild<QPushButton*>(QStringLiteral("technicalDetailsButton"));
+            shown.details_link = link != nullptr;
+            shown.details_button = button != nullptr;
+            shown_.push_back(shown);
+            // PEXLO_DIALOG_SCREENSHOT=file.png keeps a picture of the first dialog a test opens.
+            static bool pictured = false;
+            if (const char* picture = std::getenv("PEXLO_DIALOG_SCREENSHOT"); picture != nullptr && !pictured) {
+                pictured = true;
+                dialog.resize(640, 520);
+                dialog.show();
+                QTest::qWait(50);
+                dialog.grab().save(QString::fromLocal8Bit(picture));
+            }
+            if (follow_details && link != nullptr) QTest::mouseClick(link, Qt::LeftButton);
+            if (follow_details && button != nullptr) button->click();
+            dialog.findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
+        };
+        return w;
+    }
+    std::vector<Shown> shown_;
+};
+
+TEST(ResultTexts, TitleCaseAndScenarioSummaries) {
+    EXPECT_EQ(title_case(QStringLiteral("wifi")), QStringLiteral("Wifi"));
+    EXPECT_EQ(title_case(QString::fromUtf8("\U0001F4F6 Wireless connectivity problems")),
+              QString::fromUtf8("\U0001F4F6 Wireless Connectivity Problems"));
+    EXPECT_EQ(title_case(QStringLiteral("hard-disk DRIVE2x")), QStringLiteral("Hard-Disk Drive2X"));
+
+    EXPECT_EQ(scenario_summary_html(QString::fromUtf8("=== Diagnosing Slow System ===\nResult: \"Disk\" <full> & slow\n"
+                                                      "Recommendation: Free space")),
+              QString::fromUtf8("<br><b>=== Diagnosing Slow System ===</b><br><br><b>\U0001F4CA Result:</b><br> \"Disk\" "
+                                "&lt;full&gt; &amp; slow<br><br><b>\U0001F4A1 Recommendation:</b><br> Free space"));
+}
+
+TEST_F(ResultDialogs, SingleComponentShowsTheSummaryAndItsTechnicalDetails) {
+    std::ifstream in(std::string(PEXLO_SOURCE_DIR) + "/tests/fixtures/component_outputs/win11-notebook-wifi/option-3.txt");
+    std::stringstream output;
+    output << in.rdbuf();
+    auto& w = window(true);
+    w.show_diagnostic_result("wifi", QString::fromStdString(output.str()), QStringLiteral("netsh says <hello>"));
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_EQ(shown_[0].title, QStringLiteral("Diagnostic Result - Wifi"));
+    EXPECT_EQ(shown_[0].heading, QStringLiteral("Wifi Diagnostic Results"));
+    EXPECT_TRUE(shown_[0].body.contains(QStringLiteral("Network Name")));
+    EXPECT_TRUE(shown_[0].body.contains(QStringLiteral("HomeNet")));
+    EXPECT_TRUE(shown_[0].details_link);
+    EXPECT_EQ(shown_[1].title, QStringLiteral("Technical Details - Wifi"));
+    EXPECT_EQ(shown_[1].body, QStringLiteral("netsh says <hello>"));
+
+    // without technical text the link stays and shows the sentence
+    shown_.clear();
+    w.show_diagnostic_result("usb", QStringLiteral("Error running diagnostic: boom"));
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_EQ(shown_[1].body, QStringLiteral("No technical details available."));
+    EXPECT_EQ(w.raw_technical_data, QStringLiteral("No technical details available."));
+}
+
+TEST_F(ResultDialogs, ListingsOfTheCustomAndTheComprehensiveScan) {
+    auto& w = window(true);
+    w.show_custom_scan_result(QStringLiteral("Custom Scan"), QStringLiteral("[OK] WiFi: Connected <b>x</b>"), {"wifi", "disk"});
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].title, QStringLiteral("Custom Scan - Results"));
+    EXPECT_EQ(shown_[0].body, QStringLiteral("[OK] WiFi: Connected <b>x</b>"));
+    EXPECT_FALSE(shown_[0].details_link);
+
+    shown_.clear();
+    w.show_comprehensive_result(QStringLiteral("Scan All Components"), QStringLiteral("all"), QStringLiteral("raw"));
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_EQ(shown_[1].title, QStringLiteral("Technical Details - Comprehensive System"));
+    EXPECT_EQ(shown_[1].body, QStringLiteral("raw"));
+}
+
+TEST_F(ResultDialogs, ScenarioDialogOffersDetailsOnlyWhenThereAreSome) {
+    auto& w = window(true);
+    const auto name = QString::fromUtf8("\U0001F4F6 Wireless connectivity problems");
+    w.show_scenario_result(name, QStringLiteral("=== Diagnosing Wireless ===\nResult: <weak> & \"slow\""),
+                           QStringLiteral("details file"));
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_EQ(shown_[0].title, QStringLiteral("Diagnostic Result - ") + name);
+    EXPECT_EQ(shown_[0].heading, name + QStringLiteral(" Diagnostic Results"));
+    EXPECT_TRUE(shown_[0].body.contains(QStringLiteral("<weak> & \"slow\"")));
+    EXPECT_TRUE(shown_[0].details_button);
+    EXPECT_EQ(shown_[1].title, QString::fromUtf8("Technical Details - \U0001F4F6 Wireless Connectivity Problems"));
+
+    shown_.clear();
+    w.show_scenario_result(name, QStringLiteral("x"), QStringLiteral("No technical details available."));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_FALSE(shown_[0].details_button);
+}
+
+}  // namespace
+}  // namespace pexlo::ui
