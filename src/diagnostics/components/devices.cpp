@@ -505,7 +505,8 @@ std::optional<double> gpu_utilization() {
         "if ($groups.Count -gt 0) { ($groups.Values | Measure-Object -Maximum).Maximum }";
     const auto done = run_powershell(SCRIPT, 20s);
     if (done.exit_code != 0) return std::nullopt;
-    const auto lines = probe::split_lines(trim(done.out));
+    const auto output = trim(done.out);
+    const auto lines = probe::split_lines(output);
     if (lines.empty() || trim(lines.back()).empty()) return std::nullopt;
     auto last = trim(lines.back());
     std::replace(last.begin(), last.end(), ',', '.');
