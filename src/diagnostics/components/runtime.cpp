@@ -14,7 +14,8 @@ namespace {
 
 std::atomic<bool> wmi_flag{false};
 std::atomic<bool> wmi_connected{false};
-std::once_flag started;
+std::atomic<bool> started{false};
+std::mutex start_mutex;
 
 }  // namespace
 
@@ -40,10 +41,14 @@ void start_component_diagnostics() {
     }
 
     if (!is_windows()) platform::say("Warning: This diagnostic tool is designed for Windows systems.");
+    started = true;
 }
 
 void ensure_started() {
-    std::call_once(started, start_component_diagnostics);
+    // An explicit start (the console program, a test) counts: start-up runs once.
+    if (started) return;
+    std::lock_guard lock(start_mutex);
+    if (!started) start_component_diagnostics();
 }
 
 bool WMI_AVAILABLE() {
