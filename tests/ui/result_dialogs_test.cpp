@@ -47,6 +47,14 @@ class ResultDialogs : public testing::WindowTest {
             shown.details_button = button != nullptr;
             shown_.push_back(shown);
             // PEXLO_DIALOG_SCREENSHOT=file.png keeps a picture of the first dialog a test opens.
+            static bool details_pictured = false;
+            if (const char* picture = std::getenv("PEXLO_DETAILS_SCREENSHOT");
+                picture != nullptr && !details_pictured && dialog.findChild<QTextEdit*>(QStringLiteral("technicalView"))) {
+                details_pictured = true;
+                dialog.show();
+                QTest::qWait(50);
+                dialog.grab().save(QString::fromLocal8Bit(picture));
+            }
             static bool pictured = false;
             if (const char* picture = std::getenv("PEXLO_DIALOG_SCREENSHOT"); picture != nullptr && !pictured) {
                 pictured = true;
@@ -76,12 +84,18 @@ TEST(ResultTexts, TitleCaseAndScenarioSummaries) {
                                 "&lt;full&gt; &amp; slow<br><br><b>\U0001F4A1 Recommendation:</b><br> Free space"));
 }
 
+const QString NETSH = QStringLiteral(
+    "There is 1 interface on the system:\n\n    Name                   : Wi-Fi\n    Description            : Generic Wi-Fi 6 "
+    "Adapter\n    State                  : connected\n    SSID                   : HomeNet <5G>\n    BSSID                  "
+    ": 02:00:5e:aa:bb:cc\n    Radio type             : 802.11ax\n    Channel                : 36\n    Signal                 "
+    ": 92%\n");
+
 TEST_F(ResultDialogs, SingleComponentShowsTheSummaryAndItsTechnicalDetails) {
     std::ifstream in(std::string(PEXLO_SOURCE_DIR) + "/tests/fixtures/component_outputs/win11-notebook-wifi/option-3.txt");
     std::stringstream output;
     output << in.rdbuf();
     auto& w = window(true);
-    w.show_diagnostic_result("wifi", QString::fromStdString(output.str()), QStringLiteral("netsh says <hello>"));
+    w.show_diagnostic_result("wifi", QString::fromStdString(output.str()), NETSH);
     ASSERT_EQ(shown_.size(), 2u);
     EXPECT_EQ(shown_[0].title, QStringLiteral("Diagnostic Result - Wifi"));
     EXPECT_EQ(shown_[0].heading, QStringLiteral("Wifi Diagnostic Results"));
@@ -89,7 +103,13 @@ TEST_F(ResultDialogs, SingleComponentShowsTheSummaryAndItsTechnicalDetails) {
     EXPECT_TRUE(shown_[0].body.contains(QStringLiteral("HomeNet")));
     EXPECT_TRUE(shown_[0].details_link);
     EXPECT_EQ(shown_[1].title, QStringLiteral("Technical Details - Wifi"));
-    EXPECT_EQ(shown_[1].body, QStringLiteral("netsh says <hello>"));
+    EXPECT_EQ(shown_[1].body, NETSH);
+
+    // a device name with markup is text, also in the rendered summary
+    shown_.clear();
+    w.show_diagnostic_result("keyboard", QStringLiteral("\u2713 Keyboard: OK\n   Found 1 working device(s)\n\n   <b>Bold</b> & <i>keys</i>\n"));
+    ASSERT_FALSE(shown_.empty());
+    EXPECT_TRUE(shown_[0].body.contains(QStringLiteral("<b>Bold</b> & <i>keys</i>"))) << shown_[0].body.toStdString();
 
     // without technical text the link stays and shows the sentence
     shown_.clear();

@@ -165,6 +165,69 @@ TEST(Summaries, RecordedMachines) {
                                          "correctly.<br>\U0001F3B5 Windows Audio Service is running.");
 }
 
+TEST(Summaries, GoodWarningAndErrorOutcomesOfEveryKey) {
+    struct Case {
+        const char* key;
+        std::string output;
+        const char* status;
+    };
+    const auto desktop = [](const char* option) { return recorded("win10-desktop-wired", {option}); };
+    const auto notebook = [](const char* option) { return recorded("win11-notebook-wifi", {option}); };
+    const Case cases[] = {
+        {"bluetooth", desktop("4"), "\U0001F534 Error"},
+        {"bluetooth", "\u2717 Bluetooth: Unknown\n   WMI unavailable\n", "\u2753 Unknown"},
+        {"battery", "\u26a0 Battery: Low\n   Level: 35%\n   \u2192 Consider charging soon\n", "\u26a0\ufe0f Low"},
+        {"fan", replaced(notebook("8"), "Warm", "Hot"), "\U0001F534 Critical"},
+        {"fan", "\u2717 Temperature: Not Available\n   Temperature sensors not accessible\n\n\u26a0 Cooling System: Not "
+                "Present\n   Modern systems use embedded cooling control\n",
+         "\u2705 OK"},
+        {"fan", "", "\u274c Not Available"},
+        {"usb", "\u2717 USB: Error\n", "\U0001F534 Error"},
+        {"usb", "", "\u274c Not Available"},
+        {"display", "", "\u274c Not Available"},
+        {"disk", replaced(notebook("6"), "Healthy", "Healthy"), "\u2705 Healthy"},
+        {"disk", "\u2717 SSD Drive: Not Found\n   No drive of this type detected\n", "\U0001F534 Not Found"},
+        {"disk", "\u26a0 HDD Drive: Not Present\n\u26a0 SSD Drive: Not Present\n", "\u2753 Unknown"},
+        {"keyboard", "\u2717 Keyboard: Not Found\n   No devices detected\n", "\u274c Not Available"},
+        {"keyboard", "\u2717 Keyboard: Unknown\n   WMI unavailable\n", "\u26a0\ufe0f Unknown"},
+        {"touchpad", replaced(notebook("11") + notebook("12"), "\u2713 Mouse: OK", "\u2717 Mouse: Error"),
+         "\U0001F534 Partial Error"},
+        {"touchpad", "", "\u274c Not Available"},
+        {"network", "\u26a0 Network Adapter: Not Present\n   No wired Ethernet adapter present on this system\n",
+         "\u2139\ufe0f No wired Ethernet port"},
+        {"network", "\u2717 Network Adapter: Disabled\n   NIC - Adapter disabled\n", "\u26a0\ufe0f Disabled"},
+        {"network", "Error running diagnostic: boom", "\u274c Not Available"},
+        {"audio", "\u2717 Audio Device: Error\n   Speakers - Error\n", "\u274c Error"},
+        {"webcam", notebook("18") + "\u2717 Webcam: Error\n   Camera devices found but not working\n",
+         "\u26a0\ufe0f Partial Issues"},
+        {"webcam", "\u2717 Webcam: Error\n   Camera devices found but not working\n", "\u274c Error"},
+        {"hardware", "Error running diagnostic: boom", "\u2705 OK"},
+    };
+    for (const auto& c : cases) {
+        const auto fragment = format_diagnostic_output(c.key, c.output);
+        // the audio summary writes its status without alignment
+        const std::string unaligned = "\U0001F4C8 Status: ";
+        const auto at = fragment.find(unaligned);
+        const auto shown = at != std::string::npos
+                               ? fragment.substr(at + unaligned.size(), fragment.find("<br>", at) - at - unaligned.size())
+                               : value_of(fragment, "\U0001F4C8 Status");
+        EXPECT_EQ(shown, c.status) << c.key << "\n" << c.output << "\n" << fragment;
+    }
+}
+
+TEST(Summaries, MachineTextNeverBecomesMarkup) {
+    const std::string evil = "\u2713 Keyboard: OK\n   Found 1 working device(s)\n\n   <script>alert(1)</script> & Co keyboard\n";
+    const auto keyboard = format_diagnostic_output("keyboard", evil);
+    EXPECT_EQ(keyboard.find("<script>"), std::string::npos) << keyboard;
+    EXPECT_NE(keyboard.find("\u2022 &lt;script&gt;alert(1)&lt;/script&gt; &amp; Co keyboard"), std::string::npos) << keyboard;
+    const auto unknown = format_diagnostic_output("no-such-key", evil);
+    EXPECT_EQ(unknown.find("<script>"), std::string::npos) << unknown;
+    // an empty output: the key's not-found outcome, never a failure
+    EXPECT_EQ(value_of(format_diagnostic_output("keyboard", ""), "\u2328\ufe0f Keyboard Status"), "Not Detected");
+    EXPECT_EQ(recommendations_of(format_diagnostic_output("", "")),
+              "\u2705 Diagnostic completed. Review the results above.");
+}
+
 TEST(Summaries, ThresholdsOfTheSummariesThemselves) {
     const auto notebook = [](const char* option) { return recorded("win11-notebook-wifi", {option}); };
     const auto status = [](const std::string& key, const std::string& text) {
