@@ -32,20 +32,15 @@ using Verdict = std::pair<std::string, std::string>;
 constexpr double GIB = 1073741824.0;
 
 std::string field(const Json& record, std::string_view key) {
-    return probe::record_text(record, key);
+    return text_field(record, key);
 }
 
 platform::Metrics& metrics() {
-    auto* facility = platform::host().metrics();
-    if (facility == nullptr) throw std::runtime_error("the system-metrics facility is not available");
-    return *facility;
+    return metrics_facility();
 }
 
 std::optional<platform::Battery> battery() {
-    auto read = metrics().sensors_battery();
-    if (read.failed()) throw std::runtime_error(read.error_text);
-    if (!read) return std::nullopt;
-    return std::move(read).value();
+    return battery_record();
 }
 
 std::string heading(std::string_view color, std::string_view text) {
@@ -237,14 +232,9 @@ Verdict audio() {
 Verdict camera() {
     try {
         int working = 0;
-        const auto done = run_powershell(
-            "Get-PnpDevice -Class Camera | Select-Object FriendlyName, Status | ConvertTo-Json -Depth 3", 15s);
+        const auto done = run_powershell(std::string(CAMERA_CLASS_SCRIPT), 15s);
         if (done.exit_code == 0 && !probe::trim(done.out).empty()) {
-            const auto parsed = Json::parse(done.out);
-            std::vector<Json> cameras;
-            if (parsed.is_array()) cameras = parsed.get<std::vector<Json>>();
-            else if (parsed.is_object()) cameras.push_back(parsed);
-            for (const auto& item : cameras) {
+            for (const auto& item : json_records(done.out)) {
                 if (!is_virtual_camera(field(item, "FriendlyName")) && field(item, "Status") == "OK") ++working;
             }
         } else {

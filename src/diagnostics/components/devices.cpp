@@ -25,15 +25,8 @@ using probe::text_of;
 using probe::trim;
 using probe::upper;
 
-// A JSON answer of ConvertTo-Json: a list of objects, or one object on its own.
-std::vector<Json> as_list(const Json& parsed) {
-    if (parsed.is_array()) return parsed.get<std::vector<Json>>();
-    if (parsed.is_object()) return {parsed};
-    return {};
-}
-
 std::string field(const Json& record, std::string_view key) {
-    return probe::record_text(record, key);
+    return text_field(record, key);
 }
 
 bool is_set(const Json& record, std::string_view key) {
@@ -134,7 +127,7 @@ std::vector<PhysicalDisk> get_physical_disks() {
             15s);
         if (done.exit_code == 0 && !trim(done.out).empty()) {
             std::vector<PhysicalDisk> disks;
-            for (const auto& item : as_list(Json::parse(done.out))) disks.push_back(disk_from_powershell(item));
+            for (const auto& item : json_records(done.out)) disks.push_back(disk_from_powershell(item));
             return disks;
         }
     } catch (const std::exception&) {
@@ -238,7 +231,7 @@ std::vector<WiredAdapter> get_ethernet_adapters() {
             std::vector<WiredAdapter> adapters;
             const auto output = trim(done.out);
             if (output.empty()) return adapters;
-            for (const auto& item : as_list(Json::parse(output))) {
+            for (const auto& item : json_records(output)) {
                 const auto media = field(item, "PhysicalMediaType") + " " + field(item, "MediaType");
                 if (!probe::contains(media, "802.3")) continue;
                 const auto name = field(item, "Name");
@@ -403,10 +396,9 @@ void diagnose_webcam() {
             std::vector<std::string> real;
             bool answered = false;
             try {
-                const auto done = run_powershell(
-                    "Get-PnpDevice -Class Camera | Select-Object FriendlyName, Status | ConvertTo-Json -Depth 3", 15s);
+                const auto done = run_powershell(std::string(CAMERA_CLASS_SCRIPT), 15s);
                 if (done.exit_code == 0 && !trim(done.out).empty()) {
-                    for (const auto& item : as_list(Json::parse(done.out))) {
+                    for (const auto& item : json_records(done.out)) {
                         const auto name = field(item, "FriendlyName");
                         if (!is_virtual_camera(name) && field(item, "Status") == "OK") real.push_back(name);
                     }

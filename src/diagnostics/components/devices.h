@@ -42,6 +42,10 @@ inline constexpr std::array<std::string_view, 10> VIRTUAL_CAMERA_PATTERNS = {
     "remote desktop camera", "virtual camera",      "obs camera",          "streamfx",     "microsoft camera",
     "camera bus",            "obs virtual camera",  "zoom virtual camera", "teams camera", "skype camera"};
 
+// The cameras of the camera device class, through PowerShell.
+inline constexpr std::string_view CAMERA_CLASS_SCRIPT =
+    "Get-PnpDevice -Class Camera | Select-Object FriendlyName, Status | ConvertTo-Json -Depth 3";
+
 inline constexpr std::string_view DISPLAY_CLASS_KEY =
     "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e968-e325-11ce-bfc1-08002be10318}";
 

@@ -26,21 +26,15 @@ using namespace std::chrono_literals;
 constexpr double GIB = 1073741824.0;
 
 platform::Metrics& metrics() {
-    auto* facility = platform::host().metrics();
-    if (facility == nullptr) throw std::runtime_error("the system-metrics facility is not available");
-    return *facility;
+    return metrics_facility();
 }
 
 std::string field(const Json& record, std::string_view key) {
-    return probe::record_text(record, key);
+    return text_field(record, key);
 }
 
-// A battery record, or nothing when the machine has none; a failing read is a failure of the check.
 std::optional<platform::Battery> battery() {
-    auto read = metrics().sensors_battery();
-    if (read.failed()) throw std::runtime_error(read.error_text);
-    if (!read) return std::nullopt;
-    return std::move(read).value();
+    return battery_record();
 }
 
 void power_adapter() {
@@ -157,11 +151,7 @@ void temperature_and_cooling() {
         try {
             const auto done = run_powershell(std::string(ACPI_TEMPERATURE_SCRIPT), 15s);
             if (done.exit_code == 0 && !probe::trim(done.out).empty()) {
-                const auto parsed = Json::parse(done.out);
-                std::vector<Json> zones;
-                if (parsed.is_array()) zones = parsed.get<std::vector<Json>>();
-                else if (parsed.is_object()) zones.push_back(parsed);
-                for (const auto& zone : zones) {
+                for (const auto& zone : json_records(done.out)) {
                     const auto t = probe::number_of(zone.value("TemperatureC", Json()));
                     if (!t || *t == 0 || *t <= 0 || *t >= 120) continue;
                     print_temperature("Temperature (" + probe::record_text_or(zone, "InstanceName", "Unknown") + ")", *t,

@@ -8,6 +8,7 @@
 #include "platform/host.h"
 #include "platform/output.h"
 #include "probe/text.h"
+#include "probe/values.h"
 
 namespace pexlo::components {
 namespace {
@@ -74,6 +75,30 @@ std::vector<Json> wmi_query(const std::string& wmi_namespace, const std::string&
     auto result = platform::host().wmi_query(wmi_namespace, wql);
     if (!result.ok()) throw WmiError("WMI query failed (" + *result.error + "): " + wql);
     return std::move(result.instances);
+}
+
+platform::Metrics& metrics_facility() {
+    auto* facility = platform::host().metrics();
+    if (facility == nullptr) throw std::runtime_error("the system-metrics facility is not available");
+    return *facility;
+}
+
+std::optional<platform::Battery> battery_record() {
+    auto read = metrics_facility().sensors_battery();
+    if (read.failed()) throw std::runtime_error(read.error_text);
+    if (!read) return std::nullopt;
+    return std::move(read).value();
+}
+
+std::string text_field(const Json& record, std::string_view key) {
+    return probe::record_text(record, key);
+}
+
+std::vector<Json> json_records(std::string_view text) {
+    const auto parsed = Json::parse(text);
+    if (parsed.is_array()) return parsed.get<std::vector<Json>>();
+    if (parsed.is_object()) return {parsed};
+    return {};
 }
 
 bool is_admin() {

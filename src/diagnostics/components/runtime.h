@@ -2,10 +2,13 @@
 // the platform tests, and WMI queries with the failure rule of the checks.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/metrics.h"
 #include "probe/json.h"
 
 namespace pexlo::components {
@@ -32,6 +35,16 @@ class WmiError : public std::runtime_error {
 };
 std::vector<Json> wmi_query(const std::string& wql);
 std::vector<Json> wmi_query(const std::string& wmi_namespace, const std::string& wql);
+
+// The metrics facility; throws when the platform has none.
+platform::Metrics& metrics_facility();
+// The battery record, or nothing on a machine without battery; a failing read throws.
+std::optional<platform::Battery> battery_record();
+
+// A property of a record as text ("" when absent or null).
+std::string text_field(const Json& record, std::string_view key);
+// ConvertTo-Json's answer as records: a list of objects, or one object on its own; malformed JSON throws.
+std::vector<Json> json_records(std::string_view text);
 
 // True when the process runs with administrator rights; false on any failure.
 bool is_admin();

@@ -48,6 +48,19 @@ QLabel* note(const QString& text) {
     return plain_label(text, QStringLiteral("color: #666; font-size: 12px; margin-bottom: 10px;"));
 }
 
+QTextEdit* view(const QString& style, const QString& object_name);
+
+// The frame of the two listing dialogs: title, sizes and heading.
+QVBoxLayout* listing_dialog(QDialog& dialog, const QString& title) {
+    dialog.setModal(true);
+    dialog.setWindowTitle(title + QStringLiteral(" - Results"));
+    dialog.setMinimumSize(700, 500);
+    dialog.resize(800, 600);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(heading(title));
+    return layout;
+}
+
 QTextEdit* view(const QString& style, const QString& object_name) {
     auto* text = new QTextEdit;
     text->setReadOnly(true);
@@ -90,6 +103,22 @@ class DetailsLink : public QLabel {
   private:
     std::function<void()> open_;
 };
+
+// The frame of the two summary dialogs: title, heading and the summary view showing the HTML.
+QVBoxLayout* summary_dialog(QDialog& dialog, const QString& name, const QString& html) {
+    dialog.setModal(true);
+    dialog.setWindowTitle(QStringLiteral("Diagnostic Result - ") + name);
+    dialog.setMinimumWidth(600);
+    dialog.setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(heading(name + QStringLiteral(" Diagnostic Results")));
+    auto* summary = view(SUMMARY_STYLE, QStringLiteral("resultSummary"));
+    summary->setMinimumHeight(150);
+    summary->setMaximumHeight(400);
+    summary->setHtml(html);
+    layout->addWidget(summary);
+    return layout;
+}
 
 void add_details_link(QVBoxLayout& layout, const QString& text, std::function<void()> open) {
     auto* row = new QHBoxLayout;
@@ -146,12 +175,7 @@ void VorquilUi::run_dialog(QDialog& dialog) {
 void VorquilUi::show_custom_scan_result(const QString& title, const QString& output,
                                         const std::vector<std::string>& keys) {
     QDialog dialog(this);
-    dialog.setModal(true);
-    dialog.setWindowTitle(title + QStringLiteral(" - Results"));
-    dialog.setMinimumSize(700, 500);
-    dialog.resize(800, 600);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(heading(title));
+    auto* layout = listing_dialog(dialog, title);
     QStringList names;
     for (const auto& key : keys) names << title_case(QString::fromStdString(key));
     layout->addWidget(note(QStringLiteral("Scanned Components: ") + names.join(QStringLiteral(", "))));
@@ -166,12 +190,7 @@ void VorquilUi::show_comprehensive_result(const QString& title, const QString& o
                                           const std::optional<QString>& technical) {
     raw_technical_data = technical && !technical->isEmpty() ? *technical : QString(NO_TECHNICAL_DETAILS);
     QDialog dialog(this);
-    dialog.setModal(true);
-    dialog.setWindowTitle(title + QStringLiteral(" - Results"));
-    dialog.setMinimumSize(700, 500);
-    dialog.resize(800, 600);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(heading(title));
+    auto* layout = listing_dialog(dialog, title);
     auto* listing = view(LISTING_STYLE, QStringLiteral("resultListing"));
     listing->setPlainText(output);
     layout->addWidget(listing);
@@ -186,17 +205,8 @@ void VorquilUi::show_diagnostic_result(const std::string& component, const QStri
     raw_technical_data = technical && !technical->isEmpty() ? *technical : QString(NO_TECHNICAL_DETAILS);
     const auto title = title_case(QString::fromStdString(component));
     QDialog dialog(this);
-    dialog.setModal(true);
-    dialog.setWindowTitle(QStringLiteral("Diagnostic Result - ") + title);
-    dialog.setMinimumWidth(600);
-    dialog.setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(heading(title + QStringLiteral(" Diagnostic Results")));
-    auto* summary = view(SUMMARY_STYLE, QStringLiteral("resultSummary"));
-    summary->setMinimumHeight(150);
-    summary->setMaximumHeight(400);
-    summary->setHtml(QString::fromStdString(components::format_diagnostic_output(component, output.toStdString())));
-    layout->addWidget(summary);
+    auto* layout = summary_dialog(
+        dialog, title, QString::fromStdString(components::format_diagnostic_output(component, output.toStdString())));
     add_details_link(*layout, QStringLiteral("\U0001F50D View technical details"), [this, title = QString::fromStdString(component)] {
         show_technical_details(title, raw_technical_data);
     });
@@ -207,17 +217,7 @@ void VorquilUi::show_diagnostic_result(const std::string& component, const QStri
 void VorquilUi::show_scenario_result(const QString& name, const QString& output, const std::optional<QString>& technical) {
     raw_technical_data = technical && !technical->isEmpty() ? *technical : QString(NO_TECHNICAL_DETAILS);
     QDialog dialog(this);
-    dialog.setModal(true);
-    dialog.setWindowTitle(QStringLiteral("Diagnostic Result - ") + name);
-    dialog.setMinimumWidth(600);
-    dialog.setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(heading(name + QStringLiteral(" Diagnostic Results")));
-    auto* summary = view(SUMMARY_STYLE, QStringLiteral("resultSummary"));
-    summary->setMinimumHeight(150);
-    summary->setMaximumHeight(400);
-    summary->setHtml(scenario_summary_html(output));
-    layout->addWidget(summary);
+    auto* layout = summary_dialog(dialog, name, scenario_summary_html(output));
     const QString details = technical.value_or(QString());
     if (!details.isEmpty() && details != QLatin1String(NO_TECHNICAL_DETAILS)) {
         auto* button = new QPushButton(QStringLiteral("\U0001F4CB View Technical Details"));

@@ -21,6 +21,10 @@ inline nlohmann::ordered_json profile(const std::string& name) {
     return nlohmann::ordered_json::parse(in);
 }
 
+inline bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 inline std::string without_colors(std::string text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -8,12 +8,9 @@ namespace pexlo::components {
 namespace {
 
 using nlohmann::ordered_json;
+using testing::has;
 using testing::Machine;
 using testing::profile;
-
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // Replaces (or adds, in front) the recorded answer of every command containing the fragment.
 void answer(ordered_json& recorded, const std::string& fragment, ordered_json reply) {

@@ -8,12 +8,9 @@ namespace pexlo::components {
 namespace {
 
 using nlohmann::ordered_json;
+using testing::has;
 using testing::Machine;
 using testing::profile;
-
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 ordered_json notebook_with_metrics(const ordered_json& figures) {
     auto recorded = profile("win11-notebook-wifi");
