@@ -65,6 +65,11 @@ std::string Host::network_name() const {
     return node.empty() ? env("COMPUTERNAME").value_or(std::string()) : node;
 }
 
+std::string Host::processor_name() const {
+    auto processor = platform_identity().processor;
+    return processor.empty() ? env("PROCESSOR_IDENTIFIER").value_or(std::string()) : processor;
+}
+
 WmiResult Host::wmi_query(const std::string&, const std::string&) {
     return WmiResult{{}, std::string("WMI is not available on this system")};
 }

@@ -134,6 +134,8 @@ class Host {
     virtual PlatformIdentity platform_identity() const;
     // The computer's network name: the platform's node name, else COMPUTERNAME; empty when unknown.
     virtual std::string network_name() const;
+    // The processor as the platform names it, else PROCESSOR_IDENTIFIER; empty when unknown.
+    virtual std::string processor_name() const;
 
     // Starts a child and waits for it (bounded by the request's time-out and its stop token). Never
     // throws for failures of the child; they are told apart by ProcessResult::status.

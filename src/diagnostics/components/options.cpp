@@ -228,7 +228,7 @@ void system_information() {
     } else {
         platform::say(fmt::format("OS: {} {}", identity.system, identity.release));
     }
-    platform::say("Processor: " + identity.processor);
+    platform::say("Processor: " + platform::host().processor_name());
 
     auto& facility = metrics();
     const auto physical = facility.cpu_count(false);

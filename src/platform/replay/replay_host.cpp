@@ -115,7 +115,7 @@ PlatformIdentity ReplayHost::platform_identity() const {
     identity.release = recorded.value("release", std::string());
     identity.version = recorded.value("version", std::string());
     identity.node = recorded.value("node", std::string());
-    identity.processor = recorded.value("processor", env("PROCESSOR_IDENTIFIER").value_or(std::string()));
+    identity.processor = recorded.value("processor", std::string());
     return identity;
 }
 

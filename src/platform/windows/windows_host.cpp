@@ -99,7 +99,6 @@ class WindowsHost final : public Host {
                                std::to_string(version->dwBuildNumber);
         }
         identity.node = computer_name();
-        if (auto processor = environment_variable(L"PROCESSOR_IDENTIFIER")) identity.processor = windows::narrow(*processor);
         return identity;
     }
 
