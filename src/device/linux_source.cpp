@@ -335,7 +335,8 @@ Json linux_device_output(const LinuxSources& sources) {
     os["OSArchitecture"] = long_mode ? Json("64-bit") : Json(nullptr);
     os["InstallDate"] = nullptr;
     Json last_boot = nullptr;
-    for (auto line : probe::split_lines(platform::read_file(root / "proc/stat").value_or(""))) {
+    const auto stat = platform::read_file(root / "proc/stat").value_or("");
+    for (auto line : probe::split_lines(stat)) {
         if (!line.starts_with("btime ")) continue;
         if (const auto boot = probe::parse_integer<std::int64_t>(trim(line.substr(6)))) {
             const auto moment = platform::local_time(static_cast<std::time_t>(*boot));

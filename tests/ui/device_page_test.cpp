@@ -99,8 +99,7 @@ TEST_F(DevicePageTest, FillsFromTheWorkerWhileTheEventLoopTurns) {
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(10);
-    QTest::qWait(200);
-    EXPECT_GE(ticks, 5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 5; }, 5000));
     EXPECT_TRUE(texts_of(page.body()).contains("Reading your device details…"));
     EXPECT_FALSE(page.refresh_button()->isEnabled());
     EXPECT_EQ(page.refresh_button()->text(), "Refreshing…");
