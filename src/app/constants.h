@@ -12,6 +12,7 @@ inline constexpr std::string_view APP_VERSION = "1.0.0";
 extern const std::string_view WEB_HOST;
 extern const std::string_view SUPPORT_URL;
 extern const std::string_view DRIVER_URL;
+extern const std::string_view WARRANTY_URL;
 extern const std::string_view WEBSITE_URL;
 extern const std::string_view UPDATE_INFO_URL;
 

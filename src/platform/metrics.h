@@ -164,6 +164,9 @@ class Metrics {
     // System-wide CPU load over the interval (blocks for it), in percent with one decimal.
     virtual MetricResult<double> cpu_percent(std::chrono::milliseconds interval) = 0;
     virtual MetricResult<std::vector<double>> cpu_percent_per_core(std::chrono::milliseconds interval) = 0;
+    // System-wide CPU load since the previous call of this function, without waiting (the first call
+    // measures since boot). For quick figures on the interface thread. The default samples at once.
+    virtual MetricResult<double> cpu_percent_since_last_call() { return cpu_percent(std::chrono::milliseconds{0}); }
     virtual MetricResult<int> cpu_count(bool logical) = 0;
     // NotPresent when the machine does not tell its clock (some virtual machines).
     virtual MetricResult<CpuFrequency> cpu_frequency() = 0;

@@ -38,6 +38,30 @@ const std::vector<std::string_view> PLACEHOLDER_IDS = {
     "N/A",
 };
 
+const std::vector<std::string_view> PLACEHOLDER_UUIDS = {
+    "00000000-0000-0000-0000-000000000000",
+    "03000200-0400-0500-0006-000700080009",
+    "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF",
+};
+
+std::string clean_id(const Json& candidate) {
+    auto text = trim(text_of(candidate));
+    const auto upper_case = upper(text);
+    const auto is_one_of = [&](const std::vector<std::string_view>& set) {
+        return std::find(set.begin(), set.end(), upper_case) != set.end();
+    };
+    if (is_one_of(PLACEHOLDER_IDS) || is_one_of(PLACEHOLDER_UUIDS)) return {};
+    return text;
+}
+
+std::string first_id(const std::vector<Json>& candidates) {
+    for (const auto& candidate : candidates) {
+        auto text = clean_id(candidate);
+        if (!text.empty()) return text;
+    }
+    return {};
+}
+
 std::string first_real(const std::vector<Json>& candidates) {
     for (const auto& candidate : candidates) {
         auto text = trim(text_of(candidate));

@@ -78,6 +78,15 @@ TEST(LinuxMetrics, ProcessorCountsFrequencyAndBootTime) {
     EXPECT_DOUBLE_EQ(metrics.cpu_frequency()->max_mhz, 0.0);
 }
 
+TEST(LinuxMetrics, CpuLoadSinceTheLastCallDoesNotWait) {
+    SampledMachine machine;
+    auto metrics = machine.metrics([] { FAIL() << "waited"; });
+    EXPECT_EQ(metrics.cpu_percent_since_last_call(), 16.2);  // the first call: since boot, 1585 of 9785
+    EXPECT_EQ(metrics.cpu_percent_since_last_call(), 0.0);   // no time passed
+    machine.write("proc/stat", "cpu  1300 50 600 8500 250 10 20 5 0 0\n");
+    EXPECT_EQ(metrics.cpu_percent_since_last_call(), 42.1);  // 400 busy ticks of 950
+}
+
 TEST(LinuxMetrics, CpuLoadOverTheInterval) {
     SampledMachine machine;
     auto metrics = machine.metrics([&] {

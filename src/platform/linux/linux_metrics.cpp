@@ -138,6 +138,20 @@ MetricResult<double> LinuxMetrics::cpu_percent(std::chrono::milliseconds interva
     return procfs::cpu_busy_percent(*before, *after);
 }
 
+MetricResult<double> LinuxMetrics::cpu_percent_since_last_call() {
+    const auto text = read("proc/stat");
+    if (!text) return metric_failure(text.error_text);
+    const auto now = procfs::parse_proc_stat(*text).all;
+    if (!now) return metric_failure(path("proc/stat").string() + " has no \"cpu\" line");
+    procfs::CpuTimes before;  // all zero: since boot
+    {
+        std::lock_guard lock(last_call_mutex_);
+        if (last_call_times_) before = *last_call_times_;
+        last_call_times_ = *now;
+    }
+    return procfs::cpu_busy_percent(before, *now);
+}
+
 MetricResult<std::vector<double>> LinuxMetrics::cpu_percent_per_core(std::chrono::milliseconds interval) {
     const auto first = read("proc/stat");
     if (!first) return metric_failure(first.error_text);

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
+#include "platform/linux/procfs_parse.h"
 #include "platform/metrics.h"
 
 namespace pexlo::platform {
@@ -33,6 +35,7 @@ class LinuxMetrics final : public Metrics {
 
     MetricResult<double> cpu_percent(std::chrono::milliseconds interval) override;
     MetricResult<std::vector<double>> cpu_percent_per_core(std::chrono::milliseconds interval) override;
+    MetricResult<double> cpu_percent_since_last_call() override;
     MetricResult<int> cpu_count(bool logical) override;
     MetricResult<CpuFrequency> cpu_frequency() override;
     MetricResult<VirtualMemory> virtual_memory() override;
@@ -54,6 +57,9 @@ class LinuxMetrics final : public Metrics {
     void wait(std::chrono::milliseconds interval) const;
 
     LinuxMetricsOptions options_;
+    // The "cpu" line of the previous cpu_percent_since_last_call.
+    std::mutex last_call_mutex_;
+    std::optional<procfs::CpuTimes> last_call_times_;
 };
 
 // Reads a small kernel file whole. A missing file is NotPresent, any other error Failed; both carry the

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <cwchar>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/windows/win_text.h"
@@ -206,6 +208,18 @@ class SystemMetrics final : public Metrics {
         if (!before) return before.missing();
         if (!after) return after.missing();
         return busy_percent(*before, *after);
+    }
+
+    MetricResult<double> cpu_percent_since_last_call() override {
+        const auto now = system_times();
+        if (!now) return now.missing();
+        CoreTimes before{};  // all zero: since boot
+        {
+            std::lock_guard lock(last_call_mutex_);
+            if (last_call_times_) before = *last_call_times_;
+            last_call_times_ = *now;
+        }
+        return busy_percent(before, *now);
     }
 
     MetricResult<std::vector<double>> cpu_percent_per_core(std::chrono::milliseconds interval) override {
@@ -472,6 +486,11 @@ class SystemMetrics final : public Metrics {
         }
         return processes;
     }
+
+  private:
+    // The times of the previous cpu_percent_since_last_call.
+    std::mutex last_call_mutex_;
+    std::optional<CoreTimes> last_call_times_;
 };
 
 }  // namespace

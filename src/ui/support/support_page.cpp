@@ -1,14 +1,51 @@
 // The Customer Support page.
 #include "ui/support/support_page.h"
 
-#include "ui/window/placeholder_page.h"
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/window/main_window.h"
+#include "ui/window/style.h"
+#include "ui/window/widgets.h"
 
 namespace pexlo::ui {
 
 SupportPage::SupportPage(VorquilUi& owner) : Page(owner) {
-    fill_placeholder_page(*this, QStringLiteral("Customer Support"),
-                          QStringLiteral("Links to VORQUIL support, drivers and warranty details for this "
-                                         "device are not available in this version yet."));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(36, 28, 36, 36);
+    column->setSpacing(24);
+    auto* title = new QLabel(QStringLiteral("Customer Support"));
+    title->setFont(QFont(UI_FONT, 20, QFont::Bold));
+    title->setStyleSheet(QStringLiteral("color: #1f2430;"));
+    column->addWidget(title);
+
+    const auto panel = [&](const QString& heading, const QString& body, const QString& button_text,
+                           void (VorquilUi::*action)()) {
+        auto [frame, button] = make_panel_with_button(heading, body, button_text, true);
+        frame->setSizePolicy(QSizePolicy::Expanding, frame->sizePolicy().verticalPolicy());
+        connect(button, &QPushButton::clicked, this, [this, action] { (this->owner().*action)(); });
+        column->addWidget(frame);
+        return button;
+    };
+    raise_ticket_btn = panel(
+        QStringLiteral("🎫 Raise a Support Ticket"),
+        QStringLiteral("Need help with your VORQUIL device or software? Submit a support ticket and our technical "
+                       "team will assist you with troubleshooting, warranty claims, or any other technical issues."),
+        QStringLiteral("Raise Ticket"), &VorquilUi::open_raise_ticket);
+    driver_download_btn = panel(
+        QStringLiteral("💿 Driver Downloads"),
+        QStringLiteral("Download the latest drivers for your VORQUIL device to ensure optimal performance and "
+                       "compatibility. Keep your hardware drivers up-to-date with official VORQUIL driver packages."),
+        QStringLiteral("Download Drivers"), &VorquilUi::open_driver_downloads);
+    warranty_details_btn = panel(
+        QStringLiteral("🛡️ Warranty Details"),
+        QStringLiteral("Check your device warranty status, coverage details, and claim information. View warranty "
+                       "terms, expiration dates, and access warranty-related services for your VORQUIL device."),
+        QStringLiteral("Check Warranty"), &VorquilUi::open_warranty_details);
+    column->addStretch();
 }
 
 }  // namespace pexlo::ui

@@ -28,6 +28,10 @@ class QPushButton;
 class QThread;
 class QVBoxLayout;
 
+namespace pexlo::device {
+struct DeviceInfo;
+}
+
 namespace pexlo::ui {
 
 class DiagnosisPage;
@@ -91,6 +95,19 @@ class VorquilUi : public QMainWindow {
     // Sidebar item label and its button, in sidebar order.
     const std::vector<std::pair<QString, QPushButton*>>& menu_buttons() const { return menu_buttons_; }
 
+    // --- Support links: the support page and the device page's hero card ---------------------------
+    void open_raise_ticket();
+    // Look up the serial number (device identifier) off the interface thread, then open the page;
+    // ignored while the same look-up runs.
+    void open_driver_downloads();
+    void open_warranty_details();
+    void open_driver_page(const std::optional<std::string>& serial);
+    void open_warranty_page(const std::optional<std::string>& identifier);
+    // The device page's last collected device, or null before the first collection.
+    const device::DeviceInfo* device_info() const;
+    // Opens an address in the default browser; false when the browser could not be started.
+    bool open_url(const std::string& url);
+
     // --- Diagnosis flows of the System Diagnosis page -----------------------------------------------
     void run_full_system_scan();
     void run_scenario_diagnostic(const std::string& key, const QString& name);
@@ -141,6 +158,8 @@ class VorquilUi : public QMainWindow {
     std::function<int(QMessageBox&)> message_box_runner;
     // Ends the process at once; std::_Exit after flushing when empty.
     std::function<void(int)> end_process;
+    // Opens an address in the browser; the host's default handler when empty.
+    std::function<bool(const std::string&)> url_opener;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -161,6 +180,8 @@ class VorquilUi : public QMainWindow {
     std::vector<std::pair<QString, QPushButton*>> menu_buttons_;
     DiagnosisLock lock_;
     JobRunner* jobs_ = nullptr;
+    bool driver_lookup_active_ = false;
+    bool warranty_lookup_active_ = false;
 };
 
 }  // namespace pexlo::ui

@@ -1,0 +1,118 @@
+#include "device/linux_source.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "device/builder.h"
+#include "device/collect.h"
+#include "platform/local_time.h"
+
+namespace pexlo::device {
+namespace {
+
+using Rows = std::vector<DeviceRow>;
+
+LinuxSources recorded_notebook() {
+    LinuxSources sources;
+    sources.root = std::string(PEXLO_FIXTURES_DIR) + "/procfs";
+    sources.addresses = {{"lo", {{"IPv4", "127.0.0.1", "255.0.0.0", ""}}},
+                         {"wlan0", {{"IPv6", "fe80::1", "", ""}, {"IPv4", "192.0.2.33", "255.255.255.0", ""}}}};
+    return sources;
+}
+
+Rows rows(const DeviceInfo& info, const std::string& title) {
+    const auto* section = info.section(title);
+    return section ? section->rows : Rows{{"missing section", title}};
+}
+
+TEST(LinuxDeviceSource, RecordedNotebookGivesTheScriptsShape) {
+    const auto output = linux_device_output(recorded_notebook());
+    for (const char* key : {"cs", "os", "osDisplayVersion", "osUBR", "bios", "board", "product", "smbios", "cpu",
+                            "mem", "gpu", "disks", "net", "ip", "battery", "batDesign", "batFull", "batCycle"})
+        EXPECT_TRUE(output.contains(key)) << key;
+    EXPECT_EQ(output["product"][0]["UUID"], "4C4C4544-0013-3510-8036-B2C04F4A3013");
+    // The serial numbers need root: empty, never a failure.
+    EXPECT_TRUE(output["bios"][0]["SerialNumber"].is_null());
+    EXPECT_EQ(output["ip"], probe::Json::parse(R"([{"InterfaceIndex":1,"IPAddress":"127.0.0.1"},
+                                                   {"InterfaceIndex":3,"IPAddress":"192.0.2.33"}])"));
+}
+
+TEST(LinuxDeviceSource, RecordedNotebookBuildsEverySection) {
+    DeviceFacts facts;
+    facts.usable_memory = 16869380096;
+    facts.program_bits = 64;
+    const auto info = build_device_info(linux_device_output(recorded_notebook()), false, facts);
+    const auto& s = info.summary;
+    EXPECT_EQ(s.model, "PX13");
+    EXPECT_EQ(s.manufacturer, "VORQUIL");
+    EXPECT_TRUE(s.is_laptop);
+    EXPECT_TRUE(s.has_battery);  // the mouse's battery does not count
+    EXPECT_EQ(s.os, "Debian GNU/Linux 12");
+    EXPECT_EQ(s.serial, "");
+    EXPECT_EQ(s.bios, "PX13.2.01");
+
+    EXPECT_EQ(rows(info, "Processor"), (Rows{{"Model", "Imagined Core i7-0000U CPU @ 2.40GHz"},
+                                             {"Cores / threads", "2 cores / 4 threads"},
+                                             {"Rated clock speed", "4.80 GHz"},
+                                             {"Cache", "L2 2.5 MB · L3 12 MB"}}));
+    EXPECT_EQ(rows(info, "Memory"), (Rows{{"Installed", "16 GB (15.7 GB usable)"}}));
+    EXPECT_EQ(rows(info, "Graphics"),
+              (Rows{{"Intel Corporation TigerLake-LP GT2 [Iris Xe Graphics]", "Driver i915"},
+                    {"Advanced Micro Devices, Inc. [AMD/ATI] Navi 23 [Radeon RX 6600/6600 XT/6600M]",
+                     "8 GB memory · Driver amdgpu 6.1.0"},
+                    {"Display", "1920 × 1200"}}));
+    EXPECT_EQ(rows(info, "Storage"), (Rows{{"VQ NVMe 512GB", "476.9 GB NVMe SSD · Health: Unknown"},
+                                           {"Imagined HDD 2TB", "1.8 TB SATA HDD · Health: Unknown"}}));
+    EXPECT_EQ(rows(info, "Network"),
+              (Rows{{"wlan0", "iwlwifi · Connected · 192.0.2.33 · MAC 00-11-22-33-44-66"},
+                    {"eno1", "Intel Corporation Ethernet Connection (13) I219-LM · Not connected · MAC 00-11-22-33-44-55"}}));
+    EXPECT_EQ(rows(info, "Battery"), (Rows{{"Design capacity", "50,000 mWh"},
+                                           {"Full charge capacity", "40,000 mWh"},
+                                           {"Battery health", "80%"},
+                                           {"Charge cycles", "123"}}));
+    const auto boot = platform::local_time(1741853700);
+    EXPECT_EQ(rows(info, "Operating System"),
+              (Rows{{"Edition", "Debian GNU/Linux"},
+                    {"Version", "12 (build 6.1.0-18-amd64)"},
+                    {"Architecture", "64-bit"},
+                    {"Computer name", "ada-px13"},
+                    {"Last boot", fmt::format("{:04}-{:02}-{:02} {:02}:{:02}", boot.tm_year + 1900, boot.tm_mon + 1,
+                                              boot.tm_mday, boot.tm_hour, boot.tm_min)}}));
+    EXPECT_EQ(rows(info, "System & BIOS"), (Rows{{"Manufacturer", "VORQUIL"},
+                                                 {"Model", "PX13_PX13"},
+                                                 {"SKU", "PX13-EU"},
+                                                 {"Motherboard", "VORQUIL PX13MB"},
+                                                 {"BIOS", "PX13.2.01 (2024-03-02)"},
+                                                 {"Serial number", "Not set by manufacturer"},
+                                                 {"Device UUID", "4C4C4544-0013-3510-8036-B2C04F4A3013"}}));
+}
+
+TEST(LinuxDeviceSource, AnEmptyTreeGivesEmptyListsNotFailures) {
+    LinuxSources sources;
+    sources.root = std::string(PEXLO_FIXTURES_DIR) + "/device";  // no procfs or sysfs below
+    const auto output = linux_device_output(sources);
+    EXPECT_TRUE(output["cpu"].empty());
+    EXPECT_TRUE(output["disks"].empty());
+    EXPECT_TRUE(output["battery"].empty());
+    const auto info = build_device_info(output, false, DeviceFacts{});
+    EXPECT_EQ(rows(info, "Graphics"), (Rows{{"Graphics", "Not detected"}}));
+}
+
+// This machine, for real: whatever it has, the processor and memory are read.
+TEST(LinuxDeviceSource, ThisMachine) {
+    if (platform::host().os() != platform::OsKind::Linux) GTEST_SKIP() << "not Linux";
+    const auto info = collect_device_info();
+    EXPECT_FALSE(info.summary.partial);
+    EXPECT_GT(info.summary.threads, 0);
+    const auto processor = rows(info, "Processor");
+    ASSERT_FALSE(processor.empty());
+    EXPECT_NE(processor.front().value, "Unknown");
+    EXPECT_NE(rows(info, "Memory").front().value.find("usable"), std::string::npos);
+    for (const auto& section : info.sections) {
+        for (const auto& row : section.rows) std::printf("%s | %s: %s\n", section.title.c_str(), row.label.c_str(), row.value.c_str());
+    }
+}
+
+}  // namespace
+}  // namespace pexlo::device
