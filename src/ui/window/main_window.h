@@ -120,12 +120,19 @@ class VorquilUi : public QMainWindow {
         const std::string& scan_type, const std::vector<std::string>& components = {},
         const std::optional<std::string>& report_file = std::nullopt, const std::string& status = "Completed",
         const nlohmann::ordered_json& additional_info = nlohmann::ordered_json::object());
+    // Asks for a CSV path and writes the history there ("No Data", "Export Complete", "Export Error").
+    void export_diagnosis_history();
+    // The three-way question, then clears the history (and, for "Everything", the reports) and
+    // refreshes the history page.
+    void clear_diagnosis_history();
 
     // --- Seams for tests and for a build without a desktop shell -------------------------------------
     // Runs a message box; exec() when empty.
     std::function<int(QMessageBox&)> message_box_runner;
     // Ends the process at once; std::_Exit after flushing when empty.
     std::function<void(int)> end_process;
+    // Asks for a file to save (title, proposed path, filter); QFileDialog when empty. Empty: cancelled.
+    std::function<QString(const QString&, const QString&, const QString&)> save_path_chooser;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
