@@ -18,7 +18,7 @@ namespace pexlo::ui::testing {
 // A replay host whose default handler can be made to fail for some targets.
 class DesktopHost : public platform::ReplayHost {
   public:
-    explicit DesktopHost(const std::string& os) : ReplayHost(nlohmann::ordered_json{{"os", os}}) {}
+    explicit DesktopHost(nlohmann::ordered_json profile) : ReplayHost(std::move(profile)) {}
     bool open_with_default_handler(const std::string& target) override {
         attempted.push_back(target);
         if (refuse && refuse(target)) return false;
@@ -33,7 +33,9 @@ class PageTest : public WindowTest {
     using Answer = std::variant<QMessageBox::StandardButton, QString>;
 
     VorquilUi& make_page_window(const std::string& os = "linux") {
-        auto host = std::make_unique<DesktopHost>(os);
+        // The data folder stays the one the fixture chose.
+        auto host = std::make_unique<DesktopHost>(
+            nlohmann::ordered_json{{"os", os}, {"env", {{"LOCALAPPDATA", (data_ / "appdata").string()}}}});
         host_ = host.get();
         replay_.reset();  // the previous guard restores its host first
         replay_ = std::make_unique<testing_support::ReplayGuard>(std::move(host));

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/server_process.h"
+#include "support/feed_server.h"
 #include "support/temp_dir.h"
 #include "update_check/update_check.h"
 
@@ -19,32 +19,17 @@ using nlohmann::json;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-class FeedServer {
+// The feed server with requests that ask it within a short time-out.
+class FeedServer : public testing_support::FeedServer {
   public:
-    FeedServer(const testing_support::TempDir& folder, const json& script) : folder_(folder.path()) {
-        std::ofstream(folder_ / "script.json") << script.dump();
-        process_ = std::make_unique<testing_support::ServerProcess>(
-            std::vector<std::string>{PEXLO_PYTHON, std::string(PEXLO_TEST_SERVERS_DIR) + "/feed_server.py",
-                                     "--script", (folder_ / "script.json").string(), "--record",
-                                     (folder_ / "requests.jsonl").string()},
-            folder_ / "feed_server.err");
-    }
+    FeedServer(const testing_support::TempDir& folder, const json& script)
+        : testing_support::FeedServer(folder.path(), script) {}
     FeedRequest request(const std::string& path = "/pexlo/latest.json") const {
         FeedRequest request;
-        request.url = "http://127.0.0.1:" + std::to_string(process_->port()) + path;
+        request.url = url(path);
         request.timeout = std::chrono::seconds(2);
         return request;
     }
-    std::vector<json> requests() const {
-        std::vector<json> out;
-        std::ifstream in(folder_ / "requests.jsonl");
-        for (std::string line; std::getline(in, line);) out.push_back(json::parse(line));
-        return out;
-    }
-
-  private:
-    std::filesystem::path folder_;
-    std::unique_ptr<testing_support::ServerProcess> process_;
 };
 
 json feed(const std::string& body, int status = 200) {
