@@ -425,5 +425,36 @@ TEST_F(HistoryPageTest, EverySwitchToThePageAndRefreshReloadTheList) {
     EXPECT_EQ(stored_history().size(), 2u);
 }
 
+// The page as a user sees it with a few diagnoses. With PEXLO_HISTORY_SCREENSHOT set, the picture is
+// written there (docs/history-page.png is made this way).
+TEST_F(HistoryPageTest, RendersTheCardsAt1360x840) {
+    write_file(data_ / "reports" / "PEXLO_Comprehensive_Scan_20250305_101500.html",
+               std::string(183 * 1024, 'x'));
+    write_file(data_ / "reports" / "PEXLO_Custom_Scan_20250304_162200.txt", std::string(6 * 1024, 'x'));
+    write_file(data_ / "reports" / "PEXLO_Scenario_Slow_boot_20250303_090500.html",
+               std::string(24 * 1024, 'x'));
+    write_history(
+        ordered_json::array({entry("2025-03-05T10:15:00.412000", "Full System Scan",
+                                   "reports/PEXLO_Comprehensive_Scan_20250305_101500.html"),
+                             entry("2025-03-04T16:22:00", "Custom Component Scan (Disk, Wifi)",
+                                   "reports/PEXLO_Custom_Scan_20250304_162200.txt"),
+                             entry("2025-03-03T09:05:00", "⏱️ Slow boot time",
+                                   "reports/PEXLO_Scenario_Slow_boot_20250303_090500.html"),
+                             entry("2025-03-02T14:40:00", "Disk Scan",
+                                   "reports/PEXLO_Disk_Scan_20250302_144000.html", "Completed", 9830),
+                             entry("2025-03-01T11:00:00", "System Update Scan", nullptr, "Failed")}));
+    profile_extras_ = {{"executable", QCoreApplication::applicationFilePath().toStdString()}};  // the logo
+    auto& window = make_page_window();
+    window.resize(1360, 840);
+    window.show();
+    window.show_diagnosis_history();
+    QTest::qWait(50);
+    const QPixmap shot = window.grab();
+    ASSERT_EQ(window.page<HistoryPage>()->cards().size(), 5u);
+    if (const char* target = std::getenv("PEXLO_HISTORY_SCREENSHOT")) {
+        ASSERT_TRUE(shot.save(QString::fromLocal8Bit(target), "PNG")) << target;
+    }
+}
+
 }  // namespace
 }  // namespace pexlo::ui::testing

@@ -34,8 +34,10 @@ class PageTest : public WindowTest {
 
     VorquilUi& make_page_window(const std::string& os = "linux") {
         // The data folder stays the one the fixture chose.
-        auto host = std::make_unique<DesktopHost>(
-            nlohmann::ordered_json{{"os", os}, {"env", {{"LOCALAPPDATA", (data_ / "appdata").string()}}}});
+        auto profile =
+            nlohmann::ordered_json{{"os", os}, {"env", {{"LOCALAPPDATA", (data_ / "appdata").string()}}}};
+        profile.update(profile_extras_);
+        auto host = std::make_unique<DesktopHost>(std::move(profile));
         host_ = host.get();
         replay_.reset();  // the previous guard restores its host first
         replay_ = std::make_unique<testing_support::ReplayGuard>(std::move(host));
@@ -85,6 +87,8 @@ class PageTest : public WindowTest {
     DesktopHost* host_ = nullptr;
     std::unique_ptr<testing_support::ReplayGuard> replay_;
     std::deque<Answer> answers_;
+    // More of the imagined machine ("executable", "platform", ...), merged into the host's profile.
+    nlohmann::ordered_json profile_extras_ = nlohmann::ordered_json::object();
 };
 
 }  // namespace pexlo::ui::testing

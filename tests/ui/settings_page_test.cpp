@@ -279,5 +279,22 @@ TEST_F(UpdateCheckPageTest, OnlyOneCheckRunsAtATime) {
     EXPECT_EQ(page.update_check_worker(), nullptr) << "worker and thread are released when the check ends";
 }
 
+// The page as a user sees it. With PEXLO_SETTINGS_SCREENSHOT set, the picture is written there
+// (docs/settings-page.png is made this way).
+TEST_F(SettingsPageTest, RendersTheThreeCardsAt1360x840) {
+    store_settings({{"share_reports", true}, {"open_report_after_scan", true}, {"history_limit", 250}});
+    profile_extras_ = {{"executable", QCoreApplication::applicationFilePath().toStdString()},
+                       {"platform", {{"release", "6.1.0-28-amd64"}}}};
+    auto& page = open_settings();
+    window_->resize(1360, 840);
+    window_->show();
+    QTest::qWait(50);
+    EXPECT_TRUE(page.isVisible());
+    const QPixmap shot = window_->grab();
+    if (const char* target = std::getenv("PEXLO_SETTINGS_SCREENSHOT")) {
+        ASSERT_TRUE(shot.save(QString::fromLocal8Bit(target), "PNG")) << target;
+    }
+}
+
 }  // namespace
 }  // namespace pexlo::ui::testing
