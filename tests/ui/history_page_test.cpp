@@ -9,6 +9,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <cstdio>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -33,6 +37,13 @@ ordered_json entry(const std::string& timestamp, const std::string& scan_type, c
         {"timestamp", timestamp}, {"scan_type", scan_type}, {"components", ordered_json::array()},
         {"report_file", report},  {"status", status},       {"additional_info", ordered_json::object()},
         {"file_size", file_size}};
+}
+
+// Day i before 2025-03-31, as a timestamp: larger i is older.
+std::string fmt_day(int i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "2025-%02d-%02dT08:00:00", 3 - i / 28, 28 - i % 28);
+    return text;
 }
 
 QStringList texts_of(const QMenu& menu) {
@@ -148,7 +159,8 @@ TEST_F(HistoryPageTest, CardsShowEachEntryNewestFirstWithTheButtonsItsReportAllo
         EXPECT_EQ(card->findChild<QLabel*>("date")->text(), want.date);
         const auto* status = card->findChild<QLabel*>("status");
         EXPECT_EQ(status->text(), want.status);
-        EXPECT_THAT(status->styleSheet().toStdString(), HasSubstr(want.status_colour.toStdString()));
+        status->ensurePolished();
+        EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(want.status_colour));
         EXPECT_EQ(card->findChild<QLabel*>("size")->text(), want.size);
         EXPECT_EQ(button(card, "viewButton")->text(), want.view_text);
         EXPECT_EQ(button(card, "viewButton")->isEnabled(), want.view_enabled);
@@ -423,6 +435,33 @@ TEST_F(HistoryPageTest, EverySwitchToThePageAndRefreshReloadTheList) {
     // The duplicate (same type, same second, no report) is cleaned before the list is built.
     ASSERT_EQ(page.cards().size(), 2u);
     EXPECT_EQ(stored_history().size(), 2u);
+}
+
+TEST_F(HistoryPageTest, ALongHistoryShowsItsFirstCardsAtOnceAndTheOthersWhenScrolledTo) {
+    auto list = ordered_json::array();
+    for (int i = 0; i < 60; ++i)
+        list.push_back(entry(fmt_day(i), "Fan Scan", "reports/scan_" + std::to_string(i) + ".html"));
+    write_history(list);
+    auto& window = make_page_window();
+    window.resize(1360, 840);
+    window.show();
+    window.show_diagnosis_history();
+    auto& page = *window.page<HistoryPage>();
+    ASSERT_EQ(page.items().size(), 60u);
+    EXPECT_EQ(page.cards().size(), HistoryPage::CARDS_PER_BATCH);
+    EXPECT_EQ(page.cards().front()->item().timestamp, fmt_day(0)) << "newest first";
+
+    auto* bar = page.findChild<QScrollArea*>()->verticalScrollBar();
+    for (int round = 0; round < 5 && page.cards().size() < 60; ++round) {
+        QTest::qWait(20);
+        bar->setValue(bar->maximum());
+    }
+    const auto cards = page.cards();
+    ASSERT_EQ(cards.size(), 60u);
+    for (std::size_t i = 0; i < cards.size(); ++i)
+        EXPECT_EQ(cards[i]->item().timestamp, fmt_day(static_cast<int>(i)));
+    QVBoxLayout* layout = page.history_container_layout();
+    EXPECT_NE(layout->itemAt(layout->count() - 1)->spacerItem(), nullptr) << "the closing stretch stays last";
 }
 
 // The page as a user sees it with a few diagnoses. With PEXLO_HISTORY_SCREENSHOT set, the picture is

@@ -11,9 +11,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -69,18 +71,33 @@ QString header_button_style(const char* background, const char* hover, int left_
         .arg(left_margin);
 }
 
-QString card_button_style(const char* background, const char* hover) {
+QString card_style_sheet() {
     return QStringLiteral(
-               "QPushButton { background: %1; color: white; border: none; padding: 6px 12px; border-radius: "
-               "5px; font-weight: 600; font-size: 11px; }"
-               "QPushButton:hover { background: %2; }")
-        .arg(QLatin1String(background), QLatin1String(hover));
+               "QFrame#historyCard { background: white; border-radius: 8px; border: 1px solid #e9ecef; }"
+               "QFrame#historyCard:hover { border-color: %1; background: #f8f9ff; }"
+               "QFrame#historyCard QLabel { border: none; background: transparent; }"
+               "QLabel#cardIcon { background: #f1f5f8; border-radius: 25px; }"
+               "QLabel#scanType { color: #22272b; }"
+               "QLabel#date, QLabel#size { color: #666; font-size: 11px; }"
+               "QLabel#status { color: #ffc107; font-size: 11px; font-weight: 600; }"
+               "QLabel#status[state=\"completed\"] { color: #28a745; }"
+               "QLabel#status[state=\"failed\"] { color: #dc3545; }"
+               "QLabel#fileMissing { color: #dc3545; font-size: 10px; font-weight: 600; }"
+               "QFrame#historyCard QPushButton { color: white; border: none; padding: 6px 12px; "
+               "border-radius: 5px;"
+               " font-weight: 600; font-size: 11px; }"
+               "QPushButton#viewButton { background: %1; }"
+               "QPushButton#viewButton:hover { background: %2; }"
+               "QPushButton#viewButton:disabled { background: #9e9e9e; }"
+               "QPushButton#deleteButton { background: #dc3545; }"
+               "QPushButton#deleteButton:hover { background: #c82333; }")
+        .arg(QLatin1String(BLUE), QLatin1String(BLUE_HOVER));
 }
 
-const char* status_colour(const std::string& status) {
-    if (status == "Completed") return "#28a745";
-    if (status == "Failed") return "#dc3545";
-    return "#ffc107";
+const char* status_state(const std::string& status) {
+    if (status == "Completed") return "completed";
+    if (status == "Failed") return "failed";
+    return "other";
 }
 
 bool is_html_path(const QString& path) {
@@ -153,6 +170,11 @@ HistoryPage::HistoryPage(VorquilUi& owner) : Page(owner) {
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; width: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("historyList"));
+    // One style sheet for every card: a sheet per widget would be parsed and applied once per widget,
+    // which makes a list of 500 cards take seconds.
+    list->setStyleSheet(card_style_sheet());
+    list_ = list;
     history_container_layout_ = new QVBoxLayout(list);
     history_container_layout_->setContentsMargins(0, 0, 0, 0);
     history_container_layout_->setSpacing(16);
@@ -165,6 +187,11 @@ HistoryPage::HistoryPage(VorquilUi& owner) : Page(owner) {
     history_container_layout_->addWidget(no_history_label_);
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
+    // More cards are built as the user scrolls towards the end of those built so far.
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        const auto* bar = qobject_cast<QScrollBar*>(sender());
+        if (bar != nullptr && value >= bar->maximum() - 400) load_more_cards();
+    });
 }
 
 std::vector<HistoryCard*> HistoryPage::cards() const {
@@ -191,21 +218,29 @@ void HistoryPage::load_diagnosis_history() {
         delete entry;
     }
 
-    const auto items = history::get_diagnosis_history();
-    no_history_label_->setVisible(items.empty());
-    for (const auto& item : items) history_container_layout_->addWidget(create_history_card(item));
+    items_ = history::get_diagnosis_history();
+    built_ = 0;
+    no_history_label_->setVisible(items_.empty());
     history_container_layout_->addStretch();
+    load_more_cards();
+}
+
+void HistoryPage::load_more_cards() {
+    if (built_ >= items_.size()) return;
+    // Built while hidden, the cards are laid out and polished once, not once per added card.
+    const bool shown = list_->isVisible();
+    list_->hide();
+    const auto end = std::min(items_.size(), built_ + CARDS_PER_BATCH);
+    int position = history_container_layout_->count() - 1;  // before the closing stretch
+    for (; built_ < end; ++built_)
+        history_container_layout_->insertWidget(position++, create_history_card(items_[built_]));
+    if (shown) list_->show();
 }
 
 HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
     auto* card = new HistoryCard(item);
     card->setObjectName(QStringLiteral("historyCard"));
     card->setAttribute(Qt::WA_Hover);
-    card->setStyleSheet(
-        QStringLiteral("QFrame#historyCard { background: white; border-radius: 8px; border: 1px solid "
-                       "#e9ecef; }"
-                       "QFrame#historyCard:hover { border-color: %1; background: #f8f9ff; }")
-            .arg(QLatin1String(BLUE)));
     card->setMinimumHeight(100);
     card->setMaximumHeight(120);
     make_shadow(card, 8, 3, QColor(0, 0, 0, 15));
@@ -218,7 +253,7 @@ HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
     icon->setFixedSize(50, 50);
     icon->setAlignment(Qt::AlignCenter);
     icon->setFont(QFont(UI_FONT, 24));
-    icon->setStyleSheet(QStringLiteral("QLabel { background: #f1f5f8; border-radius: 25px; border: none; }"));
+    icon->setObjectName(QStringLiteral("cardIcon"));
     row->addWidget(icon);
 
     auto* text = new QVBoxLayout;
@@ -227,11 +262,8 @@ HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
     auto* type = new QLabel(from_utf8(item.scan_type));
     type->setObjectName(QStringLiteral("scanType"));
     type->setFont(QFont(UI_FONT, 12, QFont::Bold));
-    type->setStyleSheet(QStringLiteral("color: #22272b; border: none; background: transparent;"));
     auto* date = new QLabel(from_utf8(item.date.date_minute_text()));
     date->setObjectName(QStringLiteral("date"));
-    date->setStyleSheet(
-        QStringLiteral("color: #666; font-size: 11px; border: none; background: transparent;"));
     first->addWidget(type);
     first->addWidget(date);
     first->addStretch();
@@ -240,20 +272,14 @@ HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
     auto* second = new QHBoxLayout;
     auto* status = new QLabel(QStringLiteral("Status: %1").arg(from_utf8(item.status)));
     status->setObjectName(QStringLiteral("status"));
-    status->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 600; border: none;"
-                                         " background: transparent;")
-                              .arg(QLatin1String(status_colour(item.status))));
+    status->setProperty("state", QLatin1String(status_state(item.status)));
     auto* size = new QLabel(QStringLiteral("Size: %1").arg(from_utf8(item.file_size)));
     size->setObjectName(QStringLiteral("size"));
-    size->setStyleSheet(
-        QStringLiteral("color: #666; font-size: 11px; border: none; background: transparent;"));
     second->addWidget(status);
     second->addWidget(size);
     if (item.has_report_path() && !item.report_exists) {
         auto* missing = new QLabel(QStringLiteral("📄❌ File Missing"));
         missing->setObjectName(QStringLiteral("fileMissing"));
-        missing->setStyleSheet(QStringLiteral(
-            "color: #dc3545; font-size: 10px; font-weight: 600; border: none; background: transparent;"));
         second->addWidget(missing);
     }
     second->addStretch();
@@ -268,19 +294,16 @@ HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
     if (item.has_report_path() && item.report_exists) {
         view->setText(is_html_path(report) ? QStringLiteral("🌐 View in Browser")
                                            : QStringLiteral("📄 View Report"));
-        view->setStyleSheet(card_button_style(BLUE, BLUE_HOVER));
         view->setCursor(Qt::PointingHandCursor);
         connect(view, &QPushButton::clicked, this, [this, report] { view_diagnosis_report(report); });
     } else {
         view->setText(item.has_report_path() ? QStringLiteral("📄 File Missing")
                                              : QStringLiteral("📄 No Report"));
         view->setEnabled(false);
-        view->setStyleSheet(card_button_style("#9e9e9e", "#9e9e9e"));
     }
     auto* remove = new QPushButton(QStringLiteral("🗑️ Delete"));
     remove->setObjectName(QStringLiteral("deleteButton"));
     remove->setCursor(Qt::PointingHandCursor);
-    remove->setStyleSheet(card_button_style("#dc3545", "#c82333"));
     connect(remove, &QPushButton::clicked, this, [this, item] { delete_diagnosis_report(item); });
     buttons->addWidget(view);
     buttons->addWidget(remove);

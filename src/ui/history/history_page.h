@@ -45,8 +45,15 @@ class HistoryPage : public Page {
 
     void on_shown() override { load_diagnosis_history(); }
 
-    // Cleans duplicates, then rebuilds the cards from the store's list.
+    // Cleans duplicates, then rebuilds the cards from the store's list: the first CARDS_PER_BATCH at once,
+    // the others as the user scrolls (a long history would otherwise take seconds to show).
     void load_diagnosis_history();
+    // Builds the next batch of cards; nothing when all are built.
+    void load_more_cards();
+    static constexpr std::size_t CARDS_PER_BATCH = 25;
+    // The items of the last rebuild, newest first, and how many of them have a card.
+    const std::vector<history::HistoryListItem>& items() const { return items_; }
+    std::size_t built_cards() const { return built_; }
     HistoryCard* create_history_card(const history::HistoryListItem& item);
     // The card's context menu, not yet shown (the caller pops it up or, in tests, triggers its actions).
     QMenu* history_context_menu(const history::HistoryListItem& item, QWidget* parent);
@@ -64,13 +71,16 @@ class HistoryPage : public Page {
     QPushButton* refresh_history_btn() const { return refresh_history_btn_; }
     QPushButton* export_history_btn() const { return export_history_btn_; }
     QPushButton* clear_history_btn() const { return clear_history_btn_; }
-    // The cards in list order.
+    // The cards built so far, in list order.
     std::vector<HistoryCard*> cards() const;
 
     // Where the text-as-HTML copies of text reports go; the system's temporary folder when empty.
     QString html_copy_folder;
 
   private:
+    std::vector<history::HistoryListItem> items_;
+    std::size_t built_ = 0;
+    QWidget* list_ = nullptr;
     QLabel* no_history_label_ = nullptr;
     QVBoxLayout* history_container_layout_ = nullptr;
     QPushButton* refresh_history_btn_ = nullptr;
