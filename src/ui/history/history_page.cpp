@@ -76,7 +76,7 @@ QString card_style_sheet() {
                "QFrame#historyCard { background: white; border-radius: 8px; border: 1px solid #e9ecef; }"
                "QFrame#historyCard:hover { border-color: %1; background: #f8f9ff; }"
                "QFrame#historyCard QLabel { border: none; background: transparent; }"
-               "QLabel#cardIcon { background: #f1f5f8; border-radius: 25px; }"
+               "QFrame#historyCard QLabel#cardIcon { background: #f1f5f8; border-radius: 25px; }"
                "QLabel#scanType { color: #22272b; }"
                "QLabel#date, QLabel#size { color: #666; font-size: 11px; }"
                "QLabel#status { color: #ffc107; font-size: 11px; font-weight: 600; }"
