@@ -134,6 +134,7 @@ TEST_F(SettingsPageTest, TheReportsFolderRowShowsAndOpensTheFolder) {
 }
 
 TEST_F(SettingsPageTest, TheConsentQuestionComesOnceAndItsAnswerGatesTheUpload) {
+    first_run_ = true;
     auto& window = make_page_window();
     answers_ = {QMessageBox::Yes};
     window.ask_report_sharing_consent();
@@ -154,6 +155,7 @@ TEST_F(SettingsPageTest, TheConsentQuestionComesOnceAndItsAnswerGatesTheUpload) 
 }
 
 TEST_F(SettingsPageTest, DontShareOrClosingTheQuestionKeepsReportsOnThisPc) {
+    first_run_ = true;
     auto& window = make_page_window();
     window.show_settings();
     window.page<SettingsPage>()->share_reports_check()->setChecked(false);
@@ -175,6 +177,7 @@ TEST_F(SettingsPageTest, DontShareOrClosingTheQuestionKeepsReportsOnThisPc) {
 
 TEST_F(SettingsPageTest, WithoutAutomaticUploadTheQuestionNeverComes) {
     write_server_config({{"auto_upload", false}});
+    first_run_ = true;
     auto& window = make_page_window();
     window.ask_report_sharing_consent();
     EXPECT_THAT(boxes_, IsEmpty());
