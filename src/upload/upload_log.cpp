@@ -39,7 +39,8 @@ void keep_too_large_log_aside(const UploadLog& log, std::uintmax_t size) {
     std::error_code ec;
     for (int n = 1; n < 1000; ++n) {
         auto aside = log.file;
-        aside += ".too-large" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        aside += ".too-large";
+        if (n > 1) aside += std::string(1, '-') + std::to_string(n);
         if (std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) continue;
         std::filesystem::rename(log.file, aside, ec);
         if (ec) break;

@@ -452,7 +452,7 @@ TEST_F(HistoryPageTest, ALongHistoryShowsItsFirstCardsAtOnceAndTheOthersWhenScro
     EXPECT_EQ(page.cards().front()->item().timestamp, fmt_day(0)) << "newest first";
 
     auto* bar = page.findChild<QScrollArea*>()->verticalScrollBar();
-    for (int round = 0; round < 5 && page.cards().size() < 60; ++round) {
+    for (int round = 0; round < 20 && page.cards().size() < 60; ++round) {
         QTest::qWait(20);
         bar->setValue(bar->maximum());
     }

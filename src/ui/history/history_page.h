@@ -50,7 +50,7 @@ class HistoryPage : public Page {
     void load_diagnosis_history();
     // Builds the next batch of cards; nothing when all are built.
     void load_more_cards();
-    static constexpr std::size_t CARDS_PER_BATCH = 25;
+    static constexpr std::size_t CARDS_PER_BATCH = 10;
     // The items of the last rebuild, newest first, and how many of them have a card.
     const std::vector<history::HistoryListItem>& items() const { return items_; }
     std::size_t built_cards() const { return built_; }
