@@ -4,6 +4,7 @@
 
 #include "app/paths.h"
 #include "platform/files.h"
+#include "platform/output.h"
 
 namespace pexlo::app {
 
@@ -17,9 +18,17 @@ AppSettings DEFAULT_SETTINGS() {
 
 AppSettings load_settings() {
     AppSettings settings = DEFAULT_SETTINGS();
-    const auto content = platform::read_file(settings_file());
-    if (!content) return settings;
-    const auto stored = AppSettings::parse(*content, nullptr, /*allow_exceptions=*/false);
+    const auto file = settings_file();
+    const auto read = platform::read_file_capped(file, MAX_SETTINGS_BYTES);
+    if (read.state == platform::CappedRead::State::TooLarge) {
+        platform::say("Settings file " + platform::path_to_utf8(file) + " is too large (" +
+                      platform::size_for_message(read.size) + "; at most " +
+                      platform::size_for_message(MAX_SETTINGS_BYTES) +
+                      " is read): using the default settings");
+        return settings;
+    }
+    if (read.state != platform::CappedRead::State::Read) return settings;
+    const auto stored = AppSettings::parse(read.content, nullptr, /*allow_exceptions=*/false);
     if (!stored.is_object()) return settings;  // also covers parse failures (discarded value)
     for (auto& [key, value] : settings.items()) {
         if (const auto it = stored.find(key); it != stored.end()) value = *it;

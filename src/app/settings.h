@@ -1,6 +1,8 @@
 // The user's preferences (AppSettings) in settings.json. Read afresh at every use; nothing is cached.
 #pragma once
 
+#include <cstdint>
+
 #include <nlohmann/json.hpp>
 
 namespace pexlo::app {
@@ -10,8 +12,12 @@ using AppSettings = nlohmann::ordered_json;
 // share_reports (null until asked), open_report_after_scan (true), history_limit (100), in this order.
 AppSettings DEFAULT_SETTINGS();
 
+// The largest settings.json that is read; a real one holds about a hundred bytes.
+inline constexpr std::uintmax_t MAX_SETTINGS_BYTES = 1024 * 1024;
+
 // The defaults overlaid with the file's values for the three known keys. Never fails: a missing,
-// unreadable, malformed or non-object file yields the defaults.
+// unreadable, malformed or non-object file yields the defaults, and so does a file larger than
+// MAX_SETTINGS_BYTES, which is not read (a line says so).
 AppSettings load_settings();
 
 // Creates the data folder if needed and rewrites settings.json atomically. Throws std::exception on I/O

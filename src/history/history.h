@@ -46,6 +46,10 @@ std::string get_report_path(std::string_view file_name);
 // "diagnosis_logs/diagnosis_history.json"; creates nothing.
 std::filesystem::path get_history_file_path();
 
+// The largest history file that is read: far above 500 entries (the largest history_limit offered).
+// A larger file is treated like an unreadable one: listed as nothing, and kept aside by the next append.
+inline constexpr std::uintmax_t MAX_HISTORY_BYTES = 16 * 1024 * 1024;
+
 // Paths are UTF-8 texts, as the history stores them.
 //
 // True only for an existing regular file that lies, with links resolved, inside the reports folder or a

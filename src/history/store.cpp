@@ -84,12 +84,20 @@ HistoryRead read_history_file() {
     const auto path = get_history_file_path();
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec))) return read;
-    const auto content = platform::read_file(path);
-    if (!content) {
+    const auto file = platform::read_file_capped(path, MAX_HISTORY_BYTES);
+    if (file.state == platform::CappedRead::State::TooLarge) {
+        read.state = HistoryRead::State::Unreadable;
+        read.error = "the history file " + path_utf8(path) + " is too large (" +
+                     platform::size_for_message(file.size) + "; at most " +
+                     platform::size_for_message(MAX_HISTORY_BYTES) + " is read)";
+        return read;
+    }
+    if (file.state != platform::CappedRead::State::Read) {
         read.state = HistoryRead::State::Unreadable;
         read.error = "cannot read " + path_utf8(path);
         return read;
     }
+    const auto* content = &file.content;
     try {
         read.value = ordered_json::parse(*content);
         read.state = HistoryRead::State::Parsed;

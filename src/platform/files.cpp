@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -55,6 +56,48 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
     buffer << in.rdbuf();
     if (in.bad()) return std::nullopt;
     return std::move(buffer).str();
+}
+
+CappedRead read_file_capped(const std::filesystem::path& path, std::uintmax_t max_bytes) {
+    CappedRead read;
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) return read;
+    read.state = CappedRead::State::Unreadable;
+    if (!std::filesystem::is_regular_file(status)) return read;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return read;
+    read.size = size;
+    if (size > max_bytes) {
+        read.state = CappedRead::State::TooLarge;
+        return read;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return read;
+    std::string content;
+    content.reserve(static_cast<std::size_t>(size));
+    char chunk[64 * 1024];
+    while (in) {
+        in.read(chunk, sizeof chunk);
+        content.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (content.size() > max_bytes) {  // grew since it was measured
+            read.state = CappedRead::State::TooLarge;
+            read.size = content.size();
+            return read;
+        }
+    }
+    if (in.bad()) return read;
+    const auto got = content.size();
+    read.state = CappedRead::State::Read;
+    read.size = got;
+    read.content = std::move(content);
+    return read;
+}
+
+std::string size_for_message(std::uintmax_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return text;
 }
 
 std::filesystem::path path_from_utf8(std::string_view utf8) {

@@ -1,6 +1,7 @@
 // File helpers for state the user cares about.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,19 @@ void write_file_atomic(const std::filesystem::path& target, std::string_view con
 
 // Reads a whole file as bytes; nullopt when it cannot be opened or read.
 std::optional<std::string> read_file(const std::filesystem::path& path);
+
+// A file read with a size cap, for files a person or another program can write: a huge file is never
+// loaded (checked before reading, and again while reading a file that grows).
+struct CappedRead {
+    enum class State { Missing, Unreadable, TooLarge, Read };
+    State state = State::Missing;
+    std::string content;      // when Read
+    std::uintmax_t size = 0;  // the file's size when Read or TooLarge
+};
+CappedRead read_file_capped(const std::filesystem::path& path, std::uintmax_t max_bytes);
+
+// "300.0 MB": a size for messages about files that are too large.
+std::string size_for_message(std::uintmax_t bytes);
 
 // A path from the core's UTF-8 text. Use it for paths that arrive as text (the environment, settings,
 // history entries): on Windows, std::filesystem::path(std::string) does not read UTF-8, so a user folder

@@ -3,9 +3,12 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "upload/texts.h"
 #include "upload/transfer.h"
@@ -393,6 +396,115 @@ HttpAnswer post_multipart(const MultipartPost& request) {
         return answer;
     } catch (const std::exception& e) {
         return fail(HttpAnswer::Failure::Other, e.what());
+    }
+}
+
+namespace {
+
+struct CappedBody {
+    std::string text;
+    std::size_t limit = 0;
+    bool overflowed = false;
+};
+
+std::size_t collect_capped(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* body = static_cast<CappedBody*>(user);
+    const std::size_t bytes = size * count;
+    if (body->text.size() + bytes > body->limit) {
+        body->overflowed = true;
+        return 0;  // ends the transfer
+    }
+    body->text.append(data, bytes);
+    return bytes;
+}
+
+struct UrlParts {
+    std::string scheme;
+    std::string host;
+};
+
+std::optional<UrlParts> url_parts(const std::string& text) {
+    const std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    UrlParts parts;
+    for (auto [part, out] :
+         {std::pair{CURLUPART_SCHEME, &parts.scheme}, std::pair{CURLUPART_HOST, &parts.host}}) {
+        char* value = nullptr;
+        if (curl_url_get(url.get(), part, &value, 0) != CURLUE_OK) return std::nullopt;
+        *out = value;
+        curl_free(value);
+        std::transform(out->begin(), out->end(), out->begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    }
+    return parts;
+}
+
+}  // namespace
+
+GetAnswer http_get(const HttpGet& request) {
+    GetAnswer answer;
+    const auto fail = [&](GetAnswer::Failure failure, std::string text) {
+        answer.failure = failure;
+        answer.error = std::move(text);
+        answer.body.clear();
+        return answer;
+    };
+    try {
+        const auto origin = url_parts(request.url);
+        if (!origin) return fail(GetAnswer::Failure::Other, "invalid address " + request.url);
+        const auto deadline = std::chrono::steady_clock::now() + request.timeout;
+        std::string url = request.url;
+        for (int hop = 0;; ++hop) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return fail(GetAnswer::Failure::Timeout, "the time-out passed");
+
+            Easy easy = new_easy();
+            CURL* handle = easy.get();
+            char error_buffer[CURL_ERROR_SIZE] = {};
+            curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
+            curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+            curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+            apply_trust(handle, request.trust);
+            curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+            if (!request.user_agent.empty())
+                curl_easy_setopt(handle, CURLOPT_USERAGENT, request.user_agent.c_str());
+            curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body));
+            CappedBody body;
+            body.limit = request.max_body;
+            curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &collect_capped);
+            curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+
+            const CURLcode code = curl_easy_perform(handle);
+            if (body.overflowed || code == CURLE_FILESIZE_EXCEEDED) {
+                return fail(GetAnswer::Failure::TooLarge,
+                            "the answer is larger than " + std::to_string(request.max_body / 1024) + " KB");
+            }
+            if (code != CURLE_OK) {
+                const auto kind = classify(code);
+                return fail(kind == HttpAnswer::Failure::Timeout      ? GetAnswer::Failure::Timeout
+                            : kind == HttpAnswer::Failure::Connection ? GetAnswer::Failure::Connection
+                                                                      : GetAnswer::Failure::Other,
+                            error_text(code, error_buffer));
+            }
+            curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &answer.status);
+            char* location = nullptr;
+            curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
+            if (answer.status < 300 || answer.status >= 400 || location == nullptr) {
+                answer.body = std::move(body.text);
+                return answer;
+            }
+            const std::string next = location;
+            const auto target = url_parts(next);
+            const bool downgrade = origin->scheme == "https" && target && target->scheme != "https";
+            if (!target || target->host != origin->host || downgrade || hop >= 5) {
+                return fail(GetAnswer::Failure::RedirectRefused, next);
+            }
+            url = next;
+        }
+    } catch (const std::exception& e) {
+        return fail(GetAnswer::Failure::Other, e.what());
     }
 }
 

@@ -14,6 +14,13 @@ HttpAnswer post_multipart(const MultipartPost&) {
     return answer;
 }
 
+GetAnswer http_get(const HttpGet&) {
+    GetAnswer answer;
+    answer.failure = GetAnswer::Failure::Other;
+    answer.error = std::string(NO_HTTP_CLIENT);
+    return answer;
+}
+
 std::unique_ptr<FtpConnection> ftp_connect(const FtpLogin&) {
     throw FtpError(std::string(NO_FTP_CLIENT));
 }

@@ -76,11 +76,17 @@ void merge_server_config(ServerConfig& config, const Json& file) {
 }
 
 void merge_server_config_file(ServerConfig& config, const std::filesystem::path& file) {
-    const auto content = platform::read_file(file);
-    if (!content) throw std::runtime_error("cannot read " + file.string());
+    const auto read = platform::read_file_capped(file, MAX_SERVER_CONFIG_BYTES);
+    if (read.state == platform::CappedRead::State::TooLarge) {
+        throw std::runtime_error(file.string() + " is too large (" + platform::size_for_message(read.size) +
+                                 "; at most " + platform::size_for_message(MAX_SERVER_CONFIG_BYTES) +
+                                 " is read)");
+    }
+    if (read.state != platform::CappedRead::State::Read)
+        throw std::runtime_error("cannot read " + file.string());
     Json parsed;
     try {
-        parsed = Json::parse(*content);
+        parsed = Json::parse(read.content);
     } catch (const Json::parse_error& e) {
         // The library's message quotes the text it last read, which may be part of a password.
         throw std::runtime_error("cannot parse " + file.string() + ": invalid JSON at byte " +

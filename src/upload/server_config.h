@@ -3,6 +3,7 @@
 // reading and merging itself is shared here.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -28,8 +29,12 @@ ServerConfig default_server_config(std::string_view upload_method, bool auto_upl
 // Throws std::runtime_error when the document is not a JSON object.
 void merge_server_config(ServerConfig& config, const Json& file);
 
+// The largest server_config.json that is read; a real one holds well under a kilobyte.
+inline constexpr std::uintmax_t MAX_SERVER_CONFIG_BYTES = 1024 * 1024;
+
 // Reads, parses and merges a server_config.json. A relative ca_file in it is resolved against the
-// file's folder. Throws std::runtime_error naming the file when it cannot be read or parsed.
+// file's folder. Throws std::runtime_error naming the file when it cannot be read or parsed, or when it
+// is larger than MAX_SERVER_CONFIG_BYTES (then it is not read at all).
 void merge_server_config_file(ServerConfig& config, const std::filesystem::path& file);
 
 // Sets one key of ftp_settings (an ftp_settings that is not a map is replaced by the defaults first).

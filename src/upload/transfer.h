@@ -63,6 +63,30 @@ struct HttpAnswer {
 // Sends the request once. Never throws for network failures; they come back in the answer.
 HttpAnswer post_multipart(const MultipartPost& request);
 
+// A GET of a small document, such as the application's update feed.
+struct HttpGet {
+    std::string url;
+    std::string user_agent;  // empty: none sent
+    // Limits the whole request, redirects included.
+    std::chrono::milliseconds timeout{10'000};
+    // A longer answer is refused, whatever its announced length.
+    std::size_t max_body = 1024 * 1024;
+    // Redirects are followed only to the request's own host, never from https to http, at most five.
+    TlsTrust trust;
+};
+
+struct GetAnswer {
+    enum class Failure { None, Timeout, Connection, TooLarge, RedirectRefused, Other };
+    Failure failure = Failure::None;
+    long status = 0;    // when failure is None: the final answer's status (2xx, 4xx, 5xx; a 3xx without
+                        // a location)
+    std::string body;   // when failure is None
+    std::string error;  // when failure is not None; for RedirectRefused the refused address
+};
+
+// Sends the request. Never throws for network failures; they come back in the answer.
+GetAnswer http_get(const HttpGet& request);
+
 // An FTP-level failure: protocol, socket, TLS or end-of-stream. The text never holds the password.
 class FtpError : public std::runtime_error {
   public:

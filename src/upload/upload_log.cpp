@@ -1,6 +1,8 @@
 #include "upload/upload_log.h"
 
 #include <exception>
+#include <stdexcept>
+#include <string>
 
 #include "platform/files.h"
 #include "platform/output.h"
@@ -30,10 +32,38 @@ Json make_log_entry(const UploadLog& log, const std::filesystem::path& report, s
     return entry;
 }
 
+namespace {
+
+// A log too large to read is renamed out of the way, so that nothing of it is lost.
+void keep_too_large_log_aside(const UploadLog& log, std::uintmax_t size) {
+    std::error_code ec;
+    for (int n = 1; n < 1000; ++n) {
+        auto aside = log.file;
+        aside += ".too-large";
+        if (n > 1) aside += std::string(1, '-') + std::to_string(n);
+        if (std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) continue;
+        std::filesystem::rename(log.file, aside, ec);
+        if (ec) break;
+        platform::say("Upload log " + platform::path_to_utf8(log.file) + " is too large (" +
+                      platform::size_for_message(size) + "; at most " +
+                      platform::size_for_message(MAX_UPLOAD_LOG_BYTES) + " is read): kept as " +
+                      platform::path_to_utf8(aside) + ", a new log is started");
+        return;
+    }
+    throw std::runtime_error("the upload log " + platform::path_to_utf8(log.file) +
+                             " is too large and cannot be kept aside");
+}
+
+}  // namespace
+
 Json read_upload_log(const UploadLog& log) {
-    const auto content = platform::read_file(log.file);
-    if (!content) return Json::array();
-    Json entries = Json::parse(*content, nullptr, /*allow_exceptions=*/false);
+    const auto read = platform::read_file_capped(log.file, MAX_UPLOAD_LOG_BYTES);
+    if (read.state == platform::CappedRead::State::TooLarge) {
+        keep_too_large_log_aside(log, read.size);
+        return Json::array();
+    }
+    if (read.state != platform::CappedRead::State::Read) return Json::array();
+    Json entries = Json::parse(read.content, nullptr, /*allow_exceptions=*/false);
     return entries.is_array() ? entries : Json::array();
 }
 

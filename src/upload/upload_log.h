@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -10,6 +11,8 @@
 namespace pexlo::upload {
 
 inline constexpr std::size_t UPLOAD_LOG_LIMIT = 100;
+// The largest log that is read, far above UPLOAD_LOG_LIMIT entries.
+inline constexpr std::uintmax_t MAX_UPLOAD_LOG_BYTES = 4 * 1024 * 1024;
 
 // Where a log lives and how it is kept.
 struct UploadLog {
@@ -29,6 +32,8 @@ Json make_log_entry(const UploadLog& log, const std::filesystem::path& report, s
                     const UploadResult& result);
 
 // The entries of a log file; a missing or unparsable file, or one that holds no list, counts as empty.
+// A file larger than MAX_UPLOAD_LOG_BYTES is not read: it is renamed to "{file}.too-large" (throws
+// std::runtime_error when that fails) and counts as empty.
 Json read_upload_log(const UploadLog& log);
 
 // Adds one entry and rewrites the file whole. A failure prints a warning and changes nothing else.

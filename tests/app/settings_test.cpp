@@ -4,6 +4,8 @@
 
 #include "app/paths.h"
 #include "platform/files.h"
+#include "platform/output.h"
+#include "support/oversized.h"
 #include "support/replay.h"
 #include "support/temp_dir.h"
 
@@ -30,6 +32,17 @@ TEST_F(SettingsTest, MissingOrUnusableFileGivesDefaults) {
         write_settings(content);
         EXPECT_EQ(load_settings(), DEFAULT_SETTINGS()) << content;
     }
+}
+
+TEST_F(SettingsTest, AFileTooLargeToReadGivesTheDefaultsWithAMessageAndIsNeverLoaded) {
+    testing_support::write_oversized(settings_file(), 300ull * 1024 * 1024);
+    const long before = testing_support::peak_memory_mib();
+    platform::OutputCapture output;
+    EXPECT_EQ(load_settings(), DEFAULT_SETTINGS()) << "not even share_reports from its start";
+    EXPECT_LT(testing_support::peak_memory_mib() - before, 32);
+    EXPECT_EQ(output.text(),
+              "Settings file " + settings_file().string() +
+                  " is too large (300.0 MB; at most 1.0 MB is read): using the default settings\n");
 }
 
 TEST_F(SettingsTest, KnownKeysOverlayDefaultsAndUnknownKeysVanishOnSave) {

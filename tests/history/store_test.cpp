@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "history_fixture.h"
+#include "support/oversized.h"
 
 namespace pexlo::history::testing {
 namespace {
@@ -24,6 +25,26 @@ std::vector<std::filesystem::path> kept_aside_files(const std::filesystem::path&
     }
     std::sort(found.begin(), found.end());
     return found;
+}
+
+TEST_F(HistoryTest, AHistoryTooLargeToReadIsListedAsNothingAndKeptAsideByTheNextAppend) {
+    const auto file = data / get_history_file_path();
+    testing_support::write_oversized(file, 300ull * 1024 * 1024, "[");
+    const long before = testing_support::peak_memory_mib();
+
+    EXPECT_TRUE(get_diagnosis_history().empty());
+    EXPECT_THAT(printed(),
+                HasSubstr("Error loading JSON history: the history file diagnosis_logs/"
+                          "diagnosis_history.json is too large (300.0 MB; at most 16.0 MB is read)"));
+    EXPECT_EQ(clean_duplicate_entries(), 0);
+    EXPECT_EQ(std::filesystem::file_size(file), 300ull * 1024 * 1024) << "the cleaner leaves it alone";
+
+    EXPECT_TRUE(create_diagnosis_log_entry("Full System Scan"));
+    EXPECT_LT(testing_support::peak_memory_mib() - before, 32);
+    const auto aside = kept_aside_files(data);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(aside[0]), 300ull * 1024 * 1024) << "kept whole, never deleted";
+    EXPECT_EQ(history().size(), 1u);
 }
 
 TEST_F(HistoryTest, FirstAppendCreatesTheFolderAndAOneEntryArray) {

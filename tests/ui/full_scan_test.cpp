@@ -150,7 +150,7 @@ TEST_F(FullScanTest, EngineThatWritesNoReportFails) {
 TEST_F(FullScanTest, RealScanThroughTheBuiltEngineIsRecordedAsCompleted) {
     std::filesystem::create_directories(data_ / "appdata" / "VORQUIL" / "PEXLO");
     std::ofstream(data_ / "appdata" / "VORQUIL" / "PEXLO" / "settings.json")
-        << R"({"open_report_after_scan": false})";
+        << R"({"share_reports": false, "open_report_after_scan": false})";  // answered: no question
     // A report of an earlier scan must not be taken for this one.
     const auto old_report = data_ / "reports" / "PEXLO_Comprehensive_Scan_20200101_000000.html";
     std::filesystem::create_directories(old_report.parent_path());

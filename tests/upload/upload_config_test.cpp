@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "support/oversized.h"
 #include "upload/engine_copy.h"
 #include "upload/ftp_upload.h"
 #include "upload/naming.h"
@@ -139,6 +140,32 @@ TEST_F(UploadConfig, UnreadableFileWarnsAndKeepsDefaults) {
     const auto lines = printed_lines();
     ASSERT_EQ(lines.size(), 6u);
     for (const auto& line : lines) EXPECT_THAT(line, HasSubstr("Warning: Could not load server config: "));
+}
+
+TEST_F(UploadConfig, AConfigurationTooLargeToReadWarnsAndKeepsDefaults) {
+    testing_support::write_oversized(data_ / "server_config.json", 300ull * 1024 * 1024,
+                                     R"({"auto_upload": false, ")");
+    const long before = testing_support::peak_memory_mib();
+    const auto config = ui_copy::get_server_config();
+    EXPECT_LT(testing_support::peak_memory_mib() - before, 32);
+    EXPECT_EQ(config, default_server_config("ftp", true));
+    EXPECT_THAT(printed_lines(),
+                ElementsAre(HasSubstr("server_config.json is too large (300.0 MB; at most 1.0 MB is read)")));
+}
+
+TEST_F(UploadConfig, AnUploadLogTooLargeToReadIsKeptAsideAndANewOneStarted) {
+    const auto log = interface_upload_log();
+    testing_support::write_oversized(log.file, 10ull * 1024 * 1024, "[");
+    const long before = testing_support::peak_memory_mib();
+    UploadResult result;
+    result.error = "refused";
+    log_upload_result(log, "reports/a.html", "custom_component_scan", result);
+    EXPECT_LT(testing_support::peak_memory_mib() - before, 32);
+    EXPECT_EQ(fs::file_size(fs::path(log.file) += ".too-large"), 10ull * 1024 * 1024);
+    EXPECT_EQ(Json::parse(read_text(log.file)).size(), 1u);
+    EXPECT_THAT(printed_lines(),
+                ElementsAre(HasSubstr("upload_log.json is too large (10.0 MB; at most 4.0 MB is "
+                                      "read): kept as upload_log.json.too-large")));
 }
 
 TEST_F(UploadConfig, RelativeCaFileResolvesBesideTheConfigurationFile) {

@@ -1,18 +1,502 @@
 // The Diagnosis History page.
 #include "ui/history/history_page.h"
 
-#include "ui/window/placeholder_page.h"
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryFile>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/host.h"
+#include "platform/output.h"
+#include "ui/window/main_window.h"
+#include "ui/window/style.h"
+#include "ui/window/widgets.h"
 
 namespace pexlo::ui {
 
+namespace fs = std::filesystem;
+using history::HistoryListItem;
+using platform::say;
+
+namespace {
+
+QString from_utf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string to_utf8(const QString& text) {
+    return text.toStdString();
+}
+
+fs::path path_of(const QString& text) {
+    return platform::path_from_utf8(to_utf8(text));
+}
+
+QString absolute_text(const QString& path) {
+    std::error_code ec;
+    const auto absolute = fs::absolute(path_of(path), ec);
+    return from_utf8(platform::path_to_utf8(ec ? path_of(path) : absolute.lexically_normal()));
+}
+
+// The browser's address of a local file. Characters such as '#' or '%' in a folder name are encoded, so
+// that the browser opens this very file.
+QString file_url(const QString& absolute_path) {
+    QString path = absolute_path;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+QString header_button_style(const char* background, const char* hover, int left_margin) {
+    return QStringLiteral(
+               "QPushButton { background: %1; color: white; border: none; padding: 8px 16px; border-radius: "
+               "6px; font-weight: 600; font-size: 12px; margin-left: %3px; }"
+               "QPushButton:hover { background: %2; }")
+        .arg(QLatin1String(background), QLatin1String(hover))
+        .arg(left_margin);
+}
+
+QString card_style_sheet() {
+    return QStringLiteral(
+               "QFrame#historyCard { background: white; border-radius: 8px; border: 1px solid #e9ecef; }"
+               "QFrame#historyCard:hover { border-color: %1; background: #f8f9ff; }"
+               "QFrame#historyCard QLabel { border: none; background: transparent; }"
+               "QFrame#historyCard QLabel#cardIcon { background: #f1f5f8; border-radius: 25px; }"
+               "QLabel#scanType { color: #22272b; }"
+               "QLabel#date, QLabel#size { color: #666; font-size: 11px; }"
+               "QLabel#status { color: #ffc107; font-size: 11px; font-weight: 600; }"
+               "QLabel#status[state=\"completed\"] { color: #28a745; }"
+               "QLabel#status[state=\"failed\"] { color: #dc3545; }"
+               "QLabel#fileMissing { color: #dc3545; font-size: 10px; font-weight: 600; }"
+               "QFrame#historyCard QPushButton { color: white; border: none; padding: 6px 12px; "
+               "border-radius: 5px;"
+               " font-weight: 600; font-size: 11px; }"
+               "QPushButton#viewButton { background: %1; }"
+               "QPushButton#viewButton:hover { background: %2; }"
+               "QPushButton#viewButton:disabled { background: #9e9e9e; }"
+               "QPushButton#deleteButton { background: #dc3545; }"
+               "QPushButton#deleteButton:hover { background: #c82333; }")
+        .arg(QLatin1String(BLUE), QLatin1String(BLUE_HOVER));
+}
+
+const char* status_state(const std::string& status) {
+    if (status == "Completed") return "completed";
+    if (status == "Failed") return "failed";
+    return "other";
+}
+
+bool is_html_path(const QString& path) {
+    return path.endsWith(QStringLiteral(".html"));  // case-sensitive: ".HTML" goes to the default app
+}
+
+}  // namespace
+
+void show_notice(VorquilUi& window, const history::Notice& notice) {
+    QMessageBox::Icon icon = QMessageBox::Information;
+    if (notice.kind == history::Notice::Kind::Warning) icon = QMessageBox::Warning;
+    if (notice.kind == history::Notice::Kind::Critical) icon = QMessageBox::Critical;
+    window.exec_message_box(
+        window.create_styled_message_box(icon, from_utf8(notice.title), from_utf8(notice.text)));
+}
+
+// --- Card ---------------------------------------------------------------------------------------------
+
+HistoryCard::HistoryCard(HistoryListItem item, QWidget* parent) : QFrame(parent), item_(std::move(item)) {}
+
+void HistoryCard::contextMenuEvent(QContextMenuEvent* event) {
+    emit context_menu_requested(event->globalPos());
+    event->accept();
+}
+
+// --- Page ---------------------------------------------------------------------------------------------
+
 HistoryPage::HistoryPage(VorquilUi& owner) : Page(owner) {
-    fill_placeholder_page(*this, QStringLiteral("Diagnosis History"),
-                          QStringLiteral("The list of past diagnoses is not available in this version yet. "
-                                         "Reports are kept in the reports folder of the data folder."));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 28, 20, 36);
+    column->setSpacing(24);
+
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("Diagnosis History"));
+    title->setFont(QFont(UI_FONT, 20, QFont::Bold));
+    title->setStyleSheet(QStringLiteral("color: #1f2430;"));
+    header->addWidget(title);
+    header->addStretch();
+    refresh_history_btn_ = new QPushButton(QStringLiteral("🔄 Refresh"));
+    refresh_history_btn_->setStyleSheet(header_button_style(BLUE, BLUE_HOVER, 0));
+    export_history_btn_ = new QPushButton(QStringLiteral("📊 Export History"));
+    export_history_btn_->setStyleSheet(header_button_style("#28a745", "#218838", 8));
+    clear_history_btn_ = new QPushButton(QStringLiteral("🗑️ Clear All"));
+    clear_history_btn_->setStyleSheet(header_button_style("#dc3545", "#c82333", 8));
+    for (QPushButton* button : {refresh_history_btn_, export_history_btn_, clear_history_btn_}) {
+        button->setCursor(Qt::PointingHandCursor);
+        header->addWidget(button);
+    }
+    connect(refresh_history_btn_, &QPushButton::clicked, this, [this] { load_diagnosis_history(); });
+    connect(export_history_btn_, &QPushButton::clicked, this,
+            [this] { this->owner().export_diagnosis_history(); });
+    connect(clear_history_btn_, &QPushButton::clicked, this,
+            [this] { this->owner().clear_diagnosis_history(); });
+    column->addLayout(header);
+
+    auto* description =
+        new QLabel(QStringLiteral("View and manage your previous diagnostic scans and reports."));
+    description->setStyleSheet(QStringLiteral("color: #666; font-size: 13px;"));
+    column->addWidget(description);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea { background: transparent; border: none; }"
+        "QScrollArea > QWidget > QWidget { background: transparent; }"
+        "QScrollBar:vertical { width: 8px; background: #f3f6f8; border-radius: 4px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: #c2e0ff; min-height: 24px; border-radius: 4px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; width: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("historyList"));
+    // One style sheet for every card: a sheet per widget would be parsed and applied once per widget,
+    // which makes a list of 500 cards take seconds.
+    list->setStyleSheet(card_style_sheet());
+    list_ = list;
+    history_container_layout_ = new QVBoxLayout(list);
+    history_container_layout_->setContentsMargins(0, 0, 0, 0);
+    history_container_layout_->setSpacing(16);
+    no_history_label_ =
+        new QLabel(QStringLiteral("No diagnostic history found. Run a scan to create your first report."));
+    no_history_label_->setAlignment(Qt::AlignCenter);
+    no_history_label_->setStyleSheet(QStringLiteral(
+        "QLabel { color: #666; font-size: 14px; font-style: italic; padding: 40px; background: white;"
+        " border-radius: 8px; border: 2px dashed #e0e0e0; }"));
+    history_container_layout_->addWidget(no_history_label_);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+    // More cards are built as the user scrolls towards the end of those built so far.
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        const auto* bar = qobject_cast<QScrollBar*>(sender());
+        if (bar != nullptr && value >= bar->maximum() - 400) load_more_cards();
+    });
+}
+
+std::vector<HistoryCard*> HistoryPage::cards() const {
+    std::vector<HistoryCard*> found;
+    for (int i = 0; i < history_container_layout_->count(); ++i) {
+        if (auto* card = qobject_cast<HistoryCard*>(history_container_layout_->itemAt(i)->widget()))
+            found.push_back(card);
+    }
+    return found;
 }
 
 void HistoryPage::load_diagnosis_history() {
-    // The page has no list yet.
+    history::clean_duplicate_entries();
+
+    // Cards go later: the rebuild may run from a click on one of their own buttons.
+    for (int i = history_container_layout_->count() - 1; i >= 0; --i) {
+        QLayoutItem* entry = history_container_layout_->itemAt(i);
+        if (entry->widget() == no_history_label_) continue;
+        history_container_layout_->takeAt(i);
+        if (QWidget* widget = entry->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete entry;
+    }
+
+    items_ = history::get_diagnosis_history();
+    built_ = 0;
+    no_history_label_->setVisible(items_.empty());
+    history_container_layout_->addStretch();
+    load_more_cards();
+}
+
+void HistoryPage::load_more_cards() {
+    if (built_ >= items_.size()) return;
+    // Built while hidden, the cards are laid out and polished once, not once per added card.
+    const bool shown = list_->isVisible();
+    list_->hide();
+    const auto end = std::min(items_.size(), built_ + CARDS_PER_BATCH);
+    int position = history_container_layout_->count() - 1;  // before the closing stretch
+    for (; built_ < end; ++built_)
+        history_container_layout_->insertWidget(position++, create_history_card(items_[built_]));
+    if (shown) list_->show();
+}
+
+HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
+    auto* card = new HistoryCard(item);
+    card->setObjectName(QStringLiteral("historyCard"));
+    card->setAttribute(Qt::WA_Hover);
+    card->setMinimumHeight(100);
+    card->setMaximumHeight(120);
+    make_shadow(card, 8, 3, QColor(0, 0, 0, 15));
+
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(20, 15, 20, 15);
+    row->setSpacing(15);
+
+    auto* icon = new QLabel(from_utf8(item.icon));
+    icon->setFixedSize(50, 50);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setFont(QFont(UI_FONT, 24));
+    icon->setObjectName(QStringLiteral("cardIcon"));
+    row->addWidget(icon);
+
+    auto* text = new QVBoxLayout;
+    text->setSpacing(5);
+    auto* first = new QHBoxLayout;
+    auto* type = new QLabel(from_utf8(item.scan_type));
+    type->setObjectName(QStringLiteral("scanType"));
+    type->setFont(QFont(UI_FONT, 12, QFont::Bold));
+    auto* date = new QLabel(from_utf8(item.date.date_minute_text()));
+    date->setObjectName(QStringLiteral("date"));
+    first->addWidget(type);
+    first->addWidget(date);
+    first->addStretch();
+    text->addLayout(first);
+
+    auto* second = new QHBoxLayout;
+    auto* status = new QLabel(QStringLiteral("Status: %1").arg(from_utf8(item.status)));
+    status->setObjectName(QStringLiteral("status"));
+    status->setProperty("state", QLatin1String(status_state(item.status)));
+    auto* size = new QLabel(QStringLiteral("Size: %1").arg(from_utf8(item.file_size)));
+    size->setObjectName(QStringLiteral("size"));
+    second->addWidget(status);
+    second->addWidget(size);
+    if (item.has_report_path() && !item.report_exists) {
+        auto* missing = new QLabel(QStringLiteral("📄❌ File Missing"));
+        missing->setObjectName(QStringLiteral("fileMissing"));
+        second->addWidget(missing);
+    }
+    second->addStretch();
+    text->addLayout(second);
+    row->addLayout(text, 1);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(8);
+    auto* view = new QPushButton;
+    view->setObjectName(QStringLiteral("viewButton"));
+    const QString report = from_utf8(item.report_file.value_or(""));
+    if (item.has_report_path() && item.report_exists) {
+        view->setText(is_html_path(report) ? QStringLiteral("🌐 View in Browser")
+                                           : QStringLiteral("📄 View Report"));
+        view->setCursor(Qt::PointingHandCursor);
+        connect(view, &QPushButton::clicked, this, [this, report] { view_diagnosis_report(report); });
+    } else {
+        view->setText(item.has_report_path() ? QStringLiteral("📄 File Missing")
+                                             : QStringLiteral("📄 No Report"));
+        view->setEnabled(false);
+    }
+    auto* remove = new QPushButton(QStringLiteral("🗑️ Delete"));
+    remove->setObjectName(QStringLiteral("deleteButton"));
+    remove->setCursor(Qt::PointingHandCursor);
+    connect(remove, &QPushButton::clicked, this, [this, item] { delete_diagnosis_report(item); });
+    buttons->addWidget(view);
+    buttons->addWidget(remove);
+    row->addLayout(buttons);
+
+    connect(card, &HistoryCard::context_menu_requested, this,
+            [this, card](const QPoint& at) { show_history_context_menu(card, card->item(), at); });
+    return card;
+}
+
+QMenu* HistoryPage::history_context_menu(const HistoryListItem& item, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setStyleSheet(QStringLiteral(
+        "QMenu { background: white; border: 1px solid #ddd; border-radius: 6px; padding: 4px; }"
+        "QMenu::item { padding: 8px 16px; border-radius: 4px; color: #1f2430; }"
+        "QMenu::item:selected { background: #f1f5f8; }"));
+    if (item.has_report_path() && item.report_exists) {
+        const QString report = from_utf8(*item.report_file);
+        menu->addAction(
+            is_html_path(report) ? QStringLiteral("🌐 Open in Browser") : QStringLiteral("📄 View Report"),
+            this, [this, report] { view_diagnosis_report(report); });
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("📋 Copy File Path"), this,
+                        [this, report] { copy_to_clipboard(absolute_text(report)); });
+        menu->addAction(QStringLiteral("📂 Open File Location"), this,
+                        [this, report] { open_file_location(report); });
+        menu->addSeparator();
+    }
+    menu->addAction(QStringLiteral("🗑️ Delete Entry"), this,
+                    [this, item] { delete_diagnosis_report(item); });
+    return menu;
+}
+
+void HistoryPage::show_history_context_menu(HistoryCard* card, const HistoryListItem& item,
+                                            const QPoint& global_position) {
+    QMenu* menu = history_context_menu(item, card);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(global_position);
+}
+
+// --- Viewer -------------------------------------------------------------------------------------------
+
+void HistoryPage::view_diagnosis_report(const QString& path) {
+    VorquilUi& window = owner();
+    try {
+        if (path.isEmpty()) {
+            window.exec_message_box(window.create_styled_message_box(
+                QMessageBox::Warning, QStringLiteral("No Report"),
+                QStringLiteral("No report file is associated with this diagnostic entry.")));
+            return;
+        }
+        std::error_code ec;
+        if (!fs::exists(path_of(path), ec)) {
+            window.exec_message_box(window.create_styled_message_box(
+                QMessageBox::Warning, QStringLiteral("File Not Found"),
+                QStringLiteral(
+                    "The report file '%1' was not found.\n\nThis may happen if the file was moved or "
+                    "deleted after the scan was completed.")
+                    .arg(path)));
+            return;
+        }
+        // An edited history must not make the viewer start a program or open a file elsewhere.
+        if (!history::is_openable_report(to_utf8(path))) {
+            window.exec_message_box(window.create_styled_message_box(
+                QMessageBox::Warning, QStringLiteral("Report Not Opened"),
+                QStringLiteral("The file '%1' is not an HTML or text report inside the VORQUIL PEXLO data "
+                               "folder, so it is not opened.")
+                    .arg(path)));
+            return;
+        }
+        auto& host = platform::host();
+        const QString absolute = absolute_text(path);
+        if (is_html_path(path)) {
+            if (host.open_with_default_handler(to_utf8(file_url(absolute)))) {
+                say("Opening HTML report in browser: " + to_utf8(path));
+                return;
+            }
+            say("Could not open in browser (no browser could be started), opening with default application");
+            if (!host.open_with_default_handler(to_utf8(absolute)))
+                throw std::runtime_error("no application could be started for " + to_utf8(path));
+            return;
+        }
+        if (host.open_with_default_handler(to_utf8(absolute))) {
+            say("Opening text report with default application: " + to_utf8(path));
+            return;
+        }
+        say("Could not open with default application (no application could be started), opening in browser "
+            "as HTML");
+        open_text_as_html_in_browser(path);
+    } catch (const std::exception& e) {
+        window.exec_message_box(window.create_styled_message_box(
+            QMessageBox::Critical, QStringLiteral("Error"),
+            QStringLiteral("Error opening report: %1").arg(QString::fromStdString(e.what()))));
+    }
+}
+
+void HistoryPage::open_text_as_html_in_browser(const QString& path) {
+    auto& host = platform::host();
+    try {
+        const auto bytes = platform::read_file(path_of(path));
+        if (!bytes) throw std::runtime_error("cannot read " + to_utf8(path));
+        QString text = QString::fromUtf8(bytes->data(), static_cast<qsizetype>(bytes->size()));
+        text.remove(QChar::ReplacementCharacter);  // undecodable bytes are dropped
+        const QString name = from_utf8(platform::path_to_utf8(path_of(path).filename())).toHtmlEscaped();
+        const QString page =
+            QStringLiteral(
+                "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Diagnosis Report - %1</title>\n"
+                "<style>\n"
+                "body { background: #1e1e1e; color: #d4d4d4; font-family: Consolas, Monaco, 'Courier New', "
+                "monospace; padding: 20px; line-height: 1.4; margin: 0; }\n"
+                ".header { background: #007ACC; color: white; padding: 15px 20px; border-radius: 5px; "
+                "margin-bottom: 20px; }\n"
+                ".header h1 { margin: 0 0 5px 0; font-size: 20px; }\n"
+                ".content { background: #2d2d30; border: 1px solid #3e3e42; padding: 15px; border-radius: "
+                "5px; "
+                "white-space: pre-wrap; word-wrap: break-word; }\n"
+                "</style></head>\n<body>\n<div class=\"header\"><h1>📊 Diagnosis Report</h1><div>File: "
+                "%1</div></div>\n<div class=\"content\">%2</div>\n</body></html>\n")
+                .arg(name, text.toHtmlEscaped());
+
+        const QString folder = html_copy_folder.isEmpty() ? QDir::tempPath() : html_copy_folder;
+        QTemporaryFile copy(folder + QStringLiteral("/pexlo_report_XXXXXX.html"));
+        copy.setAutoRemove(false);  // the browser reads it after we are done
+        if (!copy.open()) throw std::runtime_error("cannot create a temporary file in " + to_utf8(folder));
+        const QByteArray utf8 = page.toUtf8();
+        if (copy.write(utf8) != utf8.size() || !copy.flush())
+            throw std::runtime_error("cannot write " + to_utf8(copy.fileName()));
+        copy.close();
+        if (!host.open_with_default_handler(to_utf8(file_url(copy.fileName()))))
+            throw std::runtime_error("no browser could be started");
+        say("Converted text report to HTML and opened in browser: " + to_utf8(path));
+    } catch (const std::exception& e) {
+        say(std::string("Error converting text to HTML: ") + e.what());
+        host.open_with_default_handler(to_utf8(absolute_text(path)));
+    }
+}
+
+void HistoryPage::copy_to_clipboard(const QString& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr) {
+        say("Error copying to clipboard: no clipboard is available");
+        return;
+    }
+    clipboard->setText(text);
+    say("Copied to clipboard: " + to_utf8(text));
+}
+
+void HistoryPage::open_file_location(const QString& path) {
+    VorquilUi& window = owner();
+    std::error_code ec;
+    if (!fs::exists(path_of(path), ec)) {
+        window.exec_message_box(
+            window.create_styled_message_box(QMessageBox::Warning, QStringLiteral("File Not Found"),
+                                             QStringLiteral("The file '%1' was not found.").arg(path)));
+        return;
+    }
+    try {
+        auto& host = platform::host();
+        const QString absolute = absolute_text(path);
+        if (host.os() == platform::OsKind::Windows) {
+            // The path is its own argument: nothing in it can change what runs.
+            auto request = platform::ProcessRequest::args({"explorer", "/select,", to_utf8(absolute)});
+            request.timeout = std::chrono::seconds(15);
+            const auto run = host.run(request);
+            // explorer answers 1 even when it did what was asked; only a failed start counts.
+            if (run.status == platform::ProcessStatus::StartFailed) throw std::runtime_error(run.error_text);
+        } else {
+            const auto folder = platform::path_to_utf8(path_of(absolute).parent_path());
+            if (!host.open_with_default_handler(folder))
+                throw std::runtime_error("no file manager could be started for " + folder);
+        }
+        say("Opened file location: " + to_utf8(absolute));
+    } catch (const std::exception& e) {
+        window.exec_message_box(window.create_styled_message_box(
+            QMessageBox::Critical, QStringLiteral("Error"),
+            QStringLiteral("Could not open file location: %1").arg(QString::fromStdString(e.what()))));
+    }
+}
+
+void HistoryPage::delete_diagnosis_report(const HistoryListItem& item) {
+    VorquilUi& window = owner();
+    const QString label = from_utf8(history::delete_label(item));
+    const QString what = item.has_report_path() ? QStringLiteral("the history entry and its report file")
+                                                : QStringLiteral("the history entry");
+    auto* question = window.create_styled_message_box(
+        QMessageBox::Question, QStringLiteral("Delete Report"),
+        QStringLiteral("Delete '%1'?\n\nThis removes %2.\nThis action cannot be undone.").arg(label, what),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (window.exec_message_box(question) != QMessageBox::Yes) return;
+
+    const auto result = history::delete_diagnosis_entry(item);
+    show_notice(window, result.notice(to_utf8(label)));
+    load_diagnosis_history();
 }
 
 }  // namespace pexlo::ui

@@ -1,9 +1,42 @@
-// The Diagnosis History page.
+// The Diagnosis History page: one card per recorded diagnosis (newest first), the report viewer, the
+// card's context menu and the deletion of one entry. The list, export, clearing and the reports-folder
+// guard are the history store's (src/history/).
 #pragma once
 
+#include <QFrame>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "history/history.h"
 #include "ui/window/page.h"
 
+class QLabel;
+class QMenu;
+class QPushButton;
+class QVBoxLayout;
+
 namespace pexlo::ui {
+
+// Shows the store's answer (information, warning or critical box) and waits until it is closed.
+void show_notice(VorquilUi& window, const history::Notice& notice);
+
+// One card; it keeps its item for its actions and opens the context menu on a right-click.
+class HistoryCard : public QFrame {
+    Q_OBJECT
+  public:
+    explicit HistoryCard(history::HistoryListItem item, QWidget* parent = nullptr);
+    const history::HistoryListItem& item() const { return item_; }
+
+  signals:
+    void context_menu_requested(const QPoint& global_position);
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    history::HistoryListItem item_;
+};
 
 class HistoryPage : public Page {
     Q_OBJECT
@@ -11,7 +44,48 @@ class HistoryPage : public Page {
     explicit HistoryPage(VorquilUi& owner);
 
     void on_shown() override { load_diagnosis_history(); }
+
+    // Cleans duplicates, then rebuilds the cards from the store's list: the first CARDS_PER_BATCH at once,
+    // the others as the user scrolls (a long history would otherwise take seconds to show).
     void load_diagnosis_history();
+    // Builds the next batch of cards; nothing when all are built.
+    void load_more_cards();
+    static constexpr std::size_t CARDS_PER_BATCH = 10;
+    // The items of the last rebuild, newest first, and how many of them have a card.
+    const std::vector<history::HistoryListItem>& items() const { return items_; }
+    std::size_t built_cards() const { return built_; }
+    HistoryCard* create_history_card(const history::HistoryListItem& item);
+    // The card's context menu, not yet shown (the caller pops it up or, in tests, triggers its actions).
+    QMenu* history_context_menu(const history::HistoryListItem& item, QWidget* parent);
+    void show_history_context_menu(HistoryCard* card, const history::HistoryListItem& item,
+                                   const QPoint& global_position);
+
+    void view_diagnosis_report(const QString& path);
+    void open_text_as_html_in_browser(const QString& path);
+    void copy_to_clipboard(const QString& text);
+    void open_file_location(const QString& path);
+    void delete_diagnosis_report(const history::HistoryListItem& item);
+
+    QVBoxLayout* history_container_layout() const { return history_container_layout_; }
+    QLabel* no_history_label() const { return no_history_label_; }
+    QPushButton* refresh_history_btn() const { return refresh_history_btn_; }
+    QPushButton* export_history_btn() const { return export_history_btn_; }
+    QPushButton* clear_history_btn() const { return clear_history_btn_; }
+    // The cards built so far, in list order.
+    std::vector<HistoryCard*> cards() const;
+
+    // Where the text-as-HTML copies of text reports go; the system's temporary folder when empty.
+    QString html_copy_folder;
+
+  private:
+    std::vector<history::HistoryListItem> items_;
+    std::size_t built_ = 0;
+    QWidget* list_ = nullptr;
+    QLabel* no_history_label_ = nullptr;
+    QVBoxLayout* history_container_layout_ = nullptr;
+    QPushButton* refresh_history_btn_ = nullptr;
+    QPushButton* export_history_btn_ = nullptr;
+    QPushButton* clear_history_btn_ = nullptr;
 };
 
 }  // namespace pexlo::ui

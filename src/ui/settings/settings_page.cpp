@@ -1,19 +1,468 @@
 // The Settings page and the first-run report-sharing question.
 #include "ui/settings/settings_page.h"
 
+#include <fmt/core.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFont>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSysInfo>
+#include <QThread>
+#include <QVBoxLayout>
+#include <exception>
+#include <filesystem>
+
+#include "app/constants.h"
+#include "app/paths.h"
+#include "app/settings.h"
+#include "history/history.h"
+#include "platform/files.h"
+#include "platform/host.h"
+#include "probe/system_version.h"
 #include "ui/window/main_window.h"
-#include "ui/window/placeholder_page.h"
+#include "ui/window/style.h"
+#include "upload/texts.h"
+#include "upload/ui_copy.h"
 
 namespace pexlo::ui {
 
-SettingsPage::SettingsPage(VorquilUi& owner) : Page(owner) {
-    fill_placeholder_page(*this, QStringLiteral("Settings"),
-                          QStringLiteral("Preferences cannot be changed in this version yet. Reports are "
-                                         "not shared with VORQUIL."));
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+namespace {
+
+QString text_of(std::string_view view) {
+    return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
 }
 
+QString checkbox_style() {
+    return QStringLiteral(
+               "QCheckBox { color: %1; font-size: 13px; font-weight: 600; spacing: 10px; }"
+               "QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid #c9d6e8; border-radius: "
+               "4px;"
+               " background: white; }"
+               "QCheckBox::indicator:checked { background: %2; border-color: %2; }")
+        .arg(QLatin1String(BLACK), QLatin1String(BLUE));
+}
+
+QLabel* muted_label(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(MUTED)));
+    return label;
+}
+
+// The index of the selector entry for a stored history_limit: missing, null or 0 count as 100; anything
+// that is not one of the offered values shows 100 as well.
+int history_limit_index(const ordered_json& value) {
+    std::size_t cap = 100;
+    try {
+        cap = history::history_cap(value);
+    } catch (const std::exception&) {
+        cap = 100;
+    }
+    int index = 1;
+    for (int i = 0; i < static_cast<int>(std::size(HISTORY_LIMIT_CHOICES)); ++i) {
+        if (static_cast<std::size_t>(HISTORY_LIMIT_CHOICES[i]) == cap) index = i;
+    }
+    return index;
+}
+
+QString initial_update_status() {
+    return QStringLiteral("You have VORQUIL PEXLO version <b>%1</b>.").arg(text_of(app::APP_VERSION));
+}
+
+QString build_date() {
+    try {
+        const QFileInfo executable(
+            QString::fromStdString(platform::path_to_utf8(platform::host().executable_path())));
+        const QDateTime modified = executable.lastModified();
+        if (!executable.exists() || !modified.isValid()) return QStringLiteral("Unknown");
+        return QLocale(QLocale::English).toString(modified.date(), QStringLiteral("MMMM dd, yyyy"));
+    } catch (const std::exception&) {
+        return QStringLiteral("Unknown");
+    }
+}
+
+QString machine_type() {
+    if (const auto architecture = platform::host().env("PROCESSOR_ARCHITECTURE");
+        architecture && !architecture->empty())
+        return QString::fromStdString(*architecture);
+    return QSysInfo::currentCpuArchitecture();
+}
+
+}  // namespace
+
+// --- Update check worker ------------------------------------------------------------------------------
+
+UpdateCheckWorker::UpdateCheckWorker(update_check::FeedRequest request) : request_(std::move(request)) {}
+
+void UpdateCheckWorker::run() {
+    update_check::UpdateCheckResult result;
+    try {
+        result = update_check::check_for_updates(request_);
+    } catch (const std::exception& e) {
+        result.error = e.what();
+    }
+    emit finished(result);
+}
+
+// --- Shared operations --------------------------------------------------------------------------------
+
+bool set_setting(VorquilUi& window, const std::string& key, const ordered_json& value) {
+    try {
+        auto settings = app::load_settings();
+        settings[key] = value;
+        app::save_settings(settings);
+        return true;
+    } catch (const std::exception& e) {
+        window.exec_message_box(window.create_styled_message_box(
+            QMessageBox::Warning, QStringLiteral("Settings"),
+            QStringLiteral("Could not save settings: %1").arg(QString::fromStdString(e.what()))));
+        return false;
+    }
+}
+
+bool is_running_as_admin() {
+    try {
+        return platform::host().is_user_admin();
+    } catch (...) {
+        return false;
+    }
+}
+
+std::vector<std::pair<QString, QString>> get_software_info() {
+    const bool on_windows = platform::host().os() == platform::OsKind::Windows;
+    const QString runtime = QStringLiteral("Qt %1 / nlohmann-json %2.%3.%4 / fmt %5.%6.%7")
+                                .arg(QString::fromLatin1(qVersion()))
+                                .arg(NLOHMANN_JSON_VERSION_MAJOR)
+                                .arg(NLOHMANN_JSON_VERSION_MINOR)
+                                .arg(NLOHMANN_JSON_VERSION_PATCH)
+                                .arg(FMT_VERSION / 10000)
+                                .arg(FMT_VERSION / 100 % 100)
+                                .arg(FMT_VERSION % 100);
+    return {
+        {QStringLiteral("Application"), text_of(app::APP_NAME)},
+        {QStringLiteral("Version"), text_of(app::APP_VERSION)},
+        {QStringLiteral("Build date"), build_date()},
+        {QStringLiteral("Running as administrator"),
+         is_running_as_admin()
+             ? QStringLiteral("Yes")
+             : QStringLiteral("No - some checks (battery health, event logs) show limited data")},
+        {QStringLiteral("Runtime"), runtime},
+        {on_windows ? QStringLiteral("Windows") : QStringLiteral("Operating system"),
+         QString::fromStdString(probe::windows_version_string()) + QStringLiteral(" · ") + machine_type()},
+        {QStringLiteral("Settings file"),
+         QString::fromStdString(platform::path_to_utf8(app::settings_file()))},
+    };
+}
+
+// --- Page ---------------------------------------------------------------------------------------------
+
+SettingsPage::SettingsPage(VorquilUi& owner)
+    : Page(owner), feed_request(update_check::default_feed_request()) {
+    qRegisterMetaType<update_check::UpdateCheckResult>();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(36, 28, 36, 36);
+    column->setSpacing(20);
+
+    auto* heading = new QVBoxLayout;
+    heading->setSpacing(4);
+    auto* title = new QLabel(QStringLiteral("Settings"));
+    title->setFont(QFont(UI_FONT, 20, QFont::Bold));
+    title->setStyleSheet(QStringLiteral("color: #1f2430;"));
+    auto* subtitle = new QLabel(QStringLiteral("Preferences, privacy and application information"));
+    subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(QLatin1String(MUTED)));
+    heading->addWidget(title);
+    heading->addWidget(subtitle);
+    column->addLayout(heading);
+
+    column->addWidget(privacy_card());
+    column->addWidget(updates_card());
+    column->addWidget(about_card());
+    column->addStretch();
+}
+
+std::pair<QFrame*, QVBoxLayout*> SettingsPage::settings_card(const QString& title,
+                                                             const QString& description) {
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("deviceCard"));
+    card->setStyleSheet(VorquilUi::DEVICE_CARD_STYLE);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(22, 18, 22, 18);
+    layout->setSpacing(12);
+    auto* heading = new QLabel(title);
+    heading->setFont(QFont(UI_FONT, 12, QFont::Bold));
+    heading->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(BLACK)));
+    layout->addWidget(heading);
+    if (!description.isEmpty()) layout->addWidget(muted_label(description));
+    return {card, layout};
+}
+
+std::pair<QWidget*, QCheckBox*> SettingsPage::settings_toggle(const QString& text, const QString& detail,
+                                                              const std::string& key) {
+    auto* row = new QWidget;
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* check = new QCheckBox(text);
+    check->setStyleSheet(checkbox_style());
+    check->setCursor(Qt::PointingHandCursor);
+    const auto settings = app::load_settings();
+    check->setChecked(upload::truthy(settings[key]));
+    connect(check, &QCheckBox::toggled, this,
+            [this, key](bool checked) { set_setting(owner(), key, checked); });
+    layout->addWidget(check);
+    if (!detail.isEmpty()) {
+        auto* line = muted_label(detail);
+        line->setContentsMargins(30, 0, 0, 0);
+        layout->addWidget(line);
+    }
+    return {row, check};
+}
+
+QFrame* SettingsPage::privacy_card() {
+    auto [card, layout] = settings_card(QStringLiteral("🔒  Privacy & Reports"));
+
+    auto [share_row, share] = settings_toggle(
+        QStringLiteral("Share diagnostic reports with VORQUIL support"),
+        QStringLiteral(
+            "When on, reports from your scans are uploaded to VORQUIL so our support team can review "
+            "them. Reports include the device model, serial number, hardware details, installed "
+            "software and running processes. When off, reports stay on this PC only."),
+        "share_reports");
+    share_reports_check_ = share;
+    layout->addWidget(share_row);
+
+    auto [open_row, open] = settings_toggle(
+        QStringLiteral("Open the full system scan report when it finishes"),
+        QStringLiteral("Shows the HTML report in your default browser after a one-click diagnosis."),
+        "open_report_after_scan");
+    open_report_check_ = open;
+    layout->addWidget(open_row);
+
+    auto* limit_row = new QHBoxLayout;
+    auto* limit_label = new QLabel(QStringLiteral("Diagnosis history: keep the last"));
+    limit_label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(QLatin1String(BLACK)));
+    history_limit_combo_ = new QComboBox;
+    for (const int choice : HISTORY_LIMIT_CHOICES)
+        history_limit_combo_->addItem(QStringLiteral("%1 scans").arg(choice), choice);
+    history_limit_combo_->setMinimumWidth(110);
+    history_limit_combo_->setStyleSheet(QStringLiteral(
+        "QComboBox { padding: 4px 10px; border: 1px solid #c9d6e8; border-radius: 6px; background: white;"
+        " color: #1f2430; }"));
+    show_history_limit(app::load_settings()["history_limit"]);
+    connect(history_limit_combo_, &QComboBox::activated, this, [this](int index) {
+        set_setting(owner(), "history_limit", history_limit_combo_->itemData(index).toInt());
+    });
+    limit_row->addWidget(limit_label);
+    limit_row->addWidget(history_limit_combo_);
+    limit_row->addStretch();
+    layout->addLayout(limit_row);
+
+    auto* folder_row = new QHBoxLayout;
+    const QString reports = QString::fromStdString(
+        platform::path_to_utf8(fs::absolute(platform::path_from_utf8(history::ensure_reports_directory()))));
+    reports_folder_label_ =
+        new QLabel(QStringLiteral("Reports folder:  <b>%1</b>").arg(reports.toHtmlEscaped()));
+    reports_folder_label_->setTextFormat(Qt::RichText);
+    reports_folder_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    reports_folder_label_->setWordWrap(true);
+    reports_folder_label_->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(BLACK)));
+    open_reports_folder_btn_ = new QPushButton(QStringLiteral("Open Folder"));
+    open_reports_folder_btn_->setStyleSheet(VorquilUi::DEVICE_SECONDARY_BTN);
+    open_reports_folder_btn_->setCursor(Qt::PointingHandCursor);
+    connect(open_reports_folder_btn_, &QPushButton::clicked, this, [reports] {
+        history::ensure_reports_directory();
+        platform::host().open_with_default_handler(reports.toStdString());
+    });
+    folder_row->addWidget(reports_folder_label_, 1);
+    folder_row->addWidget(open_reports_folder_btn_);
+    layout->addLayout(folder_row);
+
+    auto* reset_row = new QHBoxLayout;
+    reset_row->addStretch();
+    reset_defaults_btn_ = new QPushButton(QStringLiteral("Reset to Defaults"));
+    reset_defaults_btn_->setStyleSheet(VorquilUi::DEVICE_SECONDARY_BTN);
+    reset_defaults_btn_->setCursor(Qt::PointingHandCursor);
+    connect(reset_defaults_btn_, &QPushButton::clicked, this, [this] { reset_to_defaults(); });
+    reset_row->addWidget(reset_defaults_btn_);
+    layout->addLayout(reset_row);
+    return card;
+}
+
+QFrame* SettingsPage::updates_card() {
+    auto [card, layout] = settings_card(QStringLiteral("🔄  Software Updates"));
+    auto* row = new QHBoxLayout;
+    update_status_label_ = new QLabel(initial_update_status());
+    update_status_label_->setTextFormat(Qt::RichText);
+    update_status_label_->setWordWrap(true);
+    update_status_label_->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 13px;").arg(QLatin1String(BLACK)));
+    // Links go to the browser through the host, like every other desktop action.
+    connect(update_status_label_, &QLabel::linkActivated, this,
+            [](const QString& link) { platform::host().open_with_default_handler(link.toStdString()); });
+    check_updates_btn_ = new QPushButton(QStringLiteral("Check for Updates"));
+    check_updates_btn_->setStyleSheet(VorquilUi::DEVICE_PRIMARY_BTN);
+    check_updates_btn_->setCursor(Qt::PointingHandCursor);
+    connect(check_updates_btn_, &QPushButton::clicked, this, [this] { check_for_updates(); });
+    row->addWidget(update_status_label_, 1);
+    row->addWidget(check_updates_btn_, 0, Qt::AlignVCenter);
+    layout->addLayout(row);
+    return card;
+}
+
+QFrame* SettingsPage::about_card() {
+    auto [card, layout] = settings_card(QStringLiteral("ℹ️  About"));
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(18);
+    grid->setVerticalSpacing(8);
+    int row = 0;
+    for (const auto& [label, value] : get_software_info()) {
+        auto* name = new QLabel(label);
+        name->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(MUTED)));
+        auto* text = new QLabel(value);
+        text->setObjectName(QStringLiteral("aboutValue"));
+        text->setWordWrap(true);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        text->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(QLatin1String(BLACK)));
+        grid->addWidget(name, row, 0, Qt::AlignTop);
+        grid->addWidget(text, row, 1);
+        ++row;
+    }
+    grid->setColumnStretch(1, 1);
+    layout->addLayout(grid);
+    return card;
+}
+
+void SettingsPage::show_history_limit(const ordered_json& value) {
+    const QSignalBlocker quiet(history_limit_combo_);
+    history_limit_combo_->setCurrentIndex(history_limit_index(value));
+}
+
+void SettingsPage::set_share_reports_checked(bool checked) {
+    const QSignalBlocker quiet(share_reports_check_);
+    share_reports_check_->setChecked(checked);
+}
+
+// --- Update check -------------------------------------------------------------------------------------
+
+void SettingsPage::check_for_updates() {
+    if (update_check_thread_) return;
+    check_updates_btn_->setEnabled(false);
+    check_updates_btn_->setText(QStringLiteral("Checking…"));
+    update_status_label_->setText(QStringLiteral("Contacting the VORQUIL update server…"));
+
+    auto* thread = new QThread;
+    auto* worker = new UpdateCheckWorker(feed_request);
+    worker->moveToThread(thread);
+    connect(thread, &QThread::started, worker, &UpdateCheckWorker::run);
+    connect(worker, &UpdateCheckWorker::finished, this, &SettingsPage::show_update_result);
+    connect(worker, &UpdateCheckWorker::finished, thread, &QThread::quit);
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    update_check_thread_ = thread;
+    update_check_worker_ = worker;
+    track_thread(thread, OnClose::EndAtOnce);
+    thread->start();
+}
+
+void SettingsPage::show_update_result(const update_check::UpdateCheckResult& result) {
+    check_updates_btn_->setEnabled(true);
+    check_updates_btn_->setText(QStringLiteral("Check for Updates"));
+    const QString version = text_of(app::APP_VERSION);
+    const auto escaped = [](const std::optional<std::string>& text) {
+        return QString::fromStdString(text.value_or("")).toHtmlEscaped();
+    };
+    QString status;
+    if (result.error) {
+        status = QStringLiteral(
+                     "<span style='color:#b45309'>Couldn't check for updates: %1.</span><br>You have version "
+                     "<b>%2</b>. Please try again later or contact <a href='%3'>VORQUIL support</a>.")
+                     .arg(escaped(result.error), version, text_of(app::SUPPORT_URL));
+    } else if (result.update_available) {
+        const QString link = result.download_url ? escaped(result.download_url) : text_of(app::WEBSITE_URL);
+        status = QStringLiteral(
+                     "<b style='color:%1'>Version %2 is available</b> (you have %3). <a href='%4'>Download "
+                     "update</a>")
+                     .arg(QLatin1String(BLUE), escaped(result.latest), version, link);
+        if (result.notes)
+            status += QStringLiteral("<br><span style='color:%1'>%2</span>")
+                          .arg(QLatin1String(MUTED), escaped(result.notes));
+    } else {
+        status = QStringLiteral(
+                     "<span style='color:#15803d'>✓ You're up to date.</span> Version <b>%1</b> is the "
+                     "latest release.")
+                     .arg(version);
+    }
+    update_status_label_->setText(status);
+}
+
+// --- Reset --------------------------------------------------------------------------------------------
+
+void SettingsPage::reset_to_defaults() {
+    VorquilUi& window = owner();
+    auto* question = window.create_styled_message_box(
+        QMessageBox::Question, QStringLiteral("Reset to Defaults"),
+        QStringLiteral(
+            "Reset all settings to their default values?\n\nReport sharing will be turned off. Your "
+            "reports and diagnosis history are not deleted."),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (window.exec_message_box(question) != QMessageBox::Yes) return;
+
+    auto defaults = app::DEFAULT_SETTINGS();
+    defaults["share_reports"] = false;  // answered, so the consent question does not come back
+    try {
+        app::save_settings(defaults);
+    } catch (const std::exception& e) {
+        window.exec_message_box(window.create_styled_message_box(
+            QMessageBox::Warning, QStringLiteral("Reset to Defaults"),
+            QStringLiteral("Could not save settings: %1").arg(QString::fromStdString(e.what()))));
+        return;
+    }
+    set_share_reports_checked(false);
+    {
+        const QSignalBlocker quiet(open_report_check_);
+        open_report_check_->setChecked(upload::truthy(defaults["open_report_after_scan"]));
+    }
+    show_history_limit(defaults["history_limit"]);
+    window.show_information(QStringLiteral("Reset to Defaults"),
+                            QStringLiteral("Settings have been reset to their default values."));
+}
+
+// --- Consent ------------------------------------------------------------------------------------------
+
 void VorquilUi::ask_report_sharing_consent() {
-    // Nothing to ask while reports are never shared: the engine child is told not to upload.
+    if (!app::load_settings()["share_reports"].is_null()) return;
+    const auto config = upload::ui_copy::get_server_config();
+    const auto auto_upload = config.find("auto_upload");
+    if (auto_upload == config.end() || !upload::truthy(*auto_upload)) return;
+
+    auto* box = create_styled_message_box(
+        QMessageBox::Question, QStringLiteral("Share Diagnostic Reports?"),
+        QStringLiteral(
+            "VORQUIL can send your diagnostic reports to our support team so they can help you "
+            "faster.\n\nReports include the device model, serial number, hardware details, installed "
+            "software and running processes.\n\nShare reports with VORQUIL support? You can change this "
+            "any time in Settings."),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    box->button(QMessageBox::Yes)->setText(QStringLiteral("Share Reports"));
+    box->button(QMessageBox::No)->setText(QStringLiteral("Don't Share"));
+    box->setEscapeButton(QMessageBox::No);
+    const bool share = exec_message_box(box) == QMessageBox::Yes;
+    if (!set_setting(*this, "share_reports", share)) return;
+    if (auto* settings = page<SettingsPage>()) settings->set_share_reports_checked(share);
 }
 
 }  // namespace pexlo::ui

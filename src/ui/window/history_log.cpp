@@ -1,5 +1,12 @@
 // The window's history operations delegate to the history store.
+#include <QDir>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QStandardPaths>
+
 #include "history/history.h"
+#include "platform/files.h"
+#include "ui/history/history_page.h"
 #include "ui/window/main_window.h"
 
 namespace pexlo::ui {
@@ -19,6 +26,52 @@ void VorquilUi::log_scan_completion(const std::string& scan_type, const std::vec
     std::optional<std::vector<std::string>> listed;
     if (!components.empty()) listed = components;
     history::log_scan_completion(scan_type, listed, scenario, report_file);
+}
+
+void VorquilUi::export_diagnosis_history() {
+    const auto result = history::export_diagnosis_history(
+        [this](const std::string& proposed_name) -> std::optional<std::filesystem::path> {
+            const QString title =
+                QString::fromUtf8(history::EXPORT_DIALOG_TITLE.data(),
+                                  static_cast<qsizetype>(history::EXPORT_DIALOG_TITLE.size()));
+            const QString filter =
+                QString::fromUtf8(history::EXPORT_FILE_FILTER.data(),
+                                  static_cast<qsizetype>(history::EXPORT_FILE_FILTER.size()));
+            // Proposed in the user's documents, not in the program's data folder.
+            const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            const QString name = QString::fromStdString(proposed_name);
+            const QString proposed =
+                documents.isEmpty() || !QDir(documents).exists() ? name : QDir(documents).filePath(name);
+            const QString chosen = save_path_chooser
+                                       ? save_path_chooser(title, proposed, filter)
+                                       : QFileDialog::getSaveFileName(this, title, proposed, filter);
+            if (chosen.isEmpty()) return std::nullopt;
+            return platform::path_from_utf8(chosen.toStdString());
+        });
+    if (const auto notice = result.notice()) show_notice(*this, *notice);
+}
+
+void VorquilUi::clear_diagnosis_history() {
+    const auto text = [](std::string_view view) {
+        return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
+    };
+    auto* box = create_styled_message_box(QMessageBox::Question, text(history::CLEAR_QUESTION_TITLE),
+                                          text(history::CLEAR_QUESTION_TEXT));
+    QPushButton* history_only =
+        box->addButton(text(history::CLEAR_HISTORY_ONLY_BUTTON), QMessageBox::AcceptRole);
+    QPushButton* everything =
+        box->addButton(text(history::CLEAR_EVERYTHING_BUTTON), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(text(history::CLEAR_CANCEL_BUTTON), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    exec_message_box(box);  // the box is deleted later, so its answer can still be read
+    const QAbstractButton* pressed = box->clickedButton();
+    if (pressed != history_only && pressed != everything) return;
+
+    const auto result = history::clear_diagnosis_history(
+        pressed == everything ? history::ClearChoice::Everything : history::ClearChoice::HistoryOnly);
+    show_notice(*this, result.notice());
+    if (!result.error) load_diagnosis_history();
 }
 
 }  // namespace pexlo::ui

@@ -138,6 +138,11 @@ class VorquilUi : public QMainWindow {
         const std::string& scan_type, const std::vector<std::string>& components = {},
         const std::optional<std::string>& report_file = std::nullopt, const std::string& status = "Completed",
         const nlohmann::ordered_json& additional_info = nlohmann::ordered_json::object());
+    // Asks for a CSV path and writes the history there ("No Data", "Export Complete", "Export Error").
+    void export_diagnosis_history();
+    // The three-way question, then clears the history (and, for "Everything", the reports) and
+    // refreshes the history page.
+    void clear_diagnosis_history();
 
     // --- Result dialogs (modal; they return when closed) -----------------------------------------------
     void show_custom_scan_result(const QString& title, const QString& output, const std::vector<std::string>& keys);
@@ -160,6 +165,8 @@ class VorquilUi : public QMainWindow {
     std::function<void(int)> end_process;
     // Opens an address in the browser; the host's default handler when empty.
     std::function<bool(const std::string&)> url_opener;
+    // Asks for a file to save (title, proposed path, filter); QFileDialog when empty. Empty: cancelled.
+    std::function<QString(const QString&, const QString&, const QString&)> save_path_chooser;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,0 +1,70 @@
+// The Diagnosis History page with 500 entries: building the page on its first visit and refreshing it
+// (duplicate cleaner, listing, cards), as a user sees it on Qt's offscreen platform. Goal: under 50 ms.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <memory>
+
+#include "history_folder.h"
+#include "platform/output.h"
+#include "ui/history/history_page.h"
+#include "ui/window/main_window.h"
+
+namespace {
+
+using namespace pexlo;
+
+void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void BM_HistoryPageRefresh500(benchmark::State& state) {
+    bench::HistoryFolder folder;
+    platform::OutputCapture quiet;
+    ui::VorquilUi window;
+    window.message_box_runner = [](QMessageBox&) { return static_cast<int>(QMessageBox::Ok); };
+    window.resize(1360, 840);
+    window.show();
+    window.show_diagnosis_history();
+    auto* page = window.page<ui::HistoryPage>();
+    settle();
+    for (auto _ : state) {
+        page->load_diagnosis_history();
+        settle();
+        if (page->items().size() != bench::kEntries) state.SkipWithError("unexpected number of items");
+    }
+}
+BENCHMARK(BM_HistoryPageRefresh500)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryPageFirstVisit500(benchmark::State& state) {
+    bench::HistoryFolder folder;
+    platform::OutputCapture quiet;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<ui::VorquilUi>();
+        window->message_box_runner = [](QMessageBox&) { return static_cast<int>(QMessageBox::Ok); };
+        window->resize(1360, 840);
+        window->show();
+        settle();
+        state.ResumeTiming();
+        window->show_diagnosis_history();
+        settle();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HistoryPageFirstVisit500)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,47 @@
+// The scripted update-feed server of tests/servers/feed_server.py, started on 127.0.0.1. Needs
+// PEXLO_PYTHON and PEXLO_TEST_SERVERS_DIR.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/server_process.h"
+
+namespace pexlo::testing_support {
+
+class FeedServer {
+  public:
+    // script: request path -> {"status", "body", "headers"} | {"body_bytes": n} | {"stall": seconds}
+    FeedServer(const std::filesystem::path& folder, const nlohmann::json& script) : folder_(folder) {
+        std::filesystem::create_directories(folder_);
+        std::ofstream(folder_ / "script.json") << script.dump();
+        process_ = std::make_unique<ServerProcess>(
+            std::vector<std::string>{PEXLO_PYTHON, std::string(PEXLO_TEST_SERVERS_DIR) + "/feed_server.py",
+                                     "--script", (folder_ / "script.json").string(), "--record",
+                                     (folder_ / "requests.jsonl").string()},
+            folder_ / "feed_server.err");
+    }
+
+    std::string url(const std::string& path = "/pexlo/latest.json") const {
+        return "http://127.0.0.1:" + std::to_string(process_->port()) + path;
+    }
+
+    // What the server received, one record (path, headers) per request.
+    std::vector<nlohmann::json> requests() const {
+        std::vector<nlohmann::json> out;
+        std::ifstream in(folder_ / "requests.jsonl");
+        for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+        return out;
+    }
+
+  private:
+    std::filesystem::path folder_;
+    std::unique_ptr<ServerProcess> process_;
+};
+
+}  // namespace pexlo::testing_support
