@@ -228,9 +228,9 @@ TEST_F(DevicePageTest, SpecificationCardsFillTwoBalancedColumns) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.device_info() != nullptr; }, 5000));
     std::vector<int> sides(7, -1);
     for (auto* card : page.body()->findChildren<QFrame*>("deviceCard")) {
-        if (!card->property("specColumn").isValid()) continue;
+        if (!card->property("sectionColumn").isValid()) continue;
         const int index = card->findChild<QLabel*>()->text().section(' ', -1).toInt();
-        sides.at(index) = card->property("specColumn").toInt();
+        sides.at(index) = card->property("sectionColumn").toInt();
     }
     EXPECT_EQ(sides, (std::vector<int>{0, 1, 0, 1, 0, 0, 1}));
 }

@@ -270,24 +270,24 @@ QWidget* DevicePage::build_live_tiles(const device::DeviceInfo& info) {
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
-    struct Spec {
+    struct TileKind {
         const char* key;
         QString icon, title;
     };
-    std::vector<Spec> specs = {{"cpu", QStringLiteral("⚡"), QStringLiteral("CPU usage")},
+    std::vector<TileKind> kinds = {{"cpu", QStringLiteral("⚡"), QStringLiteral("CPU usage")},
                                {"memory", QStringLiteral("🧠"), QStringLiteral("Memory usage")},
                                {"disk", QStringLiteral("💾"), QStringLiteral("System drive")}};
     if (info.summary.has_battery) {
-        specs.push_back({"battery", QStringLiteral("🔋"), QStringLiteral("Battery")});
+        kinds.push_back({"battery", QStringLiteral("🔋"), QStringLiteral("Battery")});
     } else {
-        specs.push_back({"uptime", QStringLiteral("⏱️"), QStringLiteral("Uptime")});
+        kinds.push_back({"uptime", QStringLiteral("⏱️"), QStringLiteral("Uptime")});
     }
-    for (const auto& spec : specs) {
+    for (const auto& kind : kinds) {
         auto* card = device_card();
         auto* column = new QVBoxLayout(card);
         column->setContentsMargins(18, 14, 18, 14);
         column->setSpacing(6);
-        column->addWidget(label(spec.icon + QStringLiteral("  ") + spec.title,
+        column->addWidget(label(kind.icon + QStringLiteral("  ") + kind.title,
                                 QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(MUTED)));
         Tile tile;
         tile.value = new QLabel(QStringLiteral("—"));
@@ -300,17 +300,17 @@ QWidget* DevicePage::build_live_tiles(const device::DeviceInfo& info) {
         tile.bar->setTextVisible(false);
         tile.bar->setFixedHeight(6);
         tile.bar->setStyleSheet(bar_style(BLUE));
-        if (std::string(spec.key) == "uptime") tile.bar->hide();
+        if (std::string(kind.key) == "uptime") tile.bar->hide();
         column->addWidget(tile.bar);
         tile.detail = label(QString(), QStringLiteral("color: %1; font-size: 12px;").arg(MUTED), true);
         column->addWidget(tile.detail);
         row->addWidget(card, 1);
-        tiles_[spec.key] = tile;
+        tiles_[kind.key] = tile;
     }
     return strip;
 }
 
-QFrame* DevicePage::build_spec_card(const device::DeviceSection& section) {
+QFrame* DevicePage::build_section_card(const device::DeviceSection& section) {
     auto* card = device_card();
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 16, 20, 12);
@@ -363,7 +363,7 @@ void DevicePage::build_device_body(const device::DeviceInfo& info) {
     body_layout_->addWidget(heading);
 
     auto* sheet = new QWidget;
-    sheet->setObjectName(QStringLiteral("specSheet"));
+    sheet->setObjectName(QStringLiteral("sectionSheet"));
     auto* columns = new QHBoxLayout(sheet);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(16);
@@ -379,8 +379,8 @@ void DevicePage::build_device_body(const device::DeviceInfo& info) {
     // Each card goes to the lighter column, the left one on a tie.
     for (const auto& section : info.sections) {
         const int side = weights[0] <= weights[1] ? 0 : 1;
-        auto* card = build_spec_card(section);
-        card->setProperty("specColumn", side);
+        auto* card = build_section_card(section);
+        card->setProperty("sectionColumn", side);
         sides[side]->addWidget(card);
         weights[side] += static_cast<int>(section.rows.size()) + 2;
     }

@@ -66,7 +66,7 @@ class DevicePage : public Page {
     void build_device_body(const device::DeviceInfo& info);
     QFrame* build_hero_card(const device::DeviceInfo& info);
     QWidget* build_live_tiles(const device::DeviceInfo& info);
-    QFrame* build_spec_card(const device::DeviceSection& section);
+    QFrame* build_section_card(const device::DeviceSection& section);
     void restore_refresh_button();
 
     std::optional<device::DeviceInfo> device_info_;
