@@ -1,4 +1,4 @@
-// The device's identity and specification sheet, as the device page and the support page read them.
+// The device's identity and its sheet of technical data, as the device page and the support page read them.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // The My VORQUIL Device page: the hero card, four live tiles refreshed every two seconds and the
-// specification sheet, filled by a collection on a worker thread.
+// sheet of technical data, filled by a collection on a worker thread.
 #pragma once
 
 #include <QPointer>
