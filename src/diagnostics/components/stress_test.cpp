@@ -93,8 +93,11 @@ std::string run_system_stress_test_with_progress(const std::string& output, cons
         const auto chunks = stress_memory_chunks(available->available);
         // A stop of the job reaches the loads too.
         std::stop_callback forward(stop, [&] { loads.request_stop(); });
-        threads.emplace_back([&, token = loads.get_token()] { cpu_stress(token, pace.duration); });
-        threads.emplace_back([&, token = loads.get_token()] { memory_stress(token, chunks, pace.allocation_pause); });
+        // The loads take copies: a failure leaves this scope before they are joined.
+        threads.emplace_back([token = loads.get_token(), duration = pace.duration] { cpu_stress(token, duration); });
+        threads.emplace_back([token = loads.get_token(), chunks, pause = pace.allocation_pause] {
+            memory_stress(token, chunks, pause);
+        });
 
         double peak_processor = 0, peak_memory = 0;
         for (int i = 0; i < 10; ++i) {
