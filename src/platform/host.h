@@ -43,6 +43,7 @@ struct PlatformIdentity {
     std::string version;  // "10.0.22631", "#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1 (2024-02-01)"
     std::string node;     // the computer's network name
     std::string processor;  // the processor as the platform names it ("Intel64 Family 6 Model 154 ...")
+    std::string machine;    // the machine type: "AMD64" on x64 Windows, "x86_64" on Linux
 };
 
 struct ProcessRequest {

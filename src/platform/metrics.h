@@ -83,6 +83,9 @@ struct SwapMemory {
     std::uint64_t used = 0;
     std::uint64_t free = 0;
     double percent = 0;
+    // Bytes swapped in and out since boot; 0 where the system does not count them (Windows).
+    std::uint64_t sin = 0;
+    std::uint64_t sout = 0;
 };
 
 struct CpuFrequency {

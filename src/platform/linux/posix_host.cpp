@@ -273,6 +273,7 @@ class PosixHost final : public Host {
             identity.version = names.version;
             identity.node = names.nodename;
             identity.processor = names.machine;
+            identity.machine = names.machine;
         }
         // The model name says more than the machine type.
         if (std::FILE* cpuinfo = std::fopen("/proc/cpuinfo", "r")) {

@@ -116,6 +116,7 @@ PlatformIdentity ReplayHost::platform_identity() const {
     identity.version = recorded.value("version", std::string());
     identity.node = recorded.value("node", std::string());
     identity.processor = recorded.value("processor", std::string());
+    identity.machine = recorded.value("machine", std::string());
     return identity;
 }
 

@@ -99,6 +99,10 @@ class WindowsHost final : public Host {
                                std::to_string(version->dwBuildNumber);
         }
         identity.node = computer_name();
+        // The native architecture, also for a 32-bit process on 64-bit Windows.
+        auto machine = environment_variable(L"PROCESSOR_ARCHITEW6432");
+        if (!machine) machine = environment_variable(L"PROCESSOR_ARCHITECTURE");
+        if (machine) identity.machine = windows::narrow(*machine);
         return identity;
     }
 
