@@ -1,18 +1,255 @@
-// The customized diagnosis panel of the System Diagnosis page.
+// The customized diagnosis panel of the System Diagnosis page: fifteen component pills, the custom scan
+// of the selected ones, the scan of all components, and the single-component diagnostic on a
+// double-click. The jobs run in-process under the single-diagnosis lock.
+#include <QCursor>
+#include <QEvent>
+#include <QFont>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
+#include <functional>
 
+#include "platform/output.h"
+#include "ui/diagnosis/component_jobs.h"
 #include "ui/diagnosis/diagnosis_page.h"
+#include "ui/window/main_window.h"
+#include "ui/window/style.h"
 #include "ui/window/widgets.h"
 
 namespace pexlo::ui {
 
+namespace {
+
+// Turns the double-click of a pill into one call. A double-click reaches the pill as a click first
+// (which toggles it); the second press and its release are kept from the pill, so they toggle nothing.
+class PillDoubleClick : public QObject {
+  public:
+    PillDoubleClick(QPushButton* pill, std::function<void()> on_double_click)
+        : QObject(pill), pill_(pill), on_double_click_(std::move(on_double_click)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != pill_) return false;
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            swallow_release_ = true;
+            pill_->setDown(false);
+            on_double_click_();
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease && swallow_release_) {
+            swallow_release_ = false;
+            pill_->setDown(false);
+            return true;
+        }
+        return false;
+    }
+
+  private:
+    QPushButton* pill_;
+    std::function<void()> on_double_click_;
+    bool swallow_release_ = false;
+};
+
+QString pill_style() {
+    return QStringLiteral(
+               "QPushButton { background: #ffffff; border: 2px solid #e9ecef; border-radius: 16px;"
+               " padding: 6px 16px; font-size: 13px; color: #495057; text-align: center; font-weight: 500; }"
+               "QPushButton:hover { background: #f8f9fa; border-color: %1; }"
+               "QPushButton:checked { background: %1; border-color: %1; color: white; }")
+        .arg(BLUE);
+}
+
+QString action_button_style(const char* background, const char* hover) {
+    return QStringLiteral(
+               "QPushButton { background: %1; color: white; border: none; padding: 10px 14px;"
+               " border-radius: 8px; font-weight: 600; }"
+               "QPushButton:hover { background: %2; }")
+        .arg(QLatin1String(background), QLatin1String(hover));
+}
+
+QString error_text(const TaskResult& result) {
+    return QString::fromStdString(result.error.value_or(std::string()));
+}
+
+}  // namespace
+
 QWidget* DiagnosisPage::make_custom_panel() {
-    auto [panel, button] = make_panel_with_button(
-        QStringLiteral("Customized diagnosis"),
-        QStringLiteral("Checks of single components are not available in this version yet. "
-                       "Run Full System Scan covers every component."));
+    auto* panel = new QFrame;
+    panel->setObjectName(QStringLiteral("customPanel"));
+    panel->setStyleSheet(QStringLiteral("QFrame#customPanel { background: %1; border-radius: 0; }").arg(PANEL_BG));
+    panel->setMinimumHeight(220);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(20, 18, 20, 18);
+    column->setSpacing(14);
+
+    auto* title = new QLabel(QStringLiteral("Customized diagnosis"));
+    title->setFont(QFont(UI_FONT, 12, QFont::Bold));
+    title->setStyleSheet(QStringLiteral("color: #22272b;"));
+    column->addWidget(title);
+    auto* description = new QLabel(QStringLiteral(
+        "Select components to scan by clicking on them (they will turn blue when selected). Double-click any "
+        "component for an individual scan, or use the buttons below for batch scanning."));
+    description->setWordWrap(true);
+    description->setStyleSheet(QStringLiteral("color: #475058; font-size: 13px;"));
+    column->addWidget(description);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(18);
+    grid->setVerticalSpacing(8);
+    custom_checkboxes_.clear();
+    for (std::size_t i = 0; i < COMPONENT_SCAN_OPTIONS.size(); ++i) {
+        const ComponentPill& entry = COMPONENT_SCAN_OPTIONS[i];
+        auto* pill = new QPushButton(QString::fromUtf8(entry.label));
+        pill->setObjectName(QStringLiteral("componentPill_%1").arg(QLatin1String(entry.key)));
+        pill->setCheckable(true);
+        pill->setCursor(Qt::PointingHandCursor);
+        pill->setMinimumHeight(32);
+        pill->setStyleSheet(pill_style());
+        const std::string key = entry.key;
+        connect(pill, &QPushButton::clicked, this, [this] { update_custom_scan_button_visibility(); });
+        pill->installEventFilter(new PillDoubleClick(pill, [this, pill, key] { on_pill_double_click(pill, key); }));
+        const int index = static_cast<int>(i);
+        grid->addWidget(pill, index / 6, index % 6);
+        custom_checkboxes_.emplace_back(key, pill);
+        owner().diagnosis_lock().add_trigger(pill);
+    }
+    column->addLayout(grid);
+
+    auto* tip = new QLabel(QStringLiteral("\U0001F4A1 Tip: Click to select/deselect \u2022 Double-click for individual scan"));
+    tip->setAlignment(Qt::AlignCenter);
+    tip->setStyleSheet(QStringLiteral("color: #6c757d; font-size: 11px; font-style: italic; margin-top: 8px;"));
+    column->addWidget(tip);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    custom_scan_btn_ = new QPushButton(QStringLiteral("Scan selected components"));
+    custom_scan_btn_->setCursor(Qt::PointingHandCursor);
+    custom_scan_btn_->setStyleSheet(action_button_style("#28a745", "#218838"));
+    custom_scan_btn_->hide();
+    connect(custom_scan_btn_, &QPushButton::clicked, this, &DiagnosisPage::run_custom_component_scan);
+    owner().diagnosis_lock().add_trigger(custom_scan_btn_);
+    buttons->addWidget(custom_scan_btn_);
+    buttons->addSpacing(12);
+    scan_all_btn_ = new QPushButton(QStringLiteral("Scan all components"));
+    scan_all_btn_->setCursor(Qt::PointingHandCursor);
+    scan_all_btn_->setStyleSheet(action_button_style(BLUE, BLUE_HOVER));
+    connect(scan_all_btn_, &QPushButton::clicked, this, &DiagnosisPage::run_comprehensive_scan);
+    owner().diagnosis_lock().add_trigger(scan_all_btn_);
+    buttons->addWidget(scan_all_btn_);
+    column->addLayout(buttons);
+
+    make_shadow(panel, 16, 6, QColor(0, 0, 0, 16));
     return panel;
+}
+
+std::vector<std::string> DiagnosisPage::get_selected_components() const {
+    std::vector<std::string> keys;
+    for (const auto& [key, pill] : custom_checkboxes_) {
+        if (pill->isChecked()) keys.push_back(key);
+    }
+    return keys;
+}
+
+void DiagnosisPage::update_custom_scan_button_visibility() {
+    try {
+        custom_scan_btn_->setVisible(!get_selected_components().empty());
+    } catch (const std::exception& e) {
+        platform::say(std::string("Error updating button visibility: ") + e.what());
+    }
+}
+
+void DiagnosisPage::on_pill_double_click(QPushButton* pill, const std::string& key) {
+    pill->setChecked(!pill->isChecked());
+    update_custom_scan_button_visibility();
+    run_individual_diagnostic(key);
+}
+
+JobContext DiagnosisPage::job_context() const {
+    return {jobs_stop_.get_token(), stress_pace_, job_observer_};
+}
+
+void DiagnosisPage::run_custom_component_scan() {
+    const auto keys = get_selected_components();
+    if (keys.empty()) {
+        owner().show_information(QStringLiteral("No Components Selected"),
+                                 QStringLiteral("Please select one or more components to scan by clicking on them."));
+        return;
+    }
+    owner().start_scan_task(
+        [keys, context = job_context()](const ProgressFn& progress) { return custom_scan_job(keys, progress, context); },
+        [this, keys](const TaskResult& result) { on_custom_scan_done(result, keys); },
+        QStringLiteral("Starting custom scan for %1 component(s)...").arg(keys.size()));
+}
+
+void DiagnosisPage::on_custom_scan_done(const TaskResult& result, const std::vector<std::string>& keys) {
+    const auto scan_name = custom_scan_name(keys);
+    if (result.error) {
+        owner().create_diagnosis_log_entry(scan_name, keys, std::nullopt, "Failed", {{"error", *result.error}});
+        owner().exec_message_box(owner().create_styled_message_box(
+            QMessageBox::Critical, QStringLiteral("Scan Error"),
+            QStringLiteral("Error running custom component scan: ") + error_text(result)));
+        return;
+    }
+    owner().log_scan_completion(scan_name, keys, std::nullopt, result.report_file);
+    const auto output = QString::fromStdString(result.output);
+    owner().show_custom_scan_result(
+        QStringLiteral("Custom Component Scan"),
+        output.trimmed().isEmpty() ? QStringLiteral("Custom component scan completed but no output was generated.")
+                                   : output,
+        keys);
+}
+
+void DiagnosisPage::run_comprehensive_scan() {
+    owner().start_scan_task([context = job_context()](const ProgressFn& progress) {
+                                return comprehensive_scan_job(progress, context);
+                            },
+                            [this](const TaskResult& result) { on_comprehensive_scan_done(result); },
+                            QStringLiteral("Starting comprehensive hardware scan..."));
+}
+
+void DiagnosisPage::on_comprehensive_scan_done(const TaskResult& result) {
+    const auto title = QStringLiteral("Comprehensive Hardware Scan");
+    if (result.error) {
+        owner().create_diagnosis_log_entry(COMPREHENSIVE_SCAN_NAME, {}, std::nullopt, "Failed",
+                                           {{"error", *result.error}});
+        owner().show_comprehensive_result(title, QStringLiteral("Error running comprehensive scan: ") + error_text(result),
+                                          QStringLiteral("Error details: ") + error_text(result));
+        return;
+    }
+    owner().log_scan_completion(COMPREHENSIVE_SCAN_NAME, {}, std::nullopt, result.report_file);
+    const auto output = QString::fromStdString(result.output);
+    owner().show_comprehensive_result(
+        title, output.trimmed().isEmpty() ? QStringLiteral("Comprehensive scan completed successfully.") : output,
+        QString::fromStdString(result.technical.value_or(std::string())));
+}
+
+void DiagnosisPage::run_individual_diagnostic(const std::string& key) {
+    if (component_options(key).empty()) return;
+    const auto context = job_context();
+    owner().start_scan_task(
+        [key, context](const ProgressFn& progress) { return individual_diagnostic_job(key, progress, context); },
+        [this, key](const TaskResult& result) { on_individual_diagnostic_done(result, key); },
+        QStringLiteral("Running %1 diagnostic...").arg(QString::fromStdString(title_case(key))));
+}
+
+void DiagnosisPage::on_individual_diagnostic_done(const TaskResult& result, const std::string& key) {
+    const auto scan_name = title_case(key) + " Scan";
+    if (result.error) {
+        owner().create_diagnosis_log_entry(scan_name, {key}, std::nullopt, "Failed", {{"error", *result.error}});
+        owner().show_diagnostic_result(key, QStringLiteral("Error running diagnostic: ") + error_text(result),
+                                       QStringLiteral("Error details: ") + error_text(result));
+        return;
+    }
+    owner().log_scan_completion(scan_name, {key}, std::nullopt, result.report_file);
+    const auto output = QString::fromStdString(result.output);
+    if (!output.trimmed().isEmpty()) {
+        owner().show_diagnostic_result(key, output, QString::fromStdString(result.technical.value_or(std::string())));
+    } else {
+        owner().show_diagnostic_result(key, QStringLiteral("Diagnostic completed but no output was generated."),
+                                       QStringLiteral("No technical details available."));
+    }
 }
 
 }  // namespace pexlo::ui

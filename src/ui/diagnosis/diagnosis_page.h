@@ -4,10 +4,15 @@
 
 #include <QPointer>
 #include <QString>
+#include <functional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "diagnostics/components/stress_test.h"
+#include "ui/diagnosis/component_jobs.h"
+#include "ui/tasks/background_task.h"
 #include "ui/tasks/scan_worker.h"
 #include "ui/window/page.h"
 
@@ -46,6 +51,23 @@ class DiagnosisPage : public Page {
     ScanWorker* worker() const { return worker_; }
     QThread* worker_thread() const { return worker_thread_; }
 
+    // --- Customized diagnosis: component pills and the component jobs ----------------------------------
+    // Component key and pill, in panel order.
+    const std::vector<std::pair<std::string, QPushButton*>>& custom_checkboxes() const { return custom_checkboxes_; }
+    QPushButton* custom_scan_btn() const { return custom_scan_btn_; }
+    QPushButton* scan_all_btn() const { return scan_all_btn_; }
+    // Keys of the checked pills, in panel order.
+    std::vector<std::string> get_selected_components() const;
+    void update_custom_scan_button_visibility();
+    void run_custom_component_scan();
+    void run_comprehensive_scan();
+    void run_individual_diagnostic(const std::string& key);
+    // The system stress test's pace for the jobs started from now on (tests shorten it).
+    void set_stress_test_pace(const components::StressTestPace& pace) { stress_pace_ = pace; }
+    // Told of each component run of the jobs started from now on, on the job thread (tests make a job
+    // fail through it).
+    void set_job_observer(std::function<void(const std::string&)> observer) { job_observer_ = std::move(observer); }
+
     // --- Scenario diagnosis ----------------------------------------------------------------------------
     void run_scenario_diagnostic(const std::string& key, const QString& name);
 
@@ -53,6 +75,11 @@ class DiagnosisPage : public Page {
 
   private:
     QWidget* make_custom_panel();
+    void on_pill_double_click(QPushButton* pill, const std::string& key);
+    void on_custom_scan_done(const TaskResult& result, const std::vector<std::string>& keys);
+    void on_comprehensive_scan_done(const TaskResult& result);
+    void on_individual_diagnostic_done(const TaskResult& result, const std::string& key);
+    JobContext job_context() const;
     QFrame* build_scenario_area();
     void release_scan_worker();
 
@@ -60,6 +87,13 @@ class DiagnosisPage : public Page {
     QLabel* progress_label_ = nullptr;
     QProgressBar* progress_bar_ = nullptr;
     std::vector<QPushButton*> scenario_buttons_;
+    std::vector<std::pair<std::string, QPushButton*>> custom_checkboxes_;
+    QPushButton* custom_scan_btn_ = nullptr;
+    QPushButton* scan_all_btn_ = nullptr;
+    // Asked to stop when the window goes away: a running stress test ends early.
+    std::stop_source jobs_stop_;
+    components::StressTestPace stress_pace_;
+    std::function<void(const std::string&)> job_observer_;
 
     EngineCommandFn engine_command_;
     QPointer<ScanWorker> worker_;

@@ -67,6 +67,7 @@ void DiagnosisPage::release_scan_worker() {
 }
 
 void DiagnosisPage::stop_child_processes() {
+    jobs_stop_.request_stop();
     if (worker_) worker_->kill_child();
 }
 

@@ -1,0 +1,398 @@
+#include "ui/diagnosis/component_jobs.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+
+#include "diagnostics/components/options.h"
+#include "diagnostics/components/runtime.h"
+#include "diagnostics/technical/technical.h"
+#include "engine/report/html.h"
+#include "history/history.h"
+#include "platform/files.h"
+#include "platform/host.h"
+#include "platform/local_time.h"
+#include "platform/output.h"
+#include "platform/text.h"
+#include "upload/ui_copy.h"
+
+namespace pexlo::ui {
+
+using engine::report::escape_html;
+
+const std::array<ComponentPill, 15> COMPONENT_SCAN_OPTIONS = {{
+    {"\U0001F50C Adapter", "hardware", {"1"}},
+    {"\U0001F9E0 Memory", "performance", {"2"}},
+    {"\U0001F4F6 Wi-Fi", "wifi", {"3"}},
+    {"\U0001F7E6 Bluetooth", "bluetooth", {"4"}},
+    {"\U0001F4BE HDD/SSD disk", "disk", {"5", "6"}},
+    {"\U0001F50B Battery", "battery", {"7"}},
+    {"\U0001F300 Fan", "fan", {"8"}},
+    {"\U0001F5A5\uFE0F System check", "system", {"9"}},
+    {"\u2328\uFE0F Keyboard", "keyboard", {"10"}},
+    {"\U0001F5B1\uFE0F Mouse/Touchpad", "touchpad", {"11", "12"}},
+    {"\U0001F5A5\uFE0F Display", "display", {"13"}},
+    {"\U0001F50C USB", "usb", {"14"}},
+    {"\U0001F310 Network Adapter", "network", {"16"}},
+    {"\U0001F50A Audio Device", "audio", {"17"}},
+    {"\U0001F4F9 Webcam", "webcam", {"18"}},
+}};
+
+const std::array<ComprehensiveEntry, 18> COMPREHENSIVE_SCAN_ENTRIES = {{
+    {"1", "Power Adapter", "\U0001F50C"},
+    {"2", "Memory (RAM)", "\U0001F9E0"},
+    {"3", "Wi-Fi", "\U0001F4F6"},
+    {"4", "Bluetooth", "\U0001F7E6"},
+    {"5", "HDD", "\U0001F4BE"},
+    {"6", "SSD", "\U0001F4BE"},
+    {"7", "Battery", "\U0001F50B"},
+    {"8", "Temperature & Cooling", "\U0001F300"},
+    {"9", "System Info", "\U0001F5A5\uFE0F"},
+    {"10", "Keyboard", "\u2328\uFE0F"},
+    {"11", "Touchpad", "\U0001F5B1\uFE0F"},
+    {"12", "Mouse", "\U0001F5B1\uFE0F"},
+    {"13", "Display", "\U0001F5A5\uFE0F"},
+    {"14", "USB", "\U0001F50C"},
+    {"16", "Network Adapter", "\U0001F310"},
+    {"17", "Audio System", "\U0001F50A"},
+    {"18", "Webcam/Camera", "\U0001F4F9"},
+    {"19", "GPU (Graphics)", "\U0001F3AE"},
+}};
+
+namespace {
+
+constexpr const char* PRE_STYLE = "white-space:pre-wrap; font-family:Consolas, monospace; font-size:12px;";
+
+bool is_blank(std::string_view text) {
+    return platform::trim_view(text).empty();
+}
+
+std::string now_text(const char* format) {
+    const std::tm local = platform::local_time(std::time(nullptr));
+    char text[64];
+    std::strftime(text, sizeof text, format, &local);
+    return text;
+}
+
+// The report's file name stamp (20250314_093015) and the time shown after "Generated:".
+std::string file_stamp() {
+    return now_text("%Y%m%d_%H%M%S");
+}
+std::string generated_time() {
+    return now_text("%Y-%m-%d %H:%M:%S");
+}
+
+// Writes a report under "reports" as UTF-8 and returns the path the history stores; throws with the
+// reason on failure.
+std::string write_report(const std::string& file_name, const std::string& content) {
+    const std::string path = history::get_report_path(file_name);
+    std::ofstream out(platform::path_from_utf8(path), std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error(fmt::format("cannot open {} for writing: {}", path, std::strerror(errno)));
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.close();
+    if (!out) throw std::runtime_error(fmt::format("cannot write {}: {}", path, std::strerror(errno)));
+    return path;
+}
+
+std::optional<std::string> try_write(const std::string& file_name, const std::string& content,
+                                     std::string_view warning) {
+    try {
+        return write_report(file_name, content);
+    } catch (const std::exception& e) {
+        platform::say(std::string(warning) + e.what());
+        return std::nullopt;
+    }
+}
+
+void upload(const std::optional<std::string>& report, std::string_view scan_type, const upload::Json& system_info) {
+    if (!report) return;
+    upload::ui_copy::upload_report_if_allowed(platform::path_from_utf8(*report), scan_type, system_info);
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) text += separator;
+        text += parts[i];
+    }
+    return text;
+}
+
+std::vector<std::string> titles_of(const std::vector<std::string>& keys) {
+    std::vector<std::string> titles;
+    for (const auto& key : keys) titles.push_back(title_case(key));
+    return titles;
+}
+
+// While alive, the component checks of this thread use a connection of their own; it is closed in
+// every case.
+class WmiForThisRun {
+  public:
+    WmiForThisRun() {
+        if (platform::host().wmi_available()) components::open_wmi_connection();
+    }
+    ~WmiForThisRun() { components::close_wmi_connection(); }
+    WmiForThisRun(const WmiForThisRun&) = delete;
+    WmiForThisRun& operator=(const WmiForThisRun&) = delete;
+};
+
+bool starts_with_any(std::string_view text, std::initializer_list<std::string_view> prefixes) {
+    for (const auto prefix : prefixes) {
+        if (text.starts_with(prefix)) return true;
+    }
+    return false;
+}
+
+void erase_all(std::string& text, std::string_view part) {
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at)) text.erase(at, part.size());
+}
+
+}  // namespace
+
+const std::vector<std::string>& component_options(std::string_view key) {
+    static const std::vector<std::string> none;
+    for (const auto& pill : COMPONENT_SCAN_OPTIONS) {
+        if (key == pill.key) return pill.options;
+    }
+    return none;
+}
+
+std::string title_case(std::string_view text) {
+    std::string out(text);
+    bool in_letters = false;
+    for (char& c : out) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (letter) c = in_letters ? platform::lower_char(c) : static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        in_letters = letter;
+    }
+    return out;
+}
+
+std::string strip_color_codes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+            std::size_t j = i + 2;
+            while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == ';')) ++j;
+            if (j < text.size() && text[j] == 'm') {
+                i = j;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+std::string run_custom_scan_options(const std::vector<std::string>& options) {
+    components::ensure_started();
+    std::string printed;
+    {
+        const WmiForThisRun wmi;
+        platform::OutputCapture capture;
+        for (const auto& option : options) components::run_diagnostic(option);
+        printed = capture.text();
+    }
+    return strip_color_codes(printed);
+}
+
+std::vector<std::string> remark_lines(std::string_view text) {
+    std::vector<std::string> emitted;
+    const auto trimmed = platform::trim_view(text);
+    std::size_t start = 0;
+    while (start <= trimmed.size()) {
+        auto end = trimmed.find('\n', start);
+        if (end == std::string_view::npos) end = trimmed.size();
+        std::string_view line = trimmed.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        start = end + 1;
+        if (is_blank(line)) continue;
+        std::string_view stripped = line;
+        while (!stripped.empty() && (stripped.front() == ' ' || stripped.front() == '\t')) stripped.remove_prefix(1);
+        const char* icon = "\u2139\uFE0F";
+        if (starts_with_any(stripped, {"\u2713", "[OK]"})) {
+            icon = "\u2705";
+        } else if (starts_with_any(stripped, {"\u26a0", "[WARN]"})) {
+            icon = "\u26a0\uFE0F";
+        } else if (starts_with_any(stripped, {"\u2717", "[ERROR]"})) {
+            icon = "\u274c";
+        }
+        if (starts_with_any(line, {"[", "\u2713", "\u26a0", "\u2717"})) {
+            std::string rest(line);
+            for (const auto marker : {"[OK]", "[WARN]", "[ERROR]", "\u2713", "\u26a0", "\u2717"}) erase_all(rest, marker);
+            emitted.push_back(std::string(icon) + " " + platform::trim(rest));
+        } else {
+            emitted.push_back("  " + std::string(line));
+        }
+    }
+    return emitted;
+}
+
+std::string custom_scan_name(const std::vector<std::string>& keys) {
+    return "Custom Component Scan (" + joined(titles_of(keys), ", ") + ")";
+}
+
+TaskResult custom_scan_job(const std::vector<std::string>& keys, const ProgressFn& progress, const JobContext& context) {
+    const auto n = keys.size();
+    std::vector<std::string> blocks;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto title = title_case(keys[i]);
+        progress(10 + static_cast<int>(80 * i / n), fmt::format("Scanning {}... ({}/{})", title, i + 1, n));
+        if (context.before_run) context.before_run(keys[i]);
+        const auto text = run_custom_scan_options(component_options(keys[i]));
+        blocks.push_back("=== " + title + " Diagnostic ===\n" + (is_blank(text) ? "No output generated." : text) + "\n");
+    }
+    const auto output = joined(blocks, "\n");
+    progress(95, "Compiling results...");
+
+    const auto titles = joined(titles_of(keys), ", ");
+    const auto stamp = file_stamp();
+    const auto txt = try_write("custom_component_scan_" + stamp + ".txt",
+                               "Custom Component Scan Report\nGenerated: " + generated_time() +
+                                   "\nComponents Scanned: " + titles + "\n" + std::string(60, '=') + "\n\n" + output,
+                               "Warning: Could not save TXT report file: ");
+    const auto html = try_write(
+        "custom_component_scan_" + stamp + ".html",
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Custom Component Scan - " + stamp +
+            "</title></head>\n<body style=\"font-family:Segoe UI, Arial, sans-serif; background:#fff; color:#222;\">\n"
+            "<h2>Custom Component Scan Report</h2>\n<p><b>Generated:</b> " + escape_html(generated_time()) +
+            "</p>\n<p><b>Components Scanned:</b> " + escape_html(titles) + "</p>\n<hr>\n<pre style=\"" + PRE_STYLE +
+            "\">" + escape_html(output) + "</pre>\n</body></html>\n",
+        "Warning: Could not save HTML report file: ");
+    upload(html, "custom_component_scan", {{"scan_components", titles_of(keys)}});
+
+    TaskResult result;
+    result.output = output;
+    result.report_file = html ? html : txt;
+    return result;
+}
+
+namespace {
+
+std::string comprehensive_report(const std::string& stamp, const std::vector<std::pair<const ComprehensiveEntry*,
+                                 std::vector<std::string>>>& sections, const std::string& technical) {
+    std::string html =
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>Comprehensive Hardware Scan - " +
+        stamp +
+        "</title>\n<style>\n"
+        "body { font-family: 'Segoe UI', Arial, sans-serif; color: #222; margin: 0; padding: 20px; background: #f8f9fa; }\n"
+        ".container { max-width: 1200px; margin: 0 auto; background: white; padding: 30px; border-radius: 8px; "
+        "box-shadow: 0 2px 10px rgba(0,0,0,0.1); }\n"
+        "h1 { color: #0053b3; border-bottom: 3px solid #0053b3; padding-bottom: 10px; }\n"
+        "h2 { color: #0053b3; margin-top: 30px; }\n"
+        ".scan-info { background: #e7f3ff; padding: 15px; border-radius: 6px; margin-bottom: 20px; }\n"
+        ".component-section { margin-bottom: 25px; padding: 15px; border-left: 4px solid #0053b3; background: #f8f9fa; }\n"
+        ".technical-section { background: #f1f1f1; padding: 15px; border-radius: 6px; margin-top: 20px; }\n"
+        "pre { white-space: pre-wrap; font-family: 'Consolas', monospace; font-size: 12px; background: white; "
+        "padding: 15px; border-radius: 4px; border: 1px solid #ddd; overflow-x: auto; }\n"
+        "</style>\n</head>\n<body>\n<div class=\"container\">\n<h1>Comprehensive Hardware Scan Report</h1>\n"
+        "<div class=\"scan-info\"><b>Generated:</b> " + escape_html(generated_time()) +
+        "<br><b>Components scanned:</b> " + std::to_string(COMPREHENSIVE_SCAN_ENTRIES.size()) +
+        "<br><b>Computer:</b> " + escape_html(platform::host().network_name()) + "</div>\n"
+        "<h2>Component Results</h2>\n";
+    if (sections.empty()) html += "<p>No component produced any output.</p>\n";
+    for (const auto& [entry, lines] : sections) {
+        html += "<div class=\"component-section\"><h3>" + escape_html(std::string(entry->icon) + " " + entry->name) +
+                "</h3>\n<pre>";
+        for (const auto& line : lines) html += escape_html(line) + "\n";
+        html += "</pre></div>\n";
+    }
+    html += "<h2>Technical Details</h2>\n<div class=\"technical-section\"><pre>" + escape_html(technical) +
+            "</pre></div>\n</div>\n</body></html>\n";
+    return html;
+}
+
+}  // namespace
+
+TaskResult comprehensive_scan_job(const ProgressFn& progress, const JobContext& context) {
+    progress(5, "Initializing comprehensive scan...");
+    std::vector<std::string> contributions;
+    std::vector<std::pair<const ComprehensiveEntry*, std::vector<std::string>>> sections;
+    const auto n = COMPREHENSIVE_SCAN_ENTRIES.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& entry = COMPREHENSIVE_SCAN_ENTRIES[i];
+        progress(10 + static_cast<int>(75 * i / n), fmt::format("Scanning {}... ({}/{})", entry.name, i + 1, n));
+        if (context.before_run) context.before_run(entry.option);
+        const auto text = run_custom_scan_options({entry.option});
+        if (is_blank(text)) continue;
+        auto lines = remark_lines(text);
+        std::string contribution = std::string(entry.icon) + " === " + entry.name + " ===";
+        for (const auto& line : lines) contribution += "\n" + line;
+        contribution += "\n";
+        contributions.push_back(std::move(contribution));
+        sections.emplace_back(&entry, std::move(lines));
+    }
+    const auto output = joined(contributions, "\n");
+    progress(90, "Gathering comprehensive technical details...");
+    const auto technical = technical::get_comprehensive_technical_details();
+    progress(98, "Writing report...");
+
+    const auto stamp = file_stamp();
+    std::optional<std::string> report;
+    try {
+        report = write_report("comprehensive_scan_report_" + stamp + ".html",
+                              comprehensive_report(stamp, sections, technical));
+    } catch (const std::exception& e) {
+        platform::say(std::string("Warning: Could not save comprehensive scan HTML report: ") + e.what());
+    }
+    upload(report, "comprehensive_scan", {{"scan_type", "comprehensive_hardware_scan"}});
+
+    TaskResult result;
+    result.output = output;
+    result.technical = technical;
+    result.report_file = report;
+    return result;
+}
+
+TaskResult individual_diagnostic_job(const std::string& key, const ProgressFn& progress, const JobContext& context) {
+    const auto title = title_case(key);
+    progress(25, "Running diagnostic tests...");
+    if (context.before_run) context.before_run(key);
+    auto output = run_custom_scan_options(component_options(key));
+    progress(60, "Gathering technical details...");
+    const auto technical = technical::get_raw_technical_details(key);
+    if (key == "system") {
+        progress(80, "Running stress test...");
+        output = components::run_system_stress_test_with_progress(output, progress, context.stop, context.stress_pace);
+        progress(95, "Analyzing results...");
+    }
+
+    const auto stamp = file_stamp();
+    std::string file_key = key;
+    std::replace(file_key.begin(), file_key.end(), ' ', '_');
+    std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + escape_html(title) +
+                       " Diagnostic - " + stamp +
+                       "</title></head>\n<body style=\"font-family:Segoe UI, Arial, sans-serif; color:#222;\">\n<h2>" +
+                       escape_html(title) + " Diagnostic Report</h2>\n<p><b>Generated:</b> " +
+                       escape_html(generated_time()) + "</p>\n<hr>\n";
+    const bool blank = is_blank(output);
+    if (!blank) {
+        html += "<h3>Diagnostic Output</h3>\n<pre style=\"" + std::string(PRE_STYLE) + "\">" + escape_html(output) +
+                "</pre>\n<h3>Technical Details</h3>\n<pre style=\"" + PRE_STYLE + "\">" + escape_html(technical) +
+                "</pre>\n";
+    } else {
+        html += "<p>No output was generated by the diagnostic function.</p>\n";
+    }
+    html += "</body></html>\n";
+    const auto report =
+        try_write("component_" + file_key + "_" + stamp + ".html", html, "Warning: Could not save component HTML report: ");
+    upload::Json system_info = {{"component", key}};
+    if (blank) system_info["output"] = "no_output";
+    upload(report, key + "_diagnostic", system_info);
+    progress(100, "Diagnostic complete!");
+
+    TaskResult result;
+    result.output = output;
+    result.technical = technical;
+    result.report_file = report;
+    return result;
+}
+
+}  // namespace pexlo::ui

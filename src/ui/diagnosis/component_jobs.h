@@ -1,0 +1,66 @@
+// The three component jobs of the customized diagnosis panel: the custom scan of the selected
+// components, the scan of all components and the single-component diagnostic. They run on a job
+// thread, call the component checks in-process, write their reports and upload them when allowed.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "diagnostics/components/stress_test.h"
+#include "ui/tasks/background_task.h"
+
+namespace pexlo::ui {
+
+// A pill of the panel: its label, its component key and the options it runs, in panel order.
+struct ComponentPill {
+    const char* label;
+    const char* key;
+    std::vector<std::string> options;
+};
+extern const std::array<ComponentPill, 15> COMPONENT_SCAN_OPTIONS;
+// The options of a component key; empty for an unknown key.
+const std::vector<std::string>& component_options(std::string_view key);
+
+// An entry of the scan of all components.
+struct ComprehensiveEntry {
+    const char* option;
+    const char* name;
+    const char* icon;
+};
+extern const std::array<ComprehensiveEntry, 18> COMPREHENSIVE_SCAN_ENTRIES;
+
+// The first letter of every run of letters upper-cased, the rest lower-cased ("wifi" -> "Wifi").
+std::string title_case(std::string_view text);
+
+// Runs the options on the calling (job) thread with a fresh WMI connection and returns what they
+// printed, colour sequences removed.
+std::string run_custom_scan_options(const std::vector<std::string>& options);
+// Every ESC "[" digits-and-semicolons "m" sequence removed.
+std::string strip_color_codes(std::string_view text);
+// One option's text of the scan of all components: status lines re-marked with icons, detail lines
+// indented by two more blanks, blank lines dropped.
+std::vector<std::string> remark_lines(std::string_view text);
+
+// What the jobs need besides their arguments: a stop token (the window is going away), the stress
+// test's pace (tests shorten it), and an observer told of each component run before it starts (tests
+// make a job fail through it).
+struct JobContext {
+    std::stop_token stop;
+    components::StressTestPace stress_pace;
+    std::function<void(const std::string& what)> before_run;
+};
+
+TaskResult custom_scan_job(const std::vector<std::string>& keys, const ProgressFn& progress,
+                           const JobContext& context = {});
+TaskResult comprehensive_scan_job(const ProgressFn& progress, const JobContext& context = {});
+TaskResult individual_diagnostic_job(const std::string& key, const ProgressFn& progress, const JobContext& context = {});
+
+// The scan names the history records.
+std::string custom_scan_name(const std::vector<std::string>& keys);
+inline constexpr const char* COMPREHENSIVE_SCAN_NAME = "Comprehensive System Scan";
+
+}  // namespace pexlo::ui
