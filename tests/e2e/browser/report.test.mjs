@@ -17,6 +17,7 @@ const ENGINE = process.env.PEXLO_ENGINE;
 const PROFILE = process.env.PEXLO_MACHINE_PROFILE;
 const WRITER = process.env.PEXLO_REPORT_WRITER;
 const SCAN = process.env.PEXLO_SCAN_FIXTURE;
+const COMPONENT_WRITER = process.env.PEXLO_COMPONENT_REPORT_WRITER;
 const CHROMIUM = process.env.PEXLO_CHROMIUM ?? '/usr/bin/chromium';
 // The profile and the recorded scan carry this text; the page must show it and never run it.
 const INJECTED = '<script>window.__pexloInjected = true;</script>';
@@ -54,6 +55,24 @@ function writeRecordedReport() {
     const report = path.join(workDir, 'recorded.html');
     run(WRITER, [SCAN, report]);
     return report;
+}
+
+// The reports of the three component jobs (custom scan, scan of all components, single diagnostic),
+// written from the same machine profile.
+function writeComponentReports() {
+    assert.ok(COMPONENT_WRITER, 'PEXLO_COMPONENT_REPORT_WRITER must name the component report writer');
+    const cwd = path.join(workDir, 'components');
+    mkdirSync(cwd);
+    const result = spawnSync(COMPONENT_WRITER, [], {
+        cwd,
+        encoding: 'utf8',
+        timeout: 240_000,
+        env: { ...process.env, PEXLO_MACHINE_PROFILE: PROFILE },
+    });
+    assert.equal(result.status, 0, `${COMPONENT_WRITER} failed:\n${result.stdout}\n${result.stderr}`);
+    const reports = result.stdout.trim().split('\n').map((line) => path.join(cwd, line.trim()));
+    assert.equal(reports.length, 3, result.stdout);
+    return reports;
 }
 
 async function open(report) {
@@ -106,6 +125,7 @@ before(async () => {
     workDir = mkdtempSync(path.join(tmpdir(), 'pexlo-browser-'));
     const engineReport = writeEngineReport();
     const recordedReport = writeRecordedReport();
+    const componentReports = writeComponentReports();
     context = await chromium.launchPersistentContext(path.join(workDir, 'chromium-profile'), {
         executablePath: CHROMIUM,
         headless: true,
@@ -120,6 +140,7 @@ before(async () => {
     });
     pages.engine = await open(engineReport);
     pages.recorded = await open(recordedReport);
+    [pages.custom, pages.comprehensive, pages.component] = await Promise.all(componentReports.map(open));
 });
 
 after(async () => {
@@ -163,6 +184,18 @@ test('a script value from the replayed machine shows as text and runs nothing', 
     const holders = await panelsHolding(page, INJECTED);
     assert.notEqual(holders.length, 0, 'the replayed machine\'s markup should reach the report');
     await expectShownAsText(page, holders);
+});
+
+test('device names with markup in the component reports show as text and run nothing', async () => {
+    for (const kind of ['custom', 'comprehensive', 'component']) {
+        const page = pages[kind];
+        assert.equal(await page.evaluate(() => window.__pexloInjected), undefined, kind);
+        assert.equal(await page.locator('script').count(), 0, kind);
+        assert.ok(await page.getByText(INJECTED).first().isVisible(), `the injected name is not shown in ${kind}`);
+        assert.equal(await page.locator('b:text("xHCI"), i:text("Device")').count(), 0, kind);
+    }
+    assert.ok(await pages.comprehensive.locator('.technical-section').getByText(INJECTED).first().isVisible());
+    assert.ok(await pages.component.getByText('Technical Details', { exact: true }).isVisible());
 });
 
 test('no page raised an error or a dialog', () => {
