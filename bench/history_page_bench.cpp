@@ -1,9 +1,12 @@
 // The Diagnosis History page with 500 entries: building the page on its first visit and refreshing it
-// (duplicate cleaner, listing, cards), as a user sees it on Qt's offscreen platform. Goal: under 50 ms.
+// (duplicate cleaner and listing on a worker thread, then the cards), as a user sees it on Qt's offscreen
+// platform, and the interface thread's share of a refresh alone (what could make the window pause).
+// Goal: under 50 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QThread>
 #include <memory>
 
 #include "history_folder.h"
@@ -20,6 +23,15 @@ void settle() {
     QCoreApplication::processEvents();
 }
 
+// Until the page's refresh has built its cards.
+void settle(const ui::HistoryPage& page) {
+    while (page.refreshing()) {
+        QCoreApplication::processEvents();
+        QThread::usleep(100);
+    }
+    settle();
+}
+
 void BM_HistoryPageRefresh500(benchmark::State& state) {
     bench::HistoryFolder folder;
     platform::OutputCapture quiet;
@@ -29,14 +41,32 @@ void BM_HistoryPageRefresh500(benchmark::State& state) {
     window.show();
     window.show_diagnosis_history();
     auto* page = window.page<ui::HistoryPage>();
-    settle();
+    settle(*page);
     for (auto _ : state) {
         page->load_diagnosis_history();
-        settle();
+        settle(*page);
         if (page->items().size() != bench::kEntries) state.SkipWithError("unexpected number of items");
     }
 }
-BENCHMARK(BM_HistoryPageRefresh500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryPageRefresh500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HistoryPageRefreshInterfaceThread500(benchmark::State& state) {
+    bench::HistoryFolder folder;
+    platform::OutputCapture quiet;
+    ui::VorquilUi window;
+    window.message_box_runner = [](QMessageBox&) { return static_cast<int>(QMessageBox::Ok); };
+    window.resize(1360, 840);
+    window.show();
+    window.show_diagnosis_history();
+    auto* page = window.page<ui::HistoryPage>();
+    settle(*page);
+    const auto items = page->items();
+    for (auto _ : state) {
+        page->show_history_items(items);
+        settle();
+    }
+}
+BENCHMARK(BM_HistoryPageRefreshInterfaceThread500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_HistoryPageFirstVisit500(benchmark::State& state) {
     bench::HistoryFolder folder;
@@ -50,7 +80,7 @@ void BM_HistoryPageFirstVisit500(benchmark::State& state) {
         settle();
         state.ResumeTiming();
         window->show_diagnosis_history();
-        settle();
+        settle(*window->page<ui::HistoryPage>());
         state.PauseTiming();
         window.reset();
         state.ResumeTiming();

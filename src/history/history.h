@@ -123,6 +123,9 @@ std::string size_text(std::int64_t bytes);
 // directory, and scenario details files of scenarios without any entry, are adopted: shown and recorded
 // as new entries with additional_info {"legacy_import": true}. Errors are printed; never throws.
 std::vector<HistoryListItem> get_diagnosis_history();
+// What the history page shows on every visit: the duplicate cleaner and then the listing, from one read
+// of the file. For a worker thread: the file may be large.
+std::vector<HistoryListItem> refresh_diagnosis_history();
 
 // ---- Maintenance -----------------------------------------------------------------------------------
 

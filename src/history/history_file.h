@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,17 @@ struct HistoryRead {
 };
 
 HistoryRead read_history_file();
+
+// Held around every read-modify-write of the file: the history page refreshes on a worker thread while
+// the interface thread may append an entry. Recursive, since the listing appends adopted reports.
+std::unique_lock<std::recursive_mutex> hold_history_file();
+
+// The duplicate cleaner on a file already read: rewrites the file without duplicates and returns the
+// read with the kept entries (unchanged when it could not clean); the count of removed entries goes to
+// removed_count when given.
+HistoryRead clean_duplicates(HistoryRead read, int* removed_count = nullptr);
+// The listing of get_diagnosis_history on a file already read.
+std::vector<HistoryListItem> list_history(const HistoryRead& read);
 
 // How the file is written: the append and the entry deletion keep non-ASCII characters as UTF-8 text,
 // the duplicate cleaner writes ASCII only.

@@ -106,9 +106,20 @@ std::string size_text(std::int64_t bytes) {
 }
 
 std::vector<HistoryListItem> get_diagnosis_history() {
+    const auto held = detail::hold_history_file();
+    return detail::list_history(detail::read_history_file());
+}
+
+std::vector<HistoryListItem> refresh_diagnosis_history() {
+    const auto held = detail::hold_history_file();
+    return detail::list_history(detail::clean_duplicates(detail::read_history_file()));
+}
+
+namespace detail {
+
+std::vector<HistoryListItem> list_history(const HistoryRead& read) {
     std::vector<HistoryListItem> items;
     try {
-        const auto read = detail::read_history_file();
         if (read.state == detail::HistoryRead::State::Parsed && read.value.is_array()) {
             for (const auto& entry : read.value) {
                 try {
@@ -192,5 +203,7 @@ std::vector<HistoryListItem> get_diagnosis_history() {
     }
     return items;
 }
+
+}  // namespace detail
 
 }  // namespace pexlo::history

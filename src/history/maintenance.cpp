@@ -116,10 +116,17 @@ bool is_openable_report(std::string_view path_text) {
 }
 
 int clean_duplicate_entries() {
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(get_history_file_path(), ec))) return 0;
+    const auto held = detail::hold_history_file();
+    int removed = 0;
+    detail::clean_duplicates(detail::read_history_file(), &removed);
+    return removed;
+}
+
+namespace detail {
+
+HistoryRead clean_duplicates(HistoryRead read, int* removed_count) {
+    if (read.state == HistoryRead::State::Missing) return read;
     try {
-        const auto read = detail::read_history_file();
         if (read.state != detail::HistoryRead::State::Parsed) throw std::runtime_error(read.error);
         if (!read.value.is_array()) {
             throw std::runtime_error("the history file holds " + std::string(read.value.type_name()) +
@@ -135,12 +142,15 @@ int clean_duplicate_entries() {
         const auto removed = static_cast<int>(read.value.size() - kept.size());
         detail::write_history_file(kept, detail::Encoding::AsciiEscapes);
         if (removed > 0) say(fmt::format("Cleaned diagnosis history: removed {} duplicate entries", removed));
-        return removed;
+        if (removed_count != nullptr) *removed_count = removed;
+        read.value = std::move(kept);
     } catch (const std::exception& e) {
         say(std::string("Error cleaning duplicate entries: ") + e.what());
-        return 0;
     }
+    return read;
 }
+
+}  // namespace detail
 
 Notice ClearResult::notice() const {
     if (error) return {Notice::Kind::Critical, "Error", *error};
@@ -153,6 +163,7 @@ Notice ClearResult::notice() const {
 }
 
 ClearResult clear_diagnosis_history(ClearChoice choice) {
+    const auto held = detail::hold_history_file();
     ClearResult result;
     result.choice = choice;
     try {
@@ -231,6 +242,7 @@ Notice DeleteResult::notice(const std::string& label) const {
 }
 
 DeleteResult delete_diagnosis_entry(const HistoryListItem& item) {
+    const auto held = detail::hold_history_file();
     DeleteResult result;
     try {
         // A report outside the reports folder (an adopted details file, an edited entry) is never deleted.

@@ -79,6 +79,11 @@ bool file_names_ignore_case() {
     return platform::host().os() == platform::OsKind::Windows;
 }
 
+std::unique_lock<std::recursive_mutex> hold_history_file() {
+    static std::recursive_mutex file_mutex;
+    return std::unique_lock(file_mutex);
+}
+
 HistoryRead read_history_file() {
     HistoryRead read;
     const auto path = get_history_file_path();
@@ -218,6 +223,7 @@ std::string append_entry(const std::string& scan_type, const std::vector<std::st
 
     const auto cap = history_cap(app::load_settings()["history_limit"]);
 
+    const auto held = hold_history_file();
     auto read = read_history_file();
     ordered_json history = ordered_json::array();
     switch (read.state) {

@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <thread>
+
 #include "history_fixture.h"
 
 namespace pexlo::history::testing {
@@ -197,6 +200,41 @@ TEST_F(HistoryTest, DeletingAnEntryRemovesItsReportOnlyInsideTheReportsFolder) {
     result = delete_diagnosis_entry(item("Fan Scan"));
     EXPECT_FALSE(result.file_deleted || result.entry_removed);
     EXPECT_EQ(result.notice("Fan Scan").text, "Nothing was found to delete for 'Fan Scan'.");
+}
+
+}  // namespace
+}  // namespace pexlo::history::testing
+
+namespace pexlo::history::testing {
+namespace {
+
+// The history page refreshes on a worker thread while diagnoses append on the interface thread: the
+// cleaner's rewrite must never drop an entry appended meanwhile.
+TEST_F(HistoryTest, RefreshesOnAnotherThreadLoseNoAppendedEntry) {
+    set_history_limit(500);
+    auto seed = ordered_json::array();
+    for (int i = 0; i < 200; ++i) seed.push_back(entry("2024-01-01T00:00:00", "Old " + std::to_string(i)));
+    write_history(seed);
+    std::atomic<bool> done{false};
+    std::thread refresher([&] {
+        platform::OutputCapture quiet;
+        while (!done) (void)refresh_diagnosis_history();
+    });
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(create_diagnosis_log_entry("New " + std::to_string(i)));
+    done = true;
+    refresher.join();
+    const auto stored = history();
+    EXPECT_EQ(stored.size(), 240u);
+    EXPECT_EQ(stored[0]["scan_type"], "New 39");
+}
+
+TEST_F(HistoryTest, ARefreshCleansAndListsFromOneRead) {
+    write_history(ordered_json::array({entry("2024-05-04T08:00:00", "USB Scan"), entry("2024-05-04T08:00:00.5", "USB Scan"),
+                                       entry("2024-05-03T08:00:00", "Fan Scan")}));
+    const auto items = refresh_diagnosis_history();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].scan_type, "USB Scan");
+    EXPECT_EQ(history().size(), 2u);
 }
 
 }  // namespace

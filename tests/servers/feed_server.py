@@ -7,11 +7,12 @@ The script is a JSON object from request path to answer:
   {"stall": 5}                                                     nothing for that many seconds
 A path that is not in the script answers 404. "{port}" in a body or header is replaced by the server's
 port. Each request is appended to the record file as one JSON line (path and headers).
-Prints "PORT <n>" once it listens.
+With --tls-cert and --tls-key it speaks HTTPS. Prints "PORT <n>" once it listens.
 """
 import argparse
 import http.server
 import json
+import ssl
 import sys
 import threading
 import time
@@ -21,6 +22,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--script", required=True)
     parser.add_argument("--record", required=True)
+    parser.add_argument("--tls-cert")
+    parser.add_argument("--tls-key")
     args = parser.parse_args()
     with open(args.script, encoding="utf-8") as f:
         script = json.load(f)
@@ -59,6 +62,10 @@ def main():
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
+    if args.tls_cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.tls_cert, args.tls_key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print("PORT %d" % server.server_address[1], flush=True)
     server.serve_forever()
 

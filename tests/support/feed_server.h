@@ -17,18 +17,21 @@ namespace pexlo::testing_support {
 class FeedServer {
   public:
     // script: request path -> {"status", "body", "headers"} | {"body_bytes": n} | {"stall": seconds}
-    FeedServer(const std::filesystem::path& folder, const nlohmann::json& script) : folder_(folder) {
+    // With a certificate and its key the server speaks HTTPS.
+    FeedServer(const std::filesystem::path& folder, const nlohmann::json& script,
+               const std::filesystem::path& tls_cert = {}, const std::filesystem::path& tls_key = {})
+        : folder_(folder), tls_(!tls_cert.empty()) {
         std::filesystem::create_directories(folder_);
         std::ofstream(folder_ / "script.json") << script.dump();
-        process_ = std::make_unique<ServerProcess>(
-            std::vector<std::string>{PEXLO_PYTHON, std::string(PEXLO_TEST_SERVERS_DIR) + "/feed_server.py",
-                                     "--script", (folder_ / "script.json").string(), "--record",
-                                     (folder_ / "requests.jsonl").string()},
-            folder_ / "feed_server.err");
+        std::vector<std::string> argv{PEXLO_PYTHON, std::string(PEXLO_TEST_SERVERS_DIR) + "/feed_server.py",
+                                      "--script", (folder_ / "script.json").string(), "--record",
+                                      (folder_ / "requests.jsonl").string()};
+        if (tls_) argv.insert(argv.end(), {"--tls-cert", tls_cert.string(), "--tls-key", tls_key.string()});
+        process_ = std::make_unique<ServerProcess>(argv, folder_ / "feed_server.err");
     }
 
     std::string url(const std::string& path = "/pexlo/latest.json") const {
-        return "http://127.0.0.1:" + std::to_string(process_->port()) + path;
+        return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(process_->port()) + path;
     }
 
     // What the server received, one record (path, headers) per request.
@@ -41,6 +44,7 @@ class FeedServer {
 
   private:
     std::filesystem::path folder_;
+    bool tls_ = false;
     std::unique_ptr<ServerProcess> process_;
 };
 

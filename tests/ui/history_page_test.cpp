@@ -73,6 +73,7 @@ class HistoryPageTest : public PageTest {
         auto& window = make_page_window(os_);
         window.show();
         window.show_diagnosis_history();
+        settle();
         auto* page = window.page<HistoryPage>();
         EXPECT_NE(page, nullptr);
         return *page;
@@ -446,6 +447,7 @@ TEST_F(HistoryPageTest, ALongHistoryShowsItsFirstCardsAtOnceAndTheOthersWhenScro
     window.resize(1360, 840);
     window.show();
     window.show_diagnosis_history();
+    settle();
     auto& page = *window.page<HistoryPage>();
     ASSERT_EQ(page.items().size(), 60u);
     EXPECT_EQ(page.cards().size(), HistoryPage::CARDS_PER_BATCH);
@@ -487,6 +489,7 @@ TEST_F(HistoryPageTest, RendersTheCardsAt1360x840) {
     window.resize(1360, 840);
     window.show();
     window.show_diagnosis_history();
+    settle();
     QTest::qWait(50);
     const QPixmap shot = window.grab();
     ASSERT_EQ(window.page<HistoryPage>()->cards().size(), 5u);

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -11,6 +13,7 @@
 #include <variant>
 
 #include "support/replay.h"
+#include "ui/history/history_page.h"
 #include "window_fixture.h"
 
 namespace pexlo::ui::testing {
@@ -74,7 +77,19 @@ class PageTest : public WindowTest {
     }
 
     // Lets deferred deletions and queued signals run.
+    // Lets posted work finish, the history page's refresh on its worker thread included.
     static void settle() {
+        const auto refreshing = [] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                for (const HistoryPage* page : top->findChildren<HistoryPage*>()) {
+                    if (page->refreshing()) return true;
+                }
+            }
+            return false;
+        };
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QTest::qWaitFor([&] { return !refreshing(); }, 10000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }

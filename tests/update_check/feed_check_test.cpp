@@ -10,6 +10,7 @@
 
 #include "support/feed_server.h"
 #include "support/temp_dir.h"
+#include "support/tls_files.h"
 #include "update_check/update_check.h"
 
 namespace pexlo::update_check {
@@ -126,6 +127,32 @@ TEST_F(FeedCheck, RedirectsAreFollowedOnlyWithinTheSameHost) {
     EXPECT_FALSE(loop.update_available);
     // The refused address is never asked.
     for (const auto& request : server.requests()) EXPECT_NE(request["headers"]["Host"], "localhost");
+}
+
+TEST_F(FeedCheck, AnHttpsFeedIsReadOnlyWhenItsCertificateIsTrusted) {
+    const auto& tls = testing_support::TlsFiles::get();
+    testing_support::FeedServer server(folder_.path(), {{"/pexlo/latest.json", feed(R"({"version": "2.0"})")}},
+                                       tls.cert, tls.key);
+    FeedRequest request;
+    request.url = server.url();
+    request.timeout = std::chrono::seconds(5);
+    ASSERT_THAT(request.url, StartsWith("https://127.0.0.1:"));
+
+    request.trust.ca_file = tls.ca.string();
+    const auto trusted = check_for_updates(request);
+    ASSERT_FALSE(trusted.error) << *trusted.error;
+    EXPECT_TRUE(trusted.update_available);
+    EXPECT_EQ(trusted.latest, "2.0");
+
+    // A certificate from another authority, or none the system knows: no answer is taken.
+    for (const std::string& ca : {tls.other_ca.string(), std::string()}) {
+        request.trust.ca_file = ca;
+        const auto refused = check_for_updates(request);
+        ASSERT_TRUE(refused.error.has_value()) << ca;
+        EXPECT_FALSE(refused.update_available) << ca;
+        EXPECT_FALSE(refused.latest) << ca;
+    }
+    EXPECT_EQ(server.requests().size(), 1u) << "the refused connections never sent their request";
 }
 
 }  // namespace

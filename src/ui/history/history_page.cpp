@@ -204,8 +204,18 @@ std::vector<HistoryCard*> HistoryPage::cards() const {
 }
 
 void HistoryPage::load_diagnosis_history() {
-    history::clean_duplicate_entries();
+    const auto generation = ++refresh_generation_;
+    ++refreshing_;
+    owner().run_async([](const ProgressFn&) { return history::refresh_diagnosis_history(); },
+                      [this, generation](JobResult<std::vector<history::HistoryListItem>> result) {
+                          --refreshing_;
+                          if (generation != refresh_generation_) return;  // a newer refresh follows
+                          show_history_items(result.value ? std::move(*result.value)
+                                                          : std::vector<history::HistoryListItem>{});
+                      });
+}
 
+void HistoryPage::show_history_items(std::vector<history::HistoryListItem> items) {
     // Cards go later: the rebuild may run from a click on one of their own buttons.
     for (int i = history_container_layout_->count() - 1; i >= 0; --i) {
         QLayoutItem* entry = history_container_layout_->itemAt(i);
@@ -218,7 +228,7 @@ void HistoryPage::load_diagnosis_history() {
         delete entry;
     }
 
-    items_ = history::get_diagnosis_history();
+    items_ = std::move(items);
     built_ = 0;
     no_history_label_->setVisible(items_.empty());
     history_container_layout_->addStretch();

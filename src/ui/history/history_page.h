@@ -45,9 +45,14 @@ class HistoryPage : public Page {
 
     void on_shown() override { load_diagnosis_history(); }
 
-    // Cleans duplicates, then rebuilds the cards from the store's list: the first CARDS_PER_BATCH at once,
-    // the others as the user scrolls (a long history would otherwise take seconds to show).
+    // Cleans duplicates and lists the history on a worker thread (the file may be large), then rebuilds
+    // the cards from that list: the first CARDS_PER_BATCH at once, the others as the user scrolls (a long
+    // history would otherwise take seconds to show). A refresh started later wins over an earlier one.
     void load_diagnosis_history();
+    // True from the start of a refresh until its cards are built.
+    bool refreshing() const { return refreshing_ > 0; }
+    // Rebuilds the cards from a listing of the store.
+    void show_history_items(std::vector<history::HistoryListItem> items);
     // Builds the next batch of cards; nothing when all are built.
     void load_more_cards();
     static constexpr std::size_t CARDS_PER_BATCH = 10;
@@ -78,6 +83,8 @@ class HistoryPage : public Page {
     QString html_copy_folder;
 
   private:
+    std::uint64_t refresh_generation_ = 0;
+    int refreshing_ = 0;
     std::vector<history::HistoryListItem> items_;
     std::size_t built_ = 0;
     QWidget* list_ = nullptr;
