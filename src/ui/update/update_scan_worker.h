@@ -1,0 +1,42 @@
+// Runs the update scan on a worker thread: progress as it goes, then the results exactly once.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <stop_token>
+
+#include "update/update_scan.h"
+
+Q_DECLARE_METATYPE(pexlo::update::UpdateScanResults)
+
+namespace pexlo::ui {
+
+class UpdateScanWorker : public QObject {
+    Q_OBJECT
+  public:
+    using Scanner = std::function<update::UpdateScanResults(bool online, const update::ScanContext&)>;
+    // scan: run_update_scan when empty.
+    explicit UpdateScanWorker(bool online = false, Scanner scan = {}, QObject* parent = nullptr);
+
+    // Runs on the worker thread.
+    void run();
+    // From any thread: ends the running child and skips the remaining steps, waiting at most the given
+    // time for the scan to let go of its children. Returns whether it did.
+    bool stop_and_wait(std::chrono::milliseconds at_most);
+
+    bool online() const { return online_; }
+
+  signals:
+    void progress_updated(int percent, const QString& message);
+    void finished(const pexlo::update::UpdateScanResults& results);
+
+  private:
+    bool online_;
+    Scanner scan_;
+    std::stop_source stop_;
+    std::atomic<bool> done_{false};
+};
+
+}  // namespace pexlo::ui
