@@ -192,5 +192,29 @@ TEST_F(UpdatePageTest, ClosingTheWindowDuringTheScanAsksFirst) {
     EXPECT_TRUE(stopped_) << "Yes stops the scan before the process ends";
 }
 
+// This machine for real, drawn as the user sees it. With PEXLO_UPDATE_SCREENSHOT set, the picture is
+// written there (docs/update-page.png is made this way).
+TEST_F(UpdatePageTest, RendersThisMachine) {
+    UpdatePage::scanner() = {};
+    auto& window = make_window();
+    window.resize(1360, 1100);
+    window.show();
+    window.show_system_update();
+    auto& page = *window.page<UpdatePage>();
+    page.update_scan_btn()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.update_worker_thread() == nullptr; }, 150000));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page.update_results_frame()->isVisible());
+    const QString shown = page.update_results_area()->toPlainText();
+    if (platform::host().os() == platform::OsKind::Linux) {
+        EXPECT_TRUE(shown.contains("apt list --upgradable"));
+    }
+    QTest::qWait(50);
+    const QString path = qEnvironmentVariable("PEXLO_UPDATE_SCREENSHOT");
+    if (!path.isEmpty()) {
+        ASSERT_TRUE(window.grab().save(path, "PNG"));
+    }
+}
+
 }  // namespace
 }  // namespace pexlo::ui::testing
