@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 
 #include "platform/host.h"
 #include "update/update_scan.h"
@@ -21,6 +22,7 @@ TEST(WindowsUpdateScan, CompletesAndReportsFailingStepsAsTexts) {
     EXPECT_EQ(steps.back(), (std::pair<int, std::string>{100, "Scan completed!"}));
     EXPECT_TRUE(results.notes.empty()) << "Windows' own sources";
     for (const auto& error : results.errors) {
+        std::cout << "step error: " << error << "\n";  // what this machine lacks, for the log
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
