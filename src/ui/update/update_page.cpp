@@ -112,10 +112,13 @@ void UpdatePage::run_update_scan_inline(bool online) {
     worker->moveToThread(thread);
     update_worker_ = worker;
     update_worker_thread_ = thread;
+    running_scan_ = worker->control();
     connect(thread, &QThread::started, worker, &UpdateScanWorker::run);
     connect(worker, &UpdateScanWorker::finished, this, &UpdatePage::on_update_scan_finished_inline);
     connect(worker, &UpdateScanWorker::progress_updated, this, &UpdatePage::update_scan_progress_inline);
     connect(worker, &UpdateScanWorker::finished, thread, &QThread::quit);
+    // The worker lives on the scan thread: deleted there as the thread ends.
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     connect(thread, &QThread::finished, this, &UpdatePage::_cleanup_update_worker);
     // Closing the window while the scan runs asks first, as for a diagnosis.
     track_thread(thread, OnClose::Ask);
@@ -139,15 +142,15 @@ void UpdatePage::on_update_scan_finished_inline(const update::UpdateScanResults&
 }
 
 void UpdatePage::_cleanup_update_worker() {
-    if (update_worker_) update_worker_->deleteLater();
     if (update_worker_thread_) update_worker_thread_->deleteLater();
     update_worker_ = nullptr;
     update_worker_thread_ = nullptr;
+    running_scan_.reset();
 }
 
 void UpdatePage::stop_child_processes() {
     // The process ends right after this; give the scan a moment to kill the child it runs.
-    if (update_worker_) update_worker_->stop_and_wait(std::chrono::seconds(3));
+    if (running_scan_) running_scan_->stop_and_wait(std::chrono::seconds(3));
 }
 
 }  // namespace pexlo::ui

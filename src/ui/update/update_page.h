@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <memory>
 
 #include "ui/update/update_scan_worker.h"
 #include "ui/window/page.h"
@@ -52,6 +53,7 @@ class UpdatePage : public Page {
     QTextEdit* update_results_area_ = nullptr;
     QPointer<UpdateScanWorker> update_worker_;
     QPointer<QThread> update_worker_thread_;
+    std::shared_ptr<UpdateScanWorker::Control> running_scan_;
 };
 
 }  // namespace pexlo::ui

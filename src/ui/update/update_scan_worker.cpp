@@ -11,7 +11,7 @@ UpdateScanWorker::UpdateScanWorker(bool online, Scanner scan, QObject* parent)
 
 void UpdateScanWorker::run() {
     update::ScanContext context;
-    context.stop = stop_.get_token();
+    context.stop = control_->stop_.get_token();
     context.progress = [this](int percent, const std::string& message) {
         emit progress_updated(percent, QString::fromStdString(message));
     };
@@ -23,11 +23,11 @@ void UpdateScanWorker::run() {
         // without a result.
         results.errors.emplace_back(error.what());
     }
-    done_ = true;
+    control_->done_ = true;
     emit finished(results);
 }
 
-bool UpdateScanWorker::stop_and_wait(std::chrono::milliseconds at_most) {
+bool UpdateScanWorker::Control::stop_and_wait(std::chrono::milliseconds at_most) {
     stop_.request_stop();
     const auto until = std::chrono::steady_clock::now() + at_most;
     while (!done_ && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));

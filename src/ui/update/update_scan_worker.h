@@ -4,7 +4,9 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <stop_token>
 
 #include "update/update_scan.h"
@@ -20,11 +22,22 @@ class UpdateScanWorker : public QObject {
     // scan: run_update_scan when empty.
     explicit UpdateScanWorker(bool online = false, Scanner scan = {}, QObject* parent = nullptr);
 
+    // Stops a scan from any thread; shared, so that it outlives the worker.
+    class Control {
+      public:
+        // Ends the running child and skips the remaining steps, waiting at most the given time for the
+        // scan to let go of its children. Returns whether it did.
+        bool stop_and_wait(std::chrono::milliseconds at_most);
+
+      private:
+        friend class UpdateScanWorker;
+        std::stop_source stop_;
+        std::atomic<bool> done_{false};
+    };
+
     // Runs on the worker thread.
     void run();
-    // From any thread: ends the running child and skips the remaining steps, waiting at most the given
-    // time for the scan to let go of its children. Returns whether it did.
-    bool stop_and_wait(std::chrono::milliseconds at_most);
+    std::shared_ptr<Control> control() const { return control_; }
 
     bool online() const { return online_; }
 
@@ -35,8 +48,7 @@ class UpdateScanWorker : public QObject {
   private:
     bool online_;
     Scanner scan_;
-    std::stop_source stop_;
-    std::atomic<bool> done_{false};
+    std::shared_ptr<Control> control_ = std::make_shared<Control>();
 };
 
 }  // namespace pexlo::ui
