@@ -48,34 +48,41 @@ constexpr SectionStyle ERROR_SECTION{"❗ Some checks could not be completed", "
 // heading and detail are plain text; they are escaped here.
 using Card = std::pair<std::string, std::string>;
 
+// A box as a one-cell table and each card as a row of an accent strip and a white cell: the forms the
+// read-only rich-text view draws with their colours.
 void section(std::string& html, const SectionStyle& style, const std::vector<Card>& cards) {
     if (cards.empty()) return;
     html += fmt::format(
-        "<div style=\"background-color: {}; border: 1px solid {}; border-radius: 8px; padding: 15px; "
-        "margin: 15px 0px;\"><h4 style=\"color: {};\">{}</h4>",
-        style.background, style.border, style.title_colour, style.title);
+        "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"15\" style=\"background-color: {}; "
+        "border: 1px solid {}; border-style: solid; border-color: {}; border-radius: 8px; margin-top: 15px; "
+        "margin-bottom: 15px;\"><tr><td><h4 style=\"color: {};\">{}</h4>",
+        style.background, style.border, style.border, style.title_colour, style.title);
     for (const auto& [heading, text] : cards) {
         html += fmt::format(
-            "<div style=\"background-color: white; border-radius: 4px; border-left: 4px solid {}; "
-            "padding: 8px 12px; margin: 6px 0px;\"><b>{}</b>",
+            "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-top: 6px; margin-bottom: 6px;\">"
+            "<tr><td width=\"4\" style=\"background-color: {0};\"></td><td style=\"background-color: white; "
+            "border-radius: 4px; border-left: 4px solid {0}; padding: 8px 12px;\"><b>{1}</b>",
             style.accent, escape(heading));
         if (!text.empty()) html += fmt::format("<br><small style=\"color: #666;\">{}</small>", escape(text));
-        html += "</div>";
+        html += "</td></tr></table>";
     }
-    html += "</div>";
+    html += "</td></tr></table>";
 }
 
 }  // namespace
 
 std::string format_update_results(const UpdateScanResults& results) {
     std::string html = "<h3 style=\"color: #0053b3;\">📋 System Update Scan Results</h3>";
+    // Said first: on a long list the sources would otherwise sit below every item.
+    for (const auto& note : results.notes) html += fmt::format("<p style=\"color: #383d41;\">{}</p>", escape(note));
     const bool nothing = results.windows.empty() && results.drivers.empty() && results.software.empty() &&
                          results.problem_devices.empty() && results.errors.empty();
     if (nothing) {
         html +=
-            "<div style=\"background-color: #d4edda; border: 1px solid #c3e6cb; color: #155724; border-radius: 8px; "
-            "padding: 15px; margin: 15px 0px;\"><b>✅ System Up to Date</b><br>No updates were found. Your system "
-            "appears to be up to date.</div>";
+            "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"15\" style=\"background-color: #d4edda; "
+            "border: 1px solid #c3e6cb; border-style: solid; border-color: #c3e6cb; color: #155724; border-radius: 8px; "
+            "margin-top: 15px; margin-bottom: 15px;\"><tr><td style=\"color: #155724;\"><b>✅ System Up to Date</b><br>No "
+            "updates were found. Your system appears to be up to date.</td></tr></table>";
     }
 
     std::vector<Card> cards;
@@ -105,7 +112,6 @@ std::string format_update_results(const UpdateScanResults& results) {
             "<p style=\"color: #383d41;\">🪟 Windows Update results are from Windows' last check on <b>{}</b>.</p>",
             escape(results.wu_last_checked));
     }
-    for (const auto& note : results.notes) html += fmt::format("<p style=\"color: #383d41;\">{}</p>", escape(note));
     if (!results.windows.empty() || !results.drivers.empty()) {
         html +=
             "<p>To install Windows and driver updates, open <strong>Settings → Windows Update</strong>. Software "
@@ -113,9 +119,10 @@ std::string format_update_results(const UpdateScanResults& results) {
     }
     const auto total = results.windows.size() + results.drivers.size() + results.software.size();
     html += fmt::format(
-        "<div style=\"background-color: #e2e3e5; border-radius: 8px; padding: 15px; margin: 15px 0px;\">"
-        "<h4>📊 Scan Summary</h4>Windows updates: {} found<br>Driver updates: {} found<br>Software updates: {} "
-        "found<br>Devices with driver problems: {}<br><b>Total updates available: {}</b></div>",
+        "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"15\" style=\"background-color: #e2e3e5; "
+        "border-radius: 8px; margin-top: 15px; margin-bottom: 15px;\"><tr><td><h4>📊 Scan Summary</h4>"
+        "Windows updates: {} found<br>Driver updates: {} found<br>Software updates: {} found<br>"
+        "Devices with driver problems: {}<br><b>Total updates available: {}</b></td></tr></table>",
         results.windows.size(), results.drivers.size(), results.software.size(), results.problem_devices.size(),
         total);
     return html;

@@ -32,7 +32,7 @@ TEST(UpdateResultsDocument, OnlyAFailedWingetShowsTheErrorsAndNoGreenBox) {
     const auto html = format_update_results(results);
     EXPECT_FALSE(has(html, UP_TO_DATE));
     EXPECT_TRUE(has(html, ERRORS_TITLE));
-    EXPECT_TRUE(has(html, "<b>Software check skipped: winget (App Installer) is not available on this PC</b></div>"));
+    EXPECT_TRUE(has(html, "<b>Software check skipped: winget (App Installer) is not available on this PC</b></td>"));
     EXPECT_TRUE(has(html, "🪟 Windows Update results are from Windows' last check on <b>2026-12-13 08:15</b>."));
 }
 
@@ -76,14 +76,15 @@ TEST(UpdateResultsDocument, SectionsInOrderWithTheirDetailsAndMarkupAsText) {
     EXPECT_TRUE(has(html, "border-left: 4px solid #fd7e14"));
 }
 
-TEST(UpdateResultsDocument, ProblemDevicesAreNotUpdatesAndNotesFollowTheSources) {
+TEST(UpdateResultsDocument, ProblemDevicesAreNotUpdatesAndNotesComeFirst) {
     UpdateScanResults results;
     results.problem_devices = {{"A", "", "Device is disabled"}, {"B", "", "Restart required"}};
     results.notes = {"Software updates: apt <read only>."};
     const auto html = format_update_results(results);
     EXPECT_TRUE(has(html, "<b>Total updates available: 0</b>"));
     EXPECT_FALSE(has(html, UP_TO_DATE));
-    EXPECT_TRUE(has(html, "<p style=\"color: #383d41;\">Software updates: apt &lt;read only&gt;.</p>"));
+    EXPECT_LT(html.find("<p style=\"color: #383d41;\">Software updates: apt &lt;read only&gt;.</p>"),
+              html.find("⚠️ Devices With Driver Problems"));
     EXPECT_EQ(history_counts(results).dump(),
               R"({"updates_found":0,"drivers":0,"software":0,"windows":0,"problem_devices":2})");
 }

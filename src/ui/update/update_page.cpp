@@ -66,9 +66,12 @@ UpdatePage::UpdatePage(VorquilUi& owner) : Page(owner) {
     make_shadow(update_results_frame_, 16, 6, QColor(0, 0, 0, 20));
     auto* results = new QVBoxLayout(update_results_frame_);
     results->setContentsMargins(20, 18, 20, 18);
+    // The frame grows with the view, and no further than the view does.
+    results->setSizeConstraint(QLayout::SetMinAndMaxSize);
     auto* heading = new QLabel(QStringLiteral("📋 Update Scan Results"));
     heading->setFont(QFont(UI_FONT, 14, QFont::Bold));
     heading->setStyleSheet(QStringLiteral("color: %1;").arg(BLUE));
+    heading->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     results->addWidget(heading);
 
     update_results_area_ = new QTextEdit;
@@ -78,12 +81,13 @@ UpdatePage::UpdatePage(VorquilUi& owner) : Page(owner) {
                        "padding: 15px; font-size: 12px; color: #212529; }"));
     update_results_area_->setMinimumHeight(350);
     update_results_area_->setMaximumHeight(600);
-    results->addWidget(update_results_area_);
+    results->addWidget(update_results_area_, 1);
 
     auto* row = new QHBoxLayout;
     auto* hint = new QLabel(QStringLiteral("Windows Update results come from Windows' own last check. Search online "
                                            "for the very latest (can take a few minutes)."));
     hint->setWordWrap(true);
+    hint->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     hint->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(MUTED));
     row->addWidget(hint, 1);
     update_online_btn_ = new QPushButton(QStringLiteral("Search Windows Update Online"));
@@ -93,7 +97,8 @@ UpdatePage::UpdatePage(VorquilUi& owner) : Page(owner) {
     row->addWidget(update_online_btn_);
     results->addLayout(row);
     update_results_frame_->hide();
-    column->addWidget(update_results_frame_);
+    // The results take the room there is, up to the view's greatest height.
+    column->addWidget(update_results_frame_, 1);
     column->addStretch();
 }
 
