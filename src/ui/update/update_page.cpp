@@ -1,14 +1,161 @@
 // The System Update page.
 #include "ui/update/update_page.h"
 
-#include "ui/window/placeholder_page.h"
+#include <QFont>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "ui/window/main_window.h"
+#include "ui/window/style.h"
+#include "ui/window/widgets.h"
 
 namespace pexlo::ui {
 
+UpdateScanWorker::Scanner& UpdatePage::scanner() {
+    static UpdateScanWorker::Scanner scan;
+    return scan;
+}
+
 UpdatePage::UpdatePage(VorquilUi& owner) : Page(owner) {
-    fill_placeholder_page(*this, QStringLiteral("System Update"),
-                          QStringLiteral("Scanning for Windows, driver and software updates is not "
-                                         "available in this version yet."));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(36, 28, 36, 36);
+    column->setSpacing(24);
+
+    auto* title = new QLabel(QStringLiteral("System Update"));
+    title->setFont(QFont(UI_FONT, 20, QFont::Bold));
+    title->setStyleSheet(QStringLiteral("color: #1f2430;"));
+    column->addWidget(title);
+
+    auto [panel, button] = make_panel_with_button(
+        QStringLiteral("System Update Scanner"),
+        QStringLiteral("Scan your system for available updates including drivers, software, and Windows updates. "
+                       "Keep your system secure and up-to-date with the latest patches and improvements."),
+        QStringLiteral("Scan for Updates"), true);
+    update_scan_btn_ = button;
+    connect(update_scan_btn_, &QPushButton::clicked, this, [this] { run_update_scan_inline(false); });
+    column->addWidget(panel);
+
+    update_progress_label_ = new QLabel;
+    update_progress_label_->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 15px; font-weight: 700;").arg(BLUE));
+    update_progress_label_->hide();
+    column->addWidget(update_progress_label_);
+
+    update_scan_progress_bar_ = new QProgressBar;
+    update_scan_progress_bar_->setRange(0, 100);
+    update_scan_progress_bar_->setValue(0);
+    update_scan_progress_bar_->setTextVisible(false);
+    update_scan_progress_bar_->setFixedHeight(5);
+    update_scan_progress_bar_->setStyleSheet(
+        QStringLiteral("QProgressBar { border: 1px solid #bfcfe7; border-radius: 8px; background: #eaf3ff; }"
+                       "QProgressBar::chunk { background: %1; border-radius: 8px; }")
+            .arg(BLUE));
+    update_scan_progress_bar_->hide();
+    column->addWidget(update_scan_progress_bar_);
+
+    update_results_frame_ = new QFrame;
+    update_results_frame_->setObjectName(QStringLiteral("updateResultsFrame"));
+    update_results_frame_->setStyleSheet(
+        QStringLiteral("QFrame#updateResultsFrame { background: white; border-radius: 8px; }"));
+    make_shadow(update_results_frame_, 16, 6, QColor(0, 0, 0, 20));
+    auto* results = new QVBoxLayout(update_results_frame_);
+    results->setContentsMargins(20, 18, 20, 18);
+    // The frame grows with the view, and no further than the view does.
+    results->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    auto* heading = new QLabel(QStringLiteral("📋 Update Scan Results"));
+    heading->setFont(QFont(UI_FONT, 14, QFont::Bold));
+    heading->setStyleSheet(QStringLiteral("color: %1;").arg(BLUE));
+    heading->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    results->addWidget(heading);
+
+    update_results_area_ = new QTextEdit;
+    update_results_area_->setReadOnly(true);
+    update_results_area_->setStyleSheet(
+        QStringLiteral("QTextEdit { background: #f8f9fa; border: 1px solid #e9ecef; border-radius: 8px; "
+                       "padding: 15px; font-size: 12px; color: #212529; }"));
+    update_results_area_->setMinimumHeight(350);
+    update_results_area_->setMaximumHeight(600);
+    results->addWidget(update_results_area_, 1);
+
+    auto* row = new QHBoxLayout;
+    auto* hint = new QLabel(QStringLiteral("Windows Update results come from Windows' own last check. Search online "
+                                           "for the very latest (can take a few minutes)."));
+    hint->setWordWrap(true);
+    hint->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    hint->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(MUTED));
+    row->addWidget(hint, 1);
+    update_online_btn_ = new QPushButton(QStringLiteral("Search Windows Update Online"));
+    update_online_btn_->setCursor(Qt::PointingHandCursor);
+    update_online_btn_->setStyleSheet(VorquilUi::DEVICE_SECONDARY_BTN);
+    connect(update_online_btn_, &QPushButton::clicked, this, [this] { run_update_scan_inline(true); });
+    row->addWidget(update_online_btn_);
+    results->addLayout(row);
+    update_results_frame_->hide();
+    // The results take the room there is, up to the view's greatest height.
+    column->addWidget(update_results_frame_, 1);
+    column->addStretch();
+}
+
+void UpdatePage::run_update_scan_inline(bool online) {
+    if (update_worker_thread_) return;
+    update_scan_progress_bar_->setValue(0);
+    update_scan_progress_bar_->show();
+    update_progress_label_->setText(QStringLiteral("Starting update scan..."));
+    update_progress_label_->show();
+    update_scan_btn_->setEnabled(false);
+    update_online_btn_->setEnabled(false);
+    update_results_frame_->hide();
+
+    auto* thread = new QThread;
+    auto* worker = new UpdateScanWorker(online, scanner());
+    worker->moveToThread(thread);
+    update_worker_ = worker;
+    update_worker_thread_ = thread;
+    running_scan_ = worker->control();
+    connect(thread, &QThread::started, worker, &UpdateScanWorker::run);
+    connect(worker, &UpdateScanWorker::finished, this, &UpdatePage::on_update_scan_finished_inline);
+    connect(worker, &UpdateScanWorker::progress_updated, this, &UpdatePage::update_scan_progress_inline);
+    connect(worker, &UpdateScanWorker::finished, thread, &QThread::quit);
+    // The worker lives on the scan thread: deleted there as the thread ends.
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, &UpdatePage::_cleanup_update_worker);
+    // Closing the window while the scan runs asks first, as for a diagnosis.
+    track_thread(thread, OnClose::Ask);
+    thread->start();
+}
+
+void UpdatePage::update_scan_progress_inline(int percent, const QString& message) {
+    update_scan_progress_bar_->setValue(percent);
+    update_progress_label_->setText(message);
+}
+
+void UpdatePage::on_update_scan_finished_inline(const update::UpdateScanResults& results) {
+    update_scan_btn_->setEnabled(true);
+    update_online_btn_->setEnabled(true);
+    update_scan_progress_bar_->hide();
+    update_progress_label_->hide();
+    update_results_area_->setHtml(QString::fromStdString(update::format_update_results(results)));
+    update_results_frame_->show();
+    owner().create_diagnosis_log_entry("System Update Scan", {}, std::nullopt, "Completed",
+                                       update::history_counts(results));
+}
+
+void UpdatePage::_cleanup_update_worker() {
+    if (update_worker_thread_) update_worker_thread_->deleteLater();
+    update_worker_ = nullptr;
+    update_worker_thread_ = nullptr;
+    running_scan_.reset();
+}
+
+void UpdatePage::stop_child_processes() {
+    // The process ends right after this; give the scan a moment to kill the child it runs.
+    if (running_scan_) running_scan_->stop_and_wait(std::chrono::seconds(3));
 }
 
 }  // namespace pexlo::ui

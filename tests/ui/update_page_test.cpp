@@ -1,0 +1,220 @@
+// The System Update page: the scan off the interface thread, progress and results, result texts shown
+// as text, the history entry, the forced online search, and closing the window mid-scan.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <atomic>
+#include <ctime>
+#include <future>
+#include <thread>
+
+#include "page_fixture.h"
+#include "platform/local_time.h"
+#include "ui/update/update_page.h"
+
+namespace pexlo::ui::testing {
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string an_hour_ago() {
+    const std::tm local = platform::local_time(std::time(nullptr) - 3600);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+class UpdatePageTest : public PageTest {
+  protected:
+    void SetUp() override {
+        PageTest::SetUp();
+        // A Windows machine: a device whose name holds markup, no winget, one pending update.
+        const ordered_json devices = ordered_json::array(
+            {{{"Name", "<b>Imagined</b> Reader & <i>Co</i>"}, {"PNPDeviceID", "USB\\VID_0000"}, {"ConfigManagerErrorCode", 28}}});
+        const ordered_json updates = ordered_json::array(
+            {{{"Title", "Imagined Security Update (KB5099001)"}, {"Type", 1}, {"SizeMB", 30}, {"KB", "KB5099001"}}});
+        profile_extras_["commands"] = ordered_json::array({
+            {{"contains", "Win32_PnPEntity"}, {"stdout", devices.dump()}},
+            {{"contains", {"Microsoft.Update.AutoUpdate", "Online = $false"}},
+             {"stdout", ordered_json{{"LastChecked", an_hour_ago()}, {"Updates", updates}}.dump()}},
+            {{"contains", {"Microsoft.Update.AutoUpdate", "Online = $true"}},
+             {"stdout", ordered_json{{"LastChecked", an_hour_ago()}, {"Updates", ordered_json::array()}}.dump()}},
+        });
+        UpdatePage::scanner() = [this](bool online, const update::ScanContext& context) {
+            scan_thread_ = std::this_thread::get_id();
+            onlines_.push_back(online);
+            if (gate_) {
+                context.progress(5, "Checking devices for driver problems...");
+                // Held until the test lets go, or until the window stops the scan.
+                while (gate_->wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+                    if (context.stop.stop_requested()) {
+                        stopped_ = true;
+                        return update::UpdateScanResults{};
+                    }
+                }
+            }
+            return update::run_update_scan(online, context);
+        };
+    }
+    void TearDown() override {
+        release();
+        if (auto* page = window_ ? window_->page<UpdatePage>() : nullptr) wait_idle(*page);
+        PageTest::TearDown();
+        UpdatePage::scanner() = {};
+    }
+
+    UpdatePage& open_update_page() {
+        auto& window = make_page_window("windows");
+        window.show();
+        window.show_system_update();
+        auto* page = window.page<UpdatePage>();
+        EXPECT_NE(page, nullptr);
+        return *page;
+    }
+    void hold() {
+        held_ = std::promise<void>();
+        gate_ = held_.get_future().share();
+    }
+    void release() {
+        if (gate_) {
+            held_.set_value();
+            gate_.reset();
+        }
+    }
+    static bool wait_idle(UpdatePage& page) {
+        return QTest::qWaitFor([&] { return page.update_worker_thread() == nullptr; }, 10000);
+    }
+    ordered_json history() const {
+        const auto path = data_ / "appdata" / "VORQUIL" / "PEXLO" / "diagnosis_logs" / "diagnosis_history.json";
+        const auto here = data_ / "diagnosis_logs" / "diagnosis_history.json";
+        const auto text = read(std::filesystem::exists(here) ? here : path);
+        return text.empty() ? ordered_json::array() : ordered_json::parse(text);
+    }
+
+    std::promise<void> held_;
+    std::optional<std::shared_future<void>> gate_;
+    std::thread::id scan_thread_;
+    std::vector<bool> onlines_;
+    std::atomic<bool> stopped_{false};
+};
+
+TEST_F(UpdatePageTest, ScanRunsOffTheInterfaceThreadShowsProgressThenTheResults) {
+    hold();
+    auto& page = open_update_page();
+    EXPECT_EQ(window_->windowTitle(), "VORQUIL - System Update");
+    EXPECT_FALSE(page.update_results_frame()->isVisible());
+    EXPECT_FALSE(page.update_progress_label()->isVisible());
+
+    page.update_scan_btn()->click();
+    // The scan is held, yet the interface thread turns and shows the scan's progress.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.update_scan_progress_bar()->value() == 5 && ticks >= 3; }, 5000));
+    EXPECT_NE(scan_thread_, std::this_thread::get_id());
+    EXPECT_TRUE(page.update_progress_label()->isVisible());
+    EXPECT_EQ(page.update_progress_label()->text(), "Checking devices for driver problems...");
+    EXPECT_TRUE(page.update_scan_progress_bar()->isVisible());
+    EXPECT_FALSE(page.update_scan_btn()->isEnabled());
+    EXPECT_FALSE(page.update_online_btn()->isEnabled());
+    // A second start while one runs is ignored.
+    page.run_update_scan_inline(true);
+    EXPECT_TRUE(history().empty());
+
+    release();
+    ASSERT_TRUE(wait_idle(page));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(onlines_, std::vector<bool>{false});
+    EXPECT_FALSE(page.update_progress_label()->isVisible());
+    EXPECT_FALSE(page.update_scan_progress_bar()->isVisible());
+    EXPECT_TRUE(page.update_scan_btn()->isEnabled());
+    EXPECT_TRUE(page.update_online_btn()->isEnabled());
+    ASSERT_TRUE(page.update_results_frame()->isVisible());
+    EXPECT_TRUE(page.update_results_area()->isReadOnly());
+    const QString shown = page.update_results_area()->toPlainText();
+    EXPECT_TRUE(shown.contains("<b>Imagined</b> Reader & <i>Co</i>")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Drivers are not installed"));
+    EXPECT_TRUE(shown.contains("Imagined Security Update (KB5099001)"));
+    EXPECT_TRUE(shown.contains("Software check skipped: winget (App Installer) is not available on this PC"));
+    EXPECT_TRUE(shown.contains("Total updates available: 1"));
+
+    const auto entries = history();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]["scan_type"], "System Update Scan");
+    EXPECT_EQ(entries[0]["status"], "Completed");
+    EXPECT_EQ(entries[0]["additional_info"].dump(),
+              R"({"updates_found":1,"drivers":0,"software":0,"windows":1,"problem_devices":1})");
+}
+
+TEST_F(UpdatePageTest, OnlineButtonRunsTheWholeScanAgainWithTheSearchForced) {
+    auto& page = open_update_page();
+    page.update_scan_btn()->click();
+    ASSERT_TRUE(wait_idle(page));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page.update_results_frame()->isVisible());
+    EXPECT_TRUE(page.update_results_area()->toPlainText().contains("results are from Windows' last check on"));
+
+    page.update_online_btn()->click();
+    EXPECT_FALSE(page.update_results_frame()->isVisible()) << "hidden while the new scan runs";
+    ASSERT_TRUE(wait_idle(page));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(onlines_, (std::vector<bool>{false, true}));
+    const QString shown = page.update_results_area()->toPlainText();
+    EXPECT_TRUE(shown.contains("Windows Update was searched online just now.")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Devices with driver problems: 1"));
+    EXPECT_EQ(host_->runs().size(), 7u);  // devices, winget, cached search; then all three and the online search
+    EXPECT_EQ(history().size(), 2u);
+}
+
+TEST_F(UpdatePageTest, ClosingTheWindowDuringTheScanAsksFirst) {
+    hold();
+    auto& page = open_update_page();
+    page.update_scan_btn()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.update_scan_progress_bar()->value() == 5; }, 5000));
+
+    answers_ = {QMessageBox::No};
+    EXPECT_FALSE(window_->close());
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].title, "Diagnostic in Progress");
+    EXPECT_EQ(boxes_[0].text, "A scan is still running. Quit VORQUIL anyway? The running scan will be stopped.");
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_FALSE(stopped_) << "No leaves the scan running";
+    EXPECT_TRUE(exit_codes_.empty());
+
+    answers_ = {QMessageBox::Yes};
+    EXPECT_TRUE(window_->close());
+    EXPECT_EQ(exit_codes_, std::vector<int>{0});
+    EXPECT_TRUE(stopped_) << "Yes stops the scan before the process ends";
+}
+
+// This machine for real, drawn as the user sees it. With PEXLO_UPDATE_SCREENSHOT set, the picture is
+// written there (docs/update-page.png is made this way).
+TEST_F(UpdatePageTest, RendersThisMachine) {
+    UpdatePage::scanner() = {};
+    auto& window = make_window();
+    window.resize(1360, 1100);
+    window.show();
+    window.show_system_update();
+    auto& page = *window.page<UpdatePage>();
+    page.update_scan_btn()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.update_worker_thread() == nullptr; }, 150000));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page.update_results_frame()->isVisible());
+    const QString shown = page.update_results_area()->toPlainText();
+    if (platform::host().os() == platform::OsKind::Linux) {
+        EXPECT_TRUE(shown.contains("apt list --upgradable"));
+    }
+    QTest::qWait(50);
+    const QString path = qEnvironmentVariable("PEXLO_UPDATE_SCREENSHOT");
+    if (!path.isEmpty()) {
+        ASSERT_TRUE(window.grab().save(path, "PNG"));
+    }
+}
+
+}  // namespace
+}  // namespace pexlo::ui::testing
