@@ -32,16 +32,22 @@ void settle(const ui::HistoryPage& page) {
     settle();
 }
 
-void BM_HistoryPageRefresh500(benchmark::State& state) {
-    bench::HistoryFolder folder;
-    platform::OutputCapture quiet;
-    ui::VorquilUi window;
+// The window at its usual size with the history page shown and filled.
+ui::HistoryPage& open_history_page(ui::VorquilUi& window) {
     window.message_box_runner = [](QMessageBox&) { return static_cast<int>(QMessageBox::Ok); };
     window.resize(1360, 840);
     window.show();
     window.show_diagnosis_history();
-    auto* page = window.page<ui::HistoryPage>();
-    settle(*page);
+    auto& page = *window.page<ui::HistoryPage>();
+    settle(page);
+    return page;
+}
+
+void BM_HistoryPageRefresh500(benchmark::State& state) {
+    bench::HistoryFolder folder;
+    platform::OutputCapture quiet;
+    ui::VorquilUi window;
+    auto* page = &open_history_page(window);
     for (auto _ : state) {
         page->load_diagnosis_history();
         settle(*page);
@@ -54,12 +60,7 @@ void BM_HistoryPageRefreshInterfaceThread500(benchmark::State& state) {
     bench::HistoryFolder folder;
     platform::OutputCapture quiet;
     ui::VorquilUi window;
-    window.message_box_runner = [](QMessageBox&) { return static_cast<int>(QMessageBox::Ok); };
-    window.resize(1360, 840);
-    window.show();
-    window.show_diagnosis_history();
-    auto* page = window.page<ui::HistoryPage>();
-    settle(*page);
+    auto* page = &open_history_page(window);
     const auto items = page->items();
     for (auto _ : state) {
         page->show_history_items(items);

@@ -8,13 +8,6 @@ namespace pexlo::technical {
 
 namespace {
 
-void powershell_section(Details& details, std::string heading, const std::string& command_text,
-                        std::chrono::seconds timeout, std::string_view fallback = {}) {
-    details.add(std::move(heading));
-    const auto result = powershell(command_text, timeout);
-    details.add_output(probe::trim(result.out).empty() ? std::string() : result.out, fallback);
-}
-
 // Sections that need exit code 0: the trimmed output, else the fallback.
 void checked_section(Details& details, const CommandOutput& result, std::string_view fallback) {
     if (auto trimmed = result.trimmed_if_ok()) {
@@ -35,6 +28,24 @@ bool pnp_class_is(const Json& record, std::initializer_list<std::string_view> cl
         if (value == wanted) return true;
     }
     return false;
+}
+
+// The PnP devices the filter accepts, each with name, status, class, identifier, maker and service;
+// false when there was none.
+bool add_pnp_devices(Details& details, const std::vector<Json>& pnp, const std::function<bool(const Json&)>& wanted) {
+    bool any = false;
+    for (const auto& device : pnp) {
+        if (!wanted(device)) continue;
+        any = true;
+        details.add("Name: " + wmi_property(device, "Name"));
+        details.add("Status: " + wmi_property(device, "Status"));
+        details.add("PNP Class: " + wmi_property(device, "PNPClass"));
+        details.add("Device ID: " + wmi_property(device, "DeviceID"));
+        details.add("Manufacturer: " + wmi_property(device, "Manufacturer"));
+        details.add("Service: " + wmi_property(device, "Service"));
+        details.blank();
+    }
+    return any;
 }
 
 // "  {label}: {value}" when the property carries something.
@@ -108,18 +119,9 @@ void keyboard_details(Details& details) {
         const WmiConnection wmi;
         const auto pnp = wmi.instances("Win32_PnPEntity");
         details.add("=== WMI Keyboard Devices (PnP) ===");
-        bool any = false;
-        for (const auto& device : pnp) {
-            if (!name_contains(device, "Name", {"keyboard"}) || !pnp_class_is(device, {"Keyboard", "HIDClass"})) continue;
-            any = true;
-            details.add("Name: " + wmi_property(device, "Name"));
-            details.add("Status: " + wmi_property(device, "Status"));
-            details.add("PNP Class: " + wmi_property(device, "PNPClass"));
-            details.add("Device ID: " + wmi_property(device, "DeviceID"));
-            details.add("Manufacturer: " + wmi_property(device, "Manufacturer"));
-            details.add("Service: " + wmi_property(device, "Service"));
-            details.blank();
-        }
+        const bool any = add_pnp_devices(details, pnp, [](const Json& device) {
+            return name_contains(device, "Name", {"keyboard"}) && pnp_class_is(device, {"Keyboard", "HIDClass"});
+        });
         if (!any) details.add("No keyboard devices found via WMI PnP");
 
         details.add("=== WMI Keyboard Devices (Win32_Keyboard) ===");
@@ -187,18 +189,9 @@ void touchpad_details(Details& details) {
 
         const auto pnp = wmi.instances("Win32_PnPEntity");
         details.add("=== WMI Touchpad Devices (PnP) ===");
-        bool any = false;
-        for (const auto& device : pnp) {
-            if (!name_contains(device, "Name", {"touchpad"}) || !pnp_class_is(device, {"HIDClass", "Mouse"})) continue;
-            any = true;
-            details.add("Name: " + wmi_property(device, "Name"));
-            details.add("Status: " + wmi_property(device, "Status"));
-            details.add("PNP Class: " + wmi_property(device, "PNPClass"));
-            details.add("Device ID: " + wmi_property(device, "DeviceID"));
-            details.add("Manufacturer: " + wmi_property(device, "Manufacturer"));
-            details.add("Service: " + wmi_property(device, "Service"));
-            details.blank();
-        }
+        bool any = add_pnp_devices(details, pnp, [](const Json& device) {
+            return name_contains(device, "Name", {"touchpad"}) && pnp_class_is(device, {"HIDClass", "Mouse"});
+        });
         if (!any) details.add("No touchpad devices found via WMI PnP");
 
         details.add("=== WMI HID Input Devices ===");

@@ -11,17 +11,6 @@ namespace pexlo::technical {
 
 namespace {
 
-// A command's output as a section adds it: white space alone counts as nothing.
-void add_command_output(Details& details, const CommandOutput& result, std::string_view fallback = {}) {
-    details.add_output(probe::trim(result.out).empty() ? std::string() : result.out, fallback);
-}
-
-void powershell_section(Details& details, std::string heading, const std::string& command_text,
-                        std::chrono::seconds timeout, std::string_view fallback = {}) {
-    details.add(std::move(heading));
-    add_command_output(details, powershell(command_text, timeout), fallback);
-}
-
 std::vector<Json> matching(const std::vector<Json>& records, std::string_view property,
                            std::initializer_list<std::string_view> words) {
     std::vector<Json> found;
@@ -38,6 +27,22 @@ std::string battery_percent(const platform::Battery& battery) {
 std::string plugged_text(const platform::Battery& battery) {
     if (!battery.power_plugged) return "None";
     return *battery.power_plugged ? "True" : "False";
+}
+
+// The metrics facility's battery section: its heading ("=== {name} {title} ==="), then percent, seconds
+// left and plug state. Returns the battery, or nothing (after saying so) on a machine without one.
+std::optional<platform::Battery> battery_section(Details& details, const std::string& name, const char* title) {
+    details.add("=== " + name + " " + title + " ===");
+    const auto battery = metrics().sensors_battery();
+    if (battery.failed()) throw std::runtime_error(battery.error_text);
+    if (!battery) {
+        details.add("No battery information available via " + name);
+        return std::nullopt;
+    }
+    details.add("Percent: " + battery_percent(*battery) + "%");
+    details.add(fmt::format("Seconds Left: {}", battery->seconds_left));
+    details.add("Power Plugged: " + plugged_text(*battery));
+    return *battery;
 }
 
 const char* const BATTERY_EVENTS =
@@ -70,18 +75,7 @@ void hardware_details(Details& details) {
                            "No PowerShell output available");
     });
     const auto name = metrics_name();
-    group(details, name + " Error: ", [&] {
-        details.add("=== " + name + " Power Information ===");
-        const auto battery = metrics().sensors_battery();
-        if (battery.failed()) throw std::runtime_error(battery.error_text);
-        if (!battery) {
-            details.add("No battery information available via " + name);
-            return;
-        }
-        details.add("Percent: " + battery_percent(*battery) + "%");
-        details.add(fmt::format("Seconds Left: {}", battery->seconds_left));
-        details.add("Power Plugged: " + plugged_text(*battery));
-    });
+    group(details, name + " Error: ", [&] { battery_section(details, name, "Power Information"); });
 }
 
 void performance_details(Details& details) {
@@ -295,16 +289,8 @@ void battery_details(Details& details) {
     });
     const auto name = metrics_name();
     group(details, name + " Error: ", [&] {
-        details.add("=== " + name + " Battery Information ===");
-        const auto battery = metrics().sensors_battery();
-        if (battery.failed()) throw std::runtime_error(battery.error_text);
-        if (!battery) {
-            details.add("No battery information available via " + name);
-            return;
-        }
-        details.add("Percent: " + battery_percent(*battery) + "%");
-        details.add(fmt::format("Seconds Left: {}", battery->seconds_left));
-        details.add("Power Plugged: " + plugged_text(*battery));
+        const auto battery = battery_section(details, name, "Battery Information");
+        if (!battery) return;
         if (battery->seconds_left >= 0) {
             details.add("Time Remaining: " + hours_minutes(battery->seconds_left));
         } else if (battery->seconds_left == platform::Battery::POWER_TIME_UNLIMITED) {

@@ -179,6 +179,16 @@ CommandOutput netsh(std::vector<std::string> words) {
     return run_request(platform::ProcessRequest::args(std::move(words)), 10s, platform::Decoding::Utf8);
 }
 
+void add_command_output(Details& details, const CommandOutput& result, std::string_view fallback) {
+    details.add_output(probe::trim(result.out).empty() ? std::string() : result.out, fallback);
+}
+
+void powershell_section(Details& details, std::string heading, const std::string& command_text,
+                        std::chrono::seconds timeout, std::string_view fallback) {
+    details.add(std::move(heading));
+    add_command_output(details, powershell(command_text, timeout), fallback);
+}
+
 void require_registry() {
     if (platform::host().os() != platform::OsKind::Windows) {
         throw std::runtime_error("the registry is not available on this system");

@@ -89,6 +89,12 @@ CommandOutput shell_command(const std::string& line, std::chrono::seconds timeou
 // netsh with the words given, UTF-8, 10 seconds.
 CommandOutput netsh(std::vector<std::string> words);
 
+// A command's output as a section adds it (white space alone counts as nothing), else the fallback.
+void add_command_output(Details& details, const CommandOutput& result, std::string_view fallback = {});
+// A heading and the output of a PowerShell command under it.
+void powershell_section(Details& details, std::string heading, const std::string& command_text,
+                        std::chrono::seconds timeout, std::string_view fallback = {});
+
 // Registry reads of the registry groups. The functions throw only when the registry itself is not
 // available on this system; a key that cannot be opened is answered by the caller's fallback.
 void require_registry();
