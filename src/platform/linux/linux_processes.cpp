@@ -1,35 +1,98 @@
 // The process list from /proc/[pid]: names, states, CPU time over a sampling interval and resident memory.
+// A scan reads one small file per process and sample, so the loop stays close to the bare system calls:
+// the folder is listed with readdir, every file is read with open/read into one reused buffer, paths are
+// built in place and the fields are parsed where they lie.
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <filesystem>
+#include <cstring>
+#include <memory>
 
 #include "platform/linux/linux_metrics.h"
 #include "platform/linux/procfs_parse.h"
 
 namespace pexlo::platform {
+
+std::string system_error_text(const std::string& what, int error);
+
 namespace {
 
 struct Sample {
     int pid = 0;
-    procfs::PidStat stat;
+    procfs::PidStat stat;  // its name points into names below, not into the read buffer
     std::chrono::steady_clock::time_point taken;
 };
 
+// Reads kernel files into one buffer that grows to the largest file and is then reused.
+class FileReader {
+  public:
+    FileReader() { buffer_.resize(4096); }
+
+    // The whole file, valid until the next read; nullopt when it cannot be opened or read.
+    std::optional<std::string_view> read(const char* path) {
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return std::nullopt;
+        std::size_t size = 0;
+        for (;;) {
+            if (size == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+            const ssize_t got = ::read(fd, buffer_.data() + size, buffer_.size() - size);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                ::close(fd);
+                return std::nullopt;
+            }
+            if (got == 0) break;
+            size += static_cast<std::size_t>(got);
+        }
+        ::close(fd);
+        return std::string_view(buffer_.data(), size);
+    }
+
+  private:
+    std::string buffer_;
+};
+
+// "{root}proc/{pid}/{file}" built in one reused buffer.
+class PidPath {
+  public:
+    explicit PidPath(const std::filesystem::path& proc) : prefix_(proc.string()) {
+        if (prefix_.empty() || prefix_.back() != '/') prefix_ += '/';
+        text_.reserve(prefix_.size() + 32);
+    }
+
+    const char* of(int pid, const char* file) {
+        char digits[16];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, pid);
+        text_.assign(prefix_);
+        text_.append(digits, end);
+        text_ += '/';
+        text_ += file;
+        return text_.c_str();
+    }
+
+  private:
+    std::string prefix_;
+    std::string text_;
+};
+
 MetricResult<std::vector<int>> process_ids(const std::filesystem::path& proc) {
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(proc.c_str()), ::closedir);
+    if (!folder) return metric_failure(system_error_text("cannot list " + proc.string(), errno));
     std::vector<int> ids;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(proc, ec);
-    if (ec) return metric_failure("cannot list " + proc.string() + ": " + ec.message());
-    for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
-        const auto name = it->path().filename().string();
-        if (name.empty() ||
-            !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    ids.reserve(512);
+    while (const dirent* entry = ::readdir(folder.get())) {
+        int pid = 0;
+        const char* name = entry->d_name;
+        const auto length = std::strlen(name);
+        const auto [end, error] = std::from_chars(name, name + length, pid);
+        if (length == 0 || error != std::errc() || end != name + length || name[0] < '0' || name[0] > '9')
             continue;
-        }
-        try {
-            ids.push_back(std::stoi(name));
-        } catch (const std::exception&) {
-        }
+        ids.push_back(pid);
     }
     std::sort(ids.begin(), ids.end());
     return ids;
@@ -39,29 +102,41 @@ MetricResult<std::vector<int>> process_ids(const std::filesystem::path& proc) {
 
 MetricResult<std::vector<ProcessInfo>> LinuxMetrics::processes(std::chrono::milliseconds sampling_interval) {
     const auto proc = path("proc");
-    // A process that has ended, or whose files we may not read, simply has no sample.
-    const auto sample = [&](int pid) -> std::optional<Sample> {
-        const auto text = read_kernel_file(proc / std::to_string(pid) / "stat");
-        if (!text) return std::nullopt;
-        auto stat = procfs::parse_pid_stat(*text);
-        if (!stat) return std::nullopt;
-        return Sample{pid, std::move(*stat), options_.now()};
-    };
-
     const auto ids = process_ids(proc);
     if (!ids) return ids.missing();
-    std::vector<Sample> first;
-    for (const int pid : *ids) {
-        if (auto taken = sample(pid)) first.push_back(std::move(*taken));
-    }
+
+    FileReader reader;
+    PidPath where(proc);
     const bool sampled = sampling_interval.count() > 0;
+    // Without a second sample the first one's names are kept while the buffer is reused.
+    std::vector<std::string> names;
+    if (!sampled) names.reserve(ids->size());
+    // A process that has ended, or whose files we may not read, simply has no sample.
+    const auto sample = [&](int pid) -> std::optional<Sample> {
+        const auto text = reader.read(where.of(pid, "stat"));
+        if (!text) return std::nullopt;
+        const auto stat = procfs::parse_pid_stat(*text);
+        if (!stat) return std::nullopt;
+        return Sample{pid, *stat, options_.now()};
+    };
+
+    std::vector<Sample> first;
+    first.reserve(ids->size());
+    for (const int pid : *ids) {
+        if (auto taken = sample(pid)) {
+            if (!sampled) names.emplace_back(taken->stat.name);
+            taken->stat.name = {};
+            first.push_back(*taken);
+        }
+    }
     if (sampled) wait(sampling_interval);
 
     const double ticks = static_cast<double>(options_.clock_ticks_per_second);
     const auto boot = boot_time();
     std::vector<ProcessInfo> result;
     result.reserve(first.size());
-    for (const auto& before : first) {
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        const auto& before = first[i];
         std::optional<Sample> after;
         if (sampled) {
             after = sample(before.pid);
@@ -72,10 +147,15 @@ MetricResult<std::vector<ProcessInfo>> LinuxMetrics::processes(std::chrono::mill
         }
         ProcessInfo info;
         info.pid = before.pid;
-        info.name = after->stat.name;
+        // The name as the process had it at the end of the interval.
+        if (sampled) {
+            info.name.assign(after->stat.name);
+        } else {
+            info.name = std::move(names[i]);
+        }
         if (info.name.size() >= 15) {
-            const auto cmdline = read_kernel_file(proc / std::to_string(before.pid) / "cmdline");
-            info.name = procfs::full_process_name(info.name, cmdline.value_or(""));
+            const auto cmdline = reader.read(where.of(before.pid, "cmdline"));
+            info.name = procfs::full_process_name(info.name, cmdline.value_or(std::string_view()));
         }
         info.status = procfs::process_status_name(after->stat.state);
         info.num_threads = after->stat.num_threads;

@@ -254,14 +254,20 @@ std::optional<PidStat> parse_pid_stat(std::string_view text) {
     if (open == std::string_view::npos || close == std::string_view::npos || close < open)
         return std::nullopt;
     PidStat stat;
-    stat.name = std::string(text.substr(open + 1, close - open - 1));
-    // Fields after the name, counted from 3 as in proc(5).
-    const auto words = words_of(text.substr(close + 1));
-    const auto field = [&](std::size_t number) -> std::string_view {
-        const auto index = number - 3;
-        return index < words.size() ? words[index] : std::string_view();
-    };
-    if (words.size() < 22 || field(3).size() != 1) return std::nullopt;
+    stat.name = text.substr(open + 1, close - open - 1);
+    // Fields after the name, counted from 3 as in proc(5); scanned in place, up to the last one used.
+    std::string_view fields[25 - 3];
+    std::size_t count = 0;
+    std::size_t i = close + 1;
+    while (count < std::size(fields)) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\n')) ++i;
+        const auto start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\n') ++i;
+        if (i == start) break;
+        fields[count++] = text.substr(start, i - start);
+    }
+    const auto field = [&](std::size_t number) { return fields[number - 3]; };
+    if (count < std::size(fields) || field(3).size() != 1) return std::nullopt;
     stat.state = field(3)[0];
     const auto utime = parse_integer<std::uint64_t>(field(14));
     const auto stime = parse_integer<std::uint64_t>(field(15));

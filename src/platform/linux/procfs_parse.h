@@ -56,9 +56,10 @@ CpuInfo parse_cpuinfo(std::string_view text);
 // Number of distinct sibling lists ("0-1", "2,3") of /sys/devices/system/cpu/cpu*/topology.
 int count_distinct(const std::vector<std::string>& sibling_lists);
 
-// /proc/[pid]/stat. The name may contain spaces and parentheses; it ends at the last ')'.
+// /proc/[pid]/stat. The name may contain spaces and parentheses; it ends at the last ')'. Read without
+// allocating: the name points into the parsed text.
 struct PidStat {
-    std::string name;
+    std::string_view name;
     char state = '?';
     std::uint64_t utime = 0;  // clock ticks
     std::uint64_t stime = 0;  // clock ticks
