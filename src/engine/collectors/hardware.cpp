@@ -3,6 +3,7 @@
 
 #include "engine/collectors/collectors.h"
 #include "engine/collectors/hardware_internal.h"
+#include "engine/collectors/linux_sources.h"
 #include "platform/host.h"
 #include "platform/output.h"
 #include "probe/capabilities.h"
@@ -85,6 +86,18 @@ void collect_linux_battery(Json& hardware) {
         hardware["battery"] = *capacity + "% " + *status;
 }
 
+// Linux: the graphics adapters the kernel shows (none is an answer too), board and firmware from sysfs.
+void collect_linux_devices(Json& hardware, const std::filesystem::path& root) {
+    hardware["gpus"] = linux_sources::drm_gpu_records(root);
+    hardware["gpu"] = hardware["gpus"].empty() ? "None detected" : hardware["gpus"][0]["name"];
+    const auto field = [&](const char* name) { return linux_sources::dmi_field(root, name); };
+    if (const auto board = trim(field("board_vendor") + " " + field("board_name")); !board.empty())
+        hardware["motherboard"] = board;
+    if (const auto version = field("bios_version"); !version.empty()) {
+        hardware["bios"] = trim(field("bios_vendor") + " " + version) + " (" + field("bios_date") + ")";
+    }
+}
+
 void collect_mac_battery(Json& hardware) {
     const auto output =
         run_command("system_profiler SPPowerDataType | grep -E 'Cycle Count|Condition|Maximum Capacity'");
@@ -125,7 +138,11 @@ Json get_hardware_info() {
             guarded("WMI Win32_DiskDrive error", [&] { collect_windows_disk_drives(hardware); });
     }
     if (IS_MAC()) guarded("macOS battery error", [&] { collect_mac_battery(hardware); });
-    if (IS_LINUX()) guarded("Linux battery error", [&] { collect_linux_battery(hardware); });
+    if (IS_LINUX()) {
+        if (const auto root = platform::host().system_root())
+            guarded("Linux devices error", [&] { collect_linux_devices(hardware, *root); });
+        guarded("Linux battery error", [&] { collect_linux_battery(hardware); });
+    }
     if (hardware["disks"].empty()) guarded("Storage error", [&] { collect_root_storage(hardware); });
     return hardware;
 }
