@@ -47,13 +47,13 @@ std::set<int> processes_with_cut_names() {
     return cut;
 }
 
+// One open, one read, one close: a kernel file hands out everything in one read.
 std::size_t read_whole(const char* path, char* buffer, std::size_t size) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
-    std::size_t total = 0;
-    for (ssize_t got; (got = ::read(fd, buffer, size)) > 0;) total += static_cast<std::size_t>(got);
+    const auto got = ::read(fd, buffer, size);
     ::close(fd);
-    return total;
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
 void BM_BareReadFloor(benchmark::State& state) {
