@@ -61,7 +61,10 @@ Json empty_section() {
 }
 
 void collect_from_metrics(Json& hardware, platform::Metrics& metrics) {
-    if (const auto memory = metrics.virtual_memory()) hardware["ram"] = gib_rounded(memory->total);
+    if (const auto memory = metrics.virtual_memory()) {
+        // Linux shows the figure as the system section does, so that both tabs agree.
+        hardware["ram"] = IS_LINUX() ? gigabytes(memory->total) + " GB" : gib_rounded(memory->total);
+    }
     for (const auto& partition : metrics.disk_partitions(false).value()) {
         const auto usage = metrics.disk_usage(partition.mountpoint);
         if (!usage) continue;  // an empty drive

@@ -223,6 +223,9 @@ void collect_linux(Json& s) {
             s["total_memory"] = gigabytes(memory->total) + " GB";
     }
     read_linux_identity(s);
+    auto user = host().env("USER").value_or("");
+    if (user.empty()) user = host().env("LOGNAME").value_or("");
+    if (!user.empty()) s["user_name"] = user;
 }
 
 void collect_mac(Json& s) {

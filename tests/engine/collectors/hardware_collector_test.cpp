@@ -350,7 +350,9 @@ TEST(HardwareCollector, LinuxWithoutBatteryFolderKeepsTheLiveState) {
 TEST(HardwareCollector, LinuxGraphicsBoardAndFirmwareFromSysfs) {
     CollectorGuard host(Json{{"os", "linux"}, {"system_root", std::string(PEXLO_FIXTURES_DIR) + "/procfs"}});
     host->fake_metrics = std::make_unique<FakeMetrics>();
+    host->fake_metrics->memory = platform::VirtualMemory{16000000000, 8000000000, 8000000000, 8000000000, 50.0};
     const auto hardware = get_hardware_info();
+    EXPECT_EQ(hardware["ram"], "14.9 GB");  // as the system section shows it
     EXPECT_EQ(hardware["gpus"],
               Json::parse(R"([
                 {"name": "Intel Corporation TigerLake-LP GT2 [Iris Xe Graphics]", "adapter_ram": "N/A",

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "engine/collectors/collectors.h"
@@ -69,6 +70,7 @@ TEST_F(NativeCollectors, ValuesMatchWhatTheMachineSays) {
     // The kernel release is the build number.
     const auto release = machine_says({"uname", "-r"});
     ASSERT_FALSE(release.empty());
+    std::cout << "build_number: " << system["build_number"] << "  (uname -r: " << release << ")\n";
     EXPECT_EQ(system["build_number"], release);
     EXPECT_EQ(system["os_version"], "Linux " + release);
 
@@ -84,24 +86,32 @@ TEST_F(NativeCollectors, ValuesMatchWhatTheMachineSays) {
     }
     ASSERT_GT(total, 0u) << meminfo_missing;
     const double gib = static_cast<double>(total * 1024) / 1073741824.0;
+    std::cout << "total_memory: " << system["total_memory"] << ", ram: " << hardware["ram"]
+              << "  (MemTotal: " << total << " kB)\n";
     EXPECT_EQ(system["total_memory"], fmt::format("{:.1f} GB", gib));
-    EXPECT_EQ(hardware["ram"], fmt::format("{:.0f} GB", gib));
+    EXPECT_EQ(hardware["ram"], system["total_memory"]);
 
     // Identity: the firmware tables as sysfs shows them, else N/A because this user cannot read them
     // (unless dmidecode may run without a password).
     struct Identity {
         const char* key;
         const char* file;
+        const char* dmidecode_keyword;
     };
-    for (const auto& id : {Identity{"manufacturer", "sys_vendor"}, Identity{"model", "product_name"},
-                           Identity{"serial_number", "product_serial"}, Identity{"bios_version", "bios_version"},
-                           Identity{"bios_manufacturer", "bios_vendor"}}) {
+    for (const auto& id : {Identity{"manufacturer", "sys_vendor", "system-manufacturer"},
+                           Identity{"model", "product_name", "system-product-name"},
+                           Identity{"serial_number", "product_serial", "system-serial-number"},
+                           Identity{"bios_version", "bios_version", "bios-version"},
+                           Identity{"bios_manufacturer", "bios_vendor", "bios-vendor"}}) {
         const auto [value, reason] = file_or_reason(std::filesystem::path("/sys/class/dmi/id") / id.file);
         const auto shown = system[id.key].get<std::string>();
+        std::cout << id.key << ": " << shown << "  (/sys/class/dmi/id/" << id.file << ": "
+                  << (value.empty() ? reason : value) << ")\n";
         if (!value.empty()) {
             EXPECT_TRUE(shown == value || shown == "Not set by manufacturer") << id.key << ": " << shown;
         } else {
-            EXPECT_TRUE(shown == "N/A" || shown == machine_says({"sudo", "-n", "dmidecode", "-s", id.key}))
+            EXPECT_TRUE(shown == "N/A" ||
+                        shown == machine_says({"sudo", "-n", "dmidecode", "-s", id.dmidecode_keyword}))
                 << id.key << ": " << shown << " although /sys/class/dmi/id/" << id.file << ": " << reason;
         }
     }
@@ -125,6 +135,7 @@ TEST_F(NativeCollectors, ValuesMatchWhatTheMachineSays) {
                              {"status", adapter["status"]}});
     }
     EXPECT_EQ(shown, expected);
+    std::cout << "network_adapters: " << shown.dump() << "\n";
     EXPECT_THAT(network["network_statistics"].value("bytes_received", std::string()),
                 MatchesRegex("[0-9]+\\.[0-9][0-9] GB"));
 
@@ -136,6 +147,8 @@ TEST_F(NativeCollectors, ValuesMatchWhatTheMachineSays) {
         const auto name = it->path().filename().string();
         if (name.starts_with("card") && name.find('-') == std::string::npos) ++cards;
     }
+    std::cout << "gpu: " << hardware["gpu"] << ", gpus: " << hardware["gpus"].dump() << "  (/sys/class/drm: "
+              << cards << " card(s))\n";
     EXPECT_EQ(hardware["gpus"].size(), cards);
     if (cards == 0) {
         EXPECT_EQ(hardware["gpu"], "None detected");
@@ -143,6 +156,7 @@ TEST_F(NativeCollectors, ValuesMatchWhatTheMachineSays) {
 
     // The firewall row names what it looked at.
     const auto firewall = security["firewall"];
+    std::cout << "firewall: " << firewall.dump() << "\n";
     if (firewall["status"] == "Unknown") {
         EXPECT_THAT(firewall["details"].get<std::string>(),
                     MatchesRegex("Could not read the firewall: ufw.*; nft.*"));

@@ -116,6 +116,7 @@ TEST(SystemInfo, LinuxCommandsWithoutRootKeepNA) {
       "os": "linux",
       "platform": {"release": "6.1.0-18-amd64", "version": "#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1 (2024-02-01)",
                    "node": "workbench"},
+      "env": {"LOGNAME": "ada"},
       "commands": [
         {"command_line": "uptime -p", "stdout": "up 2 hours, 5 minutes\n"},
         {"command_line": "lscpu | grep 'Model name' | cut -d ':' -f2", "stdout": "          Imagined CPU 9000\n"},
@@ -131,6 +132,7 @@ TEST(SystemInfo, LinuxCommandsWithoutRootKeepNA) {
     EXPECT_EQ(s["processor"], "Imagined CPU 9000");
     // The metrics facility's total, as the hardware section reads it.
     EXPECT_EQ(s["total_memory"], "14.9 GB");
+    EXPECT_EQ(s["user_name"], "ada");
     for (const char* key :
          {"manufacturer", "model", "serial_number", "bios_version", "bios_date", "bios_manufacturer"}) {
         EXPECT_EQ(s[key], "N/A") << key;
