@@ -87,8 +87,13 @@ std::optional<std::vector<Link>> parse_ip_json(std::string_view text) {
             if (flag == "UP") link.up = true;
             if (flag == "LOOPBACK") link.loopback = true;
         }
-        if (record_text(entry, "link_type") == "loopback") link.loopback = true;
-        link.mac = record_text(entry, "address");
+        const auto type = record_text(entry, "link_type");
+        if (type == "loopback") link.loopback = true;
+        link.ethernet = type.empty() || type == "ether";
+        // Tunnels give an IP address here, or none; a hardware address is written with colons.
+        if (auto address = record_text(entry, "address");
+            contains(address, ":") && address.find_first_not_of("0:") != std::string::npos)
+            link.mac = std::move(address);
         links.push_back(std::move(link));
     }
     return links;

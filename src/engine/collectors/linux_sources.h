@@ -29,7 +29,8 @@ struct Link {
     std::string name;
     bool up = false;        // the flags hold "UP"
     bool loopback = false;  // the flags hold "LOOPBACK" or the link type is "loopback"
-    std::string mac;        // the link-layer address as the kernel writes it; "" when none
+    bool ethernet = true;   // the link type is "ether" (or not told)
+    std::string mac;        // the hardware address as the kernel writes it; "" when none
 };
 // nullopt when the text is no such listing.
 std::optional<std::vector<Link>> parse_ip_json(std::string_view text);

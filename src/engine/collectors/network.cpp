@@ -116,7 +116,7 @@ void collect_linux_interfaces(Json& section) {
         wireless = wireless || wifi;
         const auto speed = root ? linux_sources::link_speed_mbps(*root, link.name) : std::nullopt;
         section["network_adapters"].push_back(adapter_record(
-            link.name, wifi ? "WiFi" : "Ethernet", "N/A", link.mac.empty() ? "N/A" : link.mac,
+            link.name, wifi ? "WiFi" : (link.ethernet ? "Ethernet" : "Other"), "N/A", link.mac.empty() ? "N/A" : link.mac,
             link.up ? "Up" : "Down", link.up ? "Interface is active" : "Interface is down",
             speed ? std::to_string(*speed) + " Mbps" : "N/A", "Unknown"));
     }

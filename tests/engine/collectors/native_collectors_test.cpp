@@ -116,23 +116,23 @@ TEST_F(NativeCollectors, ValuesMatchWhatTheMachineSays) {
         }
     }
 
-    // Adapters: every link of "ip -j addr" but the loopback one, with its address and state.
+    // Adapters: every link of "ip -j addr" but the loopback one, with its state, and the hardware address
+    // of every Ethernet link.
     const auto links = Json::parse(machine_says({"ip", "-j", "addr", "show"}));
     Json expected = Json::array();
     for (const auto& link : links) {
         const auto flags = link.value("flags", Json::array());
         if (std::find(flags.begin(), flags.end(), "LOOPBACK") != flags.end()) continue;
         const bool up = std::find(flags.begin(), flags.end(), "UP") != flags.end();
-        const auto mac = link.value("address", std::string());
-        expected.push_back(Json{{"name", link["ifname"]},
-                                {"mac_address", mac.empty() ? "N/A" : mac},
-                                {"status", up ? "Up" : "Down"}});
+        Json entry = {{"name", link["ifname"]}, {"status", up ? "Up" : "Down"}};
+        if (link.value("link_type", std::string()) == "ether") entry["mac_address"] = link["address"];
+        expected.push_back(entry);
     }
     Json shown = Json::array();
     for (const auto& adapter : network["network_adapters"]) {
-        shown.push_back(Json{{"name", adapter["name"]},
-                             {"mac_address", adapter["mac_address"]},
-                             {"status", adapter["status"]}});
+        Json entry = {{"name", adapter["name"]}, {"status", adapter["status"]}};
+        if (adapter["type"] != "Other") entry["mac_address"] = adapter["mac_address"];
+        shown.push_back(entry);
     }
     EXPECT_EQ(shown, expected);
     std::cout << "network_adapters: " << shown.dump() << "\n";

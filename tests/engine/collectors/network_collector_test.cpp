@@ -368,7 +368,9 @@ TEST(NetworkCollector, LinuxListsLinksWithTheirAddressesAndCounters) {
                            "link_type":"ether","address":"00:11:22:33:44:55"},
                           {"ifindex":3,"ifname":"wlan0","flags":["BROADCAST","MULTICAST","UP","LOWER_UP"],
                            "link_type":"ether","address":"00:11:22:33:44:66"},
-                          {"ifindex":4,"ifname":"tun0","flags":["POINTOPOINT","NOARP"],"link_type":"none"}])"}}})}});
+                          {"ifindex":4,"ifname":"tun0","flags":["POINTOPOINT","NOARP"],"link_type":"none"},
+                          {"ifindex":5,"ifname":"sit0","flags":["NOARP"],"link_type":"sit",
+                           "address":"0.0.0.0"}])"}}})}});
     host->fake_metrics = std::make_unique<FakeMetrics>();
     host->fake_metrics->counters = platform::NetIoCounters{3221225472, 1073741824, 1234567, 7654321, 2, 0, 0, 0};
     const auto network = get_network_info();
@@ -382,11 +384,11 @@ TEST(NetworkCollector, LinuxListsLinksWithTheirAddressesAndCounters) {
                     {"speed", "N/A"},
                     {"driver_status", "Unknown"}};
     };
-    // The loopback interface is no adapter; a link without a hardware address has no MAC.
+    // The loopback interface is no adapter; tunnels are no Ethernet and have no hardware address.
     EXPECT_EQ(network["network_adapters"],
               Json::array({entry("eno1", "Ethernet", "00:11:22:33:44:55", true),
-                           entry("wlan0", "WiFi", "00:11:22:33:44:66", true),
-                           entry("tun0", "Ethernet", "N/A", false)}));
+                           entry("wlan0", "WiFi", "00:11:22:33:44:66", true), entry("tun0", "Other", "N/A", false),
+                           entry("sit0", "Other", "N/A", false)}));
     EXPECT_EQ(network["wifi_status"]["status"], "Hardware Detected");
     EXPECT_EQ(network["network_statistics"], (Json{{"bytes_sent", "3.00 GB"},
                                                    {"bytes_received", "1.00 GB"},
