@@ -32,8 +32,7 @@ ProcStat parse_proc_stat(std::string_view text);
 // Busy share of the time between two readings, in percent with one decimal; 0 when no time passed.
 double cpu_busy_percent(const CpuTimes& before, const CpuTimes& after);
 
-// /proc/meminfo as name -> bytes (values in kB are converted; counts without unit stay as they are).
-std::vector<std::pair<std::string, std::uint64_t>> parse_meminfo(std::string_view text);
+// /proc/meminfo's figures (values in kB are converted to bytes), read in one pass without allocating.
 std::optional<VirtualMemory> virtual_memory_from_meminfo(std::string_view text);
 std::optional<SwapMemory> swap_memory_from_meminfo(std::string_view text);
 
