@@ -13,6 +13,7 @@
 
 #include "engine/collectors/processes.h"
 #include "platform/linux/linux_metrics.h"
+#include "platform/linux/procfs_parse.h"
 
 namespace {
 
@@ -37,12 +38,15 @@ void BM_SampleAllProcesses(benchmark::State& state) {
 BENCHMARK(BM_SampleAllProcesses)->Unit(benchmark::kMillisecond);
 
 // The floor: the same files opened, read and closed and nothing else. The folder listing, two reads of
-// every /proc/[pid]/stat (before and after the interval), /proc/stat once for the boot time and /proc/[pid]/cmdline for the processes whose
-// name the kernel cuts, as the collector reads them.
+// every /proc/[pid]/stat (before and after the interval), /proc/stat once for the boot time and
+// /proc/[pid]/cmdline for the processes (not kernel threads) whose name the kernel cuts, as the collector
+// reads them.
 std::set<int> processes_with_cut_names() {
     std::set<int> cut;
     for (const auto& process : metrics_without_wait().processes(0ms).value()) {
-        if (process.name.size() >= 15) cut.insert(process.pid);
+        const auto text = pexlo::platform::read_kernel_file("/proc/" + std::to_string(process.pid) + "/stat");
+        const auto stat = text ? pexlo::platform::procfs::parse_pid_stat(*text) : std::nullopt;
+        if (stat && stat->name.size() >= 15 && !stat->kernel_thread()) cut.insert(process.pid);
     }
     return cut;
 }

@@ -192,7 +192,7 @@ MetricResult<std::vector<ProcessInfo>> LinuxMetrics::processes(std::chrono::mill
         } else {
             info.name = std::move(names[i]);
         }
-        if (info.name.size() >= 15) {
+        if (info.name.size() >= 15 && !after->kernel_thread()) {
             const auto cmdline = reader.read(where.of(before.pid, "cmdline"));
             info.name = procfs::full_process_name(info.name, cmdline.value_or(std::string_view()));
         }

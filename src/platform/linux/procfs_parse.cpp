@@ -265,6 +265,7 @@ std::optional<PidStat> parse_pid_stat(std::string_view text) {
     const auto field = [&](std::size_t number) { return fields[number - 3]; };
     if (count < std::size(fields) || field(3).size() != 1) return std::nullopt;
     stat.state = field(3)[0];
+    stat.flags = parse_integer<std::uint64_t>(field(9)).value_or(0);
     const auto utime = parse_integer<std::uint64_t>(field(14));
     const auto stime = parse_integer<std::uint64_t>(field(15));
     const auto threads = parse_integer<int>(field(20));

@@ -60,11 +60,14 @@ int count_distinct(const std::vector<std::string>& sibling_lists);
 struct PidStat {
     std::string_view name;
     char state = '?';
+    std::uint64_t flags = 0;  // the kernel's PF_* flags
     std::uint64_t utime = 0;  // clock ticks
     std::uint64_t stime = 0;  // clock ticks
     int num_threads = 0;
     std::uint64_t start_time = 0;  // clock ticks after boot
     std::int64_t rss_pages = 0;
+    // Kernel threads have no command line; the cut name is all there is.
+    bool kernel_thread() const { return (flags & 0x00200000u) != 0; }
 };
 std::optional<PidStat> parse_pid_stat(std::string_view text);
 
