@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "support/temp_dir.h"
 
@@ -389,6 +390,25 @@ TEST(LinuxMetrics, ProcessesSampledOverTheInterval) {
         ASSERT_TRUE(list[2].create_time);
         EXPECT_DOUBLE_EQ(*list[2].create_time, 1741853700.0 + 40.0);
     }
+}
+
+std::size_t open_files() {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+TEST(LinuxMetrics, ProcessesLeaveNoFileOpen) {
+    SampledMachine machine;
+    for (const std::size_t held : {std::size_t{0}, std::size_t{2}}) {
+        auto metrics = machine.metrics({}, held);
+        const auto before = open_files();
+        ASSERT_TRUE(metrics.processes(100ms));
+        EXPECT_EQ(open_files(), before) << held;
+    }
+    LinuxMetrics real;
+    const auto before = open_files();
+    ASSERT_TRUE(real.processes(10ms));
+    EXPECT_EQ(open_files(), before);
 }
 
 TEST(LinuxMetrics, ProcessesThatEndDuringTheIntervalAreLeftOut) {
