@@ -159,6 +159,9 @@ class Host {
 
     // The system-metrics facility, or nullptr when this platform has none.
     virtual Metrics* metrics() { return nullptr; }
+    // The folder below which the kernel's files are read ("/" for /proc and /sys on Linux); nullopt when
+    // the host has none (Windows, a recorded machine without a recorded tree).
+    virtual std::optional<std::filesystem::path> system_root() const { return std::nullopt; }
 
     // COM for WMI on the calling worker thread (apartment-threaded). Returns true when it was
     // initialised, and only then must uninitialize_thread_com() follow on the same thread. A no-op

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "support/temp_dir.h"
 
@@ -21,8 +22,9 @@ class SampledMachine {
   public:
     SampledMachine() { fs::copy(FIXTURE, dir_.path(), fs::copy_options::recursive); }
 
-    LinuxMetrics metrics(std::function<void()> during_wait = {}) {
+    LinuxMetrics metrics(std::function<void()> during_wait = {}, std::size_t held_stat_files = 0) {
         LinuxMetricsOptions options;
+        options.held_stat_files = held_stat_files;
         options.root = dir_.path();
         options.clock_ticks_per_second = 100;
         options.page_size = 4096;
@@ -357,29 +359,64 @@ TEST(LinuxMetrics, FailingReadsNameTheFile) {
 }
 
 TEST(LinuxMetrics, ProcessesSampledOverTheInterval) {
-    SampledMachine machine;
-    auto metrics = machine.metrics([&] {
-        machine.write("proc/42/stat", pid_stat(42, "my (odd) proc", 1004, 201, 2000));  // 5 ticks
-        machine.remove("proc/77");                                                      // ended
-        machine.write("proc/300/stat", pid_stat(300, "newcomer", 0, 0, 9999));          // id reused
-    });
-    const auto list = metrics.processes(100ms).value();
-    std::vector<int> pids;
-    for (const auto& p : list) pids.push_back(p.pid);
-    EXPECT_EQ(pids, (std::vector<int>{1, 42, 100}));
+    // The second sample reads the stat files kept open, or, beyond the number that may stay open, opens
+    // them again; both ways give the same list.
+    for (const std::size_t held : {std::size_t{0}, std::size_t{1}}) {
+        SCOPED_TRACE(held);
+        SampledMachine machine;
+        auto metrics = machine.metrics(
+            [&] {
+                machine.write("proc/42/stat", pid_stat(42, "my (odd) proc", 1004, 201, 2000));  // 5 ticks
+                // Ended: a stat file kept open reads nothing, as the kernel's does.
+                machine.write("proc/77/stat", "");
+                machine.write("proc/300/stat", pid_stat(300, "newcomer", 0, 0, 9999));  // id reused
+            },
+            held);
+        const auto list = metrics.processes(100ms).value();
+        std::vector<int> pids;
+        for (const auto& p : list) pids.push_back(p.pid);
+        EXPECT_EQ(pids, (std::vector<int>{1, 42, 100}));
 
-    EXPECT_EQ(list[0].name, "systemd");
-    EXPECT_EQ(list[0].cpu_percent, 0.0);
-    EXPECT_EQ(list[0].status, "sleeping");
-    EXPECT_EQ(list[1].name, "my (odd) proc");
-    EXPECT_EQ(list[1].cpu_percent, 50.0);  // 0.05 s of processor time in 0.1 s
-    EXPECT_EQ(list[1].rss, 10u * 4096);
-    EXPECT_EQ(list[1].status, "sleeping");
-    EXPECT_EQ(list[2].name, "very-long-program-name");
-    EXPECT_EQ(list[2].rss, 51200u * 4096);
-    EXPECT_EQ(list[2].num_threads, 12);
-    ASSERT_TRUE(list[2].create_time);
-    EXPECT_DOUBLE_EQ(*list[2].create_time, 1741853700.0 + 40.0);
+        EXPECT_EQ(list[0].name, "systemd");
+        EXPECT_EQ(list[0].cpu_percent, 0.0);
+        EXPECT_EQ(list[0].status, "sleeping");
+        EXPECT_EQ(list[1].name, "my (odd) proc");
+        EXPECT_EQ(list[1].cpu_percent, 50.0);  // 0.05 s of processor time in 0.1 s
+        EXPECT_EQ(list[1].rss, 10u * 4096);
+        EXPECT_EQ(list[1].status, "sleeping");
+        EXPECT_EQ(list[2].name, "very-long-program-name");
+        EXPECT_EQ(list[2].rss, 51200u * 4096);
+        EXPECT_EQ(list[2].num_threads, 12);
+        ASSERT_TRUE(list[2].create_time);
+        EXPECT_DOUBLE_EQ(*list[2].create_time, 1741853700.0 + 40.0);
+    }
+}
+
+std::size_t open_files() {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+TEST(LinuxMetrics, ProcessesLeaveNoFileOpen) {
+    SampledMachine machine;
+    for (const std::size_t held : {std::size_t{0}, std::size_t{2}}) {
+        auto metrics = machine.metrics({}, held);
+        const auto before = open_files();
+        ASSERT_TRUE(metrics.processes(100ms));
+        EXPECT_EQ(open_files(), before) << held;
+    }
+    LinuxMetrics real;
+    const auto before = open_files();
+    ASSERT_TRUE(real.processes(10ms));
+    EXPECT_EQ(open_files(), before);
+}
+
+TEST(LinuxMetrics, ProcessesThatEndDuringTheIntervalAreLeftOut) {
+    SampledMachine machine;
+    auto metrics = machine.metrics([&] { machine.remove("proc/77"); }, 1);  // 77 is opened again
+    std::vector<int> pids;
+    for (const auto& p : metrics.processes(100ms).value()) pids.push_back(p.pid);
+    EXPECT_EQ(pids, (std::vector<int>{1, 42, 100, 300}));
 }
 
 TEST(LinuxMetrics, ProcessesWithoutSamplingHaveNoCpuFigure) {

@@ -112,6 +112,9 @@ TEST(PidStat, NamesWithSpacesAndParentheses) {
     EXPECT_EQ(stat->num_threads, 4);
     EXPECT_EQ(stat->start_time, 2000u);
     EXPECT_EQ(stat->rss_pages, 25600);
+    EXPECT_FALSE(stat->kernel_thread());
+    EXPECT_TRUE(parse_pid_stat("2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0 0 0 0 20 0 1 0 1 0 0 1\n")
+                    ->kernel_thread());
     EXPECT_FALSE(parse_pid_stat("42 (cut off"));
     EXPECT_FALSE(parse_pid_stat("42 (short) S 1 2 3\n"));
 }

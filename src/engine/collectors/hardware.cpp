@@ -3,6 +3,7 @@
 
 #include "engine/collectors/collectors.h"
 #include "engine/collectors/hardware_internal.h"
+#include "engine/collectors/linux_sources.h"
 #include "platform/host.h"
 #include "platform/output.h"
 #include "probe/capabilities.h"
@@ -60,7 +61,10 @@ Json empty_section() {
 }
 
 void collect_from_metrics(Json& hardware, platform::Metrics& metrics) {
-    if (const auto memory = metrics.virtual_memory()) hardware["ram"] = gib_rounded(memory->total);
+    if (const auto memory = metrics.virtual_memory()) {
+        // Linux shows the figure as the system section does, so that both tabs agree.
+        hardware["ram"] = IS_LINUX() ? gigabytes(memory->total) + " GB" : gib_rounded(memory->total);
+    }
     for (const auto& partition : metrics.disk_partitions(false).value()) {
         const auto usage = metrics.disk_usage(partition.mountpoint);
         if (!usage) continue;  // an empty drive
@@ -83,6 +87,18 @@ void collect_linux_battery(Json& hardware) {
     const auto status = run_command(std::vector<std::string>{"cat", "/sys/class/power_supply/BAT0/status"});
     if (capacity && status && !capacity->empty() && !status->empty())
         hardware["battery"] = *capacity + "% " + *status;
+}
+
+// Linux: the graphics adapters the kernel shows (none is an answer too), board and firmware from sysfs.
+void collect_linux_devices(Json& hardware, const std::filesystem::path& root) {
+    hardware["gpus"] = linux_sources::drm_gpu_records(root);
+    hardware["gpu"] = hardware["gpus"].empty() ? "None detected" : hardware["gpus"][0]["name"];
+    const auto field = [&](const char* name) { return linux_sources::dmi_field(root, name); };
+    if (const auto board = trim(field("board_vendor") + " " + field("board_name")); !board.empty())
+        hardware["motherboard"] = board;
+    if (const auto version = field("bios_version"); !version.empty()) {
+        hardware["bios"] = trim(field("bios_vendor") + " " + version) + " (" + field("bios_date") + ")";
+    }
 }
 
 void collect_mac_battery(Json& hardware) {
@@ -125,7 +141,11 @@ Json get_hardware_info() {
             guarded("WMI Win32_DiskDrive error", [&] { collect_windows_disk_drives(hardware); });
     }
     if (IS_MAC()) guarded("macOS battery error", [&] { collect_mac_battery(hardware); });
-    if (IS_LINUX()) guarded("Linux battery error", [&] { collect_linux_battery(hardware); });
+    if (IS_LINUX()) {
+        if (const auto root = platform::host().system_root())
+            guarded("Linux devices error", [&] { collect_linux_devices(hardware, *root); });
+        guarded("Linux battery error", [&] { collect_linux_battery(hardware); });
+    }
     if (hardware["disks"].empty()) guarded("Storage error", [&] { collect_root_storage(hardware); });
     return hardware;
 }

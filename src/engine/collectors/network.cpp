@@ -3,7 +3,9 @@
 #include <stdexcept>
 
 #include "engine/collectors/collectors.h"
+#include "engine/collectors/linux_sources.h"
 #include "engine/collectors/network_internal.h"
+#include "platform/host.h"
 #include "platform/output.h"
 #include "probe/capabilities.h"
 #include "probe/parsers/interface_listing.h"
@@ -90,6 +92,40 @@ void collect_unix_interfaces(Json& section, const std::vector<std::string>& comm
     }
 }
 
+// Linux: the links of "ip -j addr show" with their addresses and speeds; the loopback interface is no
+// adapter. Older iproute2 without JSON output falls back to the text listing.
+void collect_linux_interfaces(Json& section) {
+    const auto listing = run_command(std::vector<std::string>{"ip", "-j", "addr", "show"});
+    const auto links = listing ? linux_sources::parse_ip_json(*listing) : std::nullopt;
+    if (!links) {
+        collect_unix_interfaces(section, {"ip", "addr", "show"}, parsers::parse_ip_addr_show,
+                                "WiFi interface (Linux detected)", "Linux network error: ");
+        Json adapters = Json::array();
+        for (auto& adapter : section["network_adapters"]) {
+            if (adapter["name"] != "lo") adapters.push_back(std::move(adapter));
+        }
+        section["network_adapters"] = std::move(adapters);
+        return;
+    }
+    const auto root = platform::host().system_root();
+    bool wireless = false;
+    for (const auto& link : *links) {
+        if (link.loopback) continue;
+        const bool wifi =
+            root ? linux_sources::is_wireless(*root, link.name) : linux_sources::wireless_name(link.name);
+        wireless = wireless || wifi;
+        const auto speed = root ? linux_sources::link_speed_mbps(*root, link.name) : std::nullopt;
+        section["network_adapters"].push_back(adapter_record(
+            link.name, wifi ? "WiFi" : (link.ethernet ? "Ethernet" : "Other"), "N/A", link.mac.empty() ? "N/A" : link.mac,
+            link.up ? "Up" : "Down", link.up ? "Interface is active" : "Interface is down",
+            speed ? std::to_string(*speed) + " Mbps" : "N/A", "Unknown"));
+    }
+    section["wifi_status"] =
+        wireless ? wireless_record("Hardware Detected",
+                                   Json::array({placeholder_adapter("WiFi interface (Linux detected)")}))
+                 : wireless_record("No WiFi Hardware");
+}
+
 }  // namespace
 
 Json get_network_info() {
@@ -101,8 +137,8 @@ Json get_network_info() {
         collect_proxy(section);
         collect_reachability(section);
     } else if (IS_LINUX()) {
-        collect_unix_interfaces(section, {"ip", "addr", "show"}, parsers::parse_ip_addr_show,
-                                "WiFi interface (Linux detected)", "Linux network error: ");
+        collect_linux_interfaces(section);
+        collect_traffic_counters(section);
     } else if (IS_MAC()) {
         collect_unix_interfaces(section, {"ifconfig"}, parsers::parse_ifconfig,
                                 "WiFi interface (macOS detected)", "macOS network error: ");

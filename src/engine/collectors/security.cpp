@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/collectors/collectors.h"
+#include "engine/collectors/linux_sources.h"
 #include "probe/capabilities.h"
 #include "probe/parsers/netsh_text.h"
 #include "probe/runners.h"
@@ -155,13 +156,6 @@ Json security_center() {
     return check("Disabled", "Windows Security Center service is not running.");
 }
 
-// ufw needs root to answer; a refused or missing ufw says nothing about the firewall.
-std::string linux_firewall_status() {
-    const auto output = run_command(std::vector<std::string>{"ufw", "status"});
-    if (!output || output->empty()) return "Unknown";
-    return output->find("Status: active") != std::string::npos ? "Enabled" : "Disabled";
-}
-
 // Each check ends in its own fallback row whatever goes wrong inside it.
 template <typename Check>
 Json guarded(Check run_check, const char* status, const char* details) {
@@ -194,9 +188,10 @@ Json get_security_info() {
             guarded(security_center, "Disabled", "Windows Security Center service is not running.");
     } else if (IS_LINUX()) {
         try {
-            section["firewall"]["status"] = linux_firewall_status();
-        } catch (const std::exception&) {
-            section["firewall"]["status"] = "Unknown";
+            const auto firewall = linux_sources::firewall_check();
+            section["firewall"] = check(firewall.status, firewall.details);
+        } catch (const std::exception& e) {
+            section["firewall"] = check("Unknown", std::string("Could not read the firewall: ") + e.what());
         }
     }
     return section;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/collectors/collectors.h"
+#include "engine/collectors/linux_sources.h"
 #include "platform/host.h"
 #include "platform/local_time.h"
 #include "platform/output.h"
@@ -60,7 +61,7 @@ Json initial_section() {
     section["bios_date"] = "N/A";
     section["bios_manufacturer"] = "N/A";
     section["os_architecture"] = sizeof(void*) == 8 ? "64bit" : "32bit";
-    section["computer_name"] = identity.node;
+    section["computer_name"] = host().network_name();
     section["domain"] = "N/A";
     section["user_name"] = "N/A";
     return section;
@@ -176,22 +177,55 @@ void collect_windows(Json& s) {
     read_uptime(s);
 }
 
-void collect_linux(Json& s) {
-    static const std::pair<const char*, const char*> commands[] = {
-        {"uptime", "uptime -p"},
-        // -n: never ask for a password; without rights the command fails and the key keeps "N/A".
-        {"manufacturer", "sudo -n dmidecode -s system-manufacturer"},
-        {"model", "sudo -n dmidecode -s system-product-name"},
-        {"processor", "lscpu | grep 'Model name' | cut -d ':' -f2"},
-        {"total_memory", "free -h | grep '^Mem:' | awk '{print $2}'"},
-        {"serial_number", "sudo -n dmidecode -s system-serial-number"},
-        {"bios_version", "sudo -n dmidecode -s bios-version"},
-        {"bios_date", "sudo -n dmidecode -s bios-release-date"},
-        {"bios_manufacturer", "sudo -n dmidecode -s bios-vendor"},
-    };
-    for (const auto& [key, command] : commands) {
-        if (const auto output = run_command(command); output && !output->empty()) s[key] = *output;
+// Linux identity: the firmware tables as sysfs shows them to every user, dmidecode (root) for the fields
+// sysfs keeps to root, such as the serial number.
+struct DmiSource {
+    const char* key;
+    const char* sysfs_file;
+    const char* dmidecode_keyword;
+    bool identifier;  // firmware placeholders are told apart
+};
+
+constexpr DmiSource DMI_SOURCES[] = {
+    {"manufacturer", "sys_vendor", "system-manufacturer", true},
+    {"model", "product_name", "system-product-name", true},
+    {"serial_number", "product_serial", "system-serial-number", true},
+    {"bios_version", "bios_version", "bios-version", false},
+    {"bios_date", "bios_date", "bios-release-date", false},
+    {"bios_manufacturer", "bios_vendor", "bios-vendor", false},
+};
+
+void read_linux_identity(Json& s) {
+    const auto root = host().system_root();
+    for (const auto& source : DMI_SOURCES) {
+        auto value = root ? linux_sources::dmi_field(*root, source.sysfs_file) : std::string();
+        if (value.empty()) {
+            // -n: never ask for a password; without rights the command fails and the key keeps "N/A".
+            value = run_command(std::string("sudo -n dmidecode -s ") + source.dmidecode_keyword).value_or("");
+        }
+        if (value.empty()) continue;
+        if (source.identifier && first_real({Json(value)}).empty()) value = NOT_SET;
+        if (std::string_view(source.key) == "bios_date") value = linux_sources::dmi_date_digits(value);
+        s[source.key] = value;
     }
+}
+
+void collect_linux(Json& s) {
+    // The kernel release names the build; the version string ends in a date or a distribution tag.
+    if (const auto release = trim(host().platform_identity().release); !release.empty())
+        s["build_number"] = release;
+    if (const auto output = run_command("uptime -p"); output && !output->empty()) s["uptime"] = *output;
+    if (const auto output = run_command("lscpu | grep 'Model name' | cut -d ':' -f2"); output && !output->empty())
+        s["processor"] = *output;
+    // The same figure and unit as the hardware section's memory.
+    if (METRICS_AVAILABLE()) {
+        if (const auto memory = host().metrics()->virtual_memory(); memory && memory->total > 0)
+            s["total_memory"] = gigabytes(memory->total) + " GB";
+    }
+    read_linux_identity(s);
+    auto user = host().env("USER").value_or("");
+    if (user.empty()) user = host().env("LOGNAME").value_or("");
+    if (!user.empty()) s["user_name"] = user;
 }
 
 void collect_mac(Json& s) {

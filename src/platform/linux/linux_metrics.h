@@ -24,6 +24,8 @@ struct LinuxMetricsOptions {
     // Units of /proc/[pid]/stat; 0 asks the system.
     long clock_ticks_per_second = 0;
     long page_size = 0;
+    // Stat files kept open over the sampling interval; 0 lets the open-file limit decide.
+    std::size_t held_stat_files = 0;
 };
 
 class LinuxMetrics final : public Metrics {

@@ -297,6 +297,7 @@ class PosixHost final : public Host {
     Metrics* metrics() override {
         return &metrics_;
     }
+    std::optional<std::filesystem::path> system_root() const override { return std::filesystem::path("/"); }
 #endif
 
     ProcessResult run(const ProcessRequest& request) override {

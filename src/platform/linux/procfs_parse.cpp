@@ -1,6 +1,7 @@
 #include "platform/linux/procfs_parse.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -41,12 +42,27 @@ double percent_of(std::uint64_t part, std::uint64_t whole) {
     return whole == 0 ? 0.0 : one_decimal(100.0 * static_cast<double>(part) / static_cast<double>(whole));
 }
 
-std::optional<std::uint64_t> find_value(const std::vector<std::pair<std::string, std::uint64_t>>& values,
-                                        std::string_view name) {
-    for (const auto& [key, value] : values) {
-        if (key == name) return value;
+// The named figures of /proc/meminfo in bytes, found in one pass over the text without allocating.
+template <std::size_t N>
+std::array<std::optional<std::uint64_t>, N> meminfo_figures(std::string_view text,
+                                                             const std::array<std::string_view, N>& names) {
+    std::array<std::optional<std::uint64_t>, N> figures;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const auto line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const auto key = line.substr(0, colon);
+        const auto wanted = std::find(names.begin(), names.end(), key);
+        if (wanted == names.end()) continue;
+        auto rest = trim_view(line.substr(colon + 1));
+        const bool kilobytes = rest.ends_with(" kB");
+        if (kilobytes) rest.remove_suffix(3);
+        if (const auto value = parse_integer<std::uint64_t>(rest))
+            figures[static_cast<std::size_t>(wanted - names.begin())] = kilobytes ? *value * 1024 : *value;
     }
-    return std::nullopt;
+    return figures;
 }
 
 // Mount table fields escape space, tab, newline and backslash as three octal digits.
@@ -109,36 +125,18 @@ double cpu_busy_percent(const CpuTimes& before, const CpuTimes& after) {
     return std::min(100.0, percent_of(busy, all));
 }
 
-std::vector<std::pair<std::string, std::uint64_t>> parse_meminfo(std::string_view text) {
-    std::vector<std::pair<std::string, std::uint64_t>> values;
-    for (const auto line : lines_of(text)) {
-        const auto colon = line.find(':');
-        if (colon == std::string_view::npos) continue;
-        const auto words = words_of(line.substr(colon + 1));
-        if (words.empty()) continue;
-        const auto value = parse_integer<std::uint64_t>(words[0]);
-        if (!value) continue;
-        const bool kilobytes = words.size() >= 2 && words[1] == "kB";
-        values.emplace_back(std::string(line.substr(0, colon)), kilobytes ? *value * 1024 : *value);
-    }
-    return values;
-}
-
 std::optional<VirtualMemory> virtual_memory_from_meminfo(std::string_view text) {
-    const auto values = parse_meminfo(text);
-    const auto total = find_value(values, "MemTotal");
-    const auto free = find_value(values, "MemFree");
+    const auto [total, free, available, cached, buffers, reclaimable] = meminfo_figures<6>(
+        text, {"MemTotal", "MemFree", "MemAvailable", "Cached", "Buffers", "SReclaimable"});
     if (!total || !free || *total == 0) return std::nullopt;
     VirtualMemory memory;
     memory.total = *total;
     memory.free = *free;
-    if (const auto available = find_value(values, "MemAvailable")) {
+    if (available) {
         memory.available = *available;
     } else {
         // Kernels before 3.14: free plus the page cache is the closest figure.
-        memory.available = *free + find_value(values, "Cached").value_or(0) +
-                           find_value(values, "Buffers").value_or(0) +
-                           find_value(values, "SReclaimable").value_or(0);
+        memory.available = *free + cached.value_or(0) + buffers.value_or(0) + reclaimable.value_or(0);
     }
     memory.available = std::min(memory.available, memory.total);
     // Used is what is not available, so that used / total is the memory load.
@@ -148,9 +146,7 @@ std::optional<VirtualMemory> virtual_memory_from_meminfo(std::string_view text) 
 }
 
 std::optional<SwapMemory> swap_memory_from_meminfo(std::string_view text) {
-    const auto values = parse_meminfo(text);
-    const auto total = find_value(values, "SwapTotal");
-    const auto free = find_value(values, "SwapFree");
+    const auto [total, free] = meminfo_figures<2>(text, {"SwapTotal", "SwapFree"});
     if (!total || !free) return std::nullopt;
     SwapMemory swap;
     swap.total = *total;
@@ -254,15 +250,22 @@ std::optional<PidStat> parse_pid_stat(std::string_view text) {
     if (open == std::string_view::npos || close == std::string_view::npos || close < open)
         return std::nullopt;
     PidStat stat;
-    stat.name = std::string(text.substr(open + 1, close - open - 1));
-    // Fields after the name, counted from 3 as in proc(5).
-    const auto words = words_of(text.substr(close + 1));
-    const auto field = [&](std::size_t number) -> std::string_view {
-        const auto index = number - 3;
-        return index < words.size() ? words[index] : std::string_view();
-    };
-    if (words.size() < 22 || field(3).size() != 1) return std::nullopt;
+    stat.name = text.substr(open + 1, close - open - 1);
+    // Fields after the name, counted from 3 as in proc(5); scanned in place, up to the last one used.
+    std::string_view fields[25 - 3];
+    std::size_t count = 0;
+    std::size_t i = close + 1;
+    while (count < std::size(fields)) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\n')) ++i;
+        const auto start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\n') ++i;
+        if (i == start) break;
+        fields[count++] = text.substr(start, i - start);
+    }
+    const auto field = [&](std::size_t number) { return fields[number - 3]; };
+    if (count < std::size(fields) || field(3).size() != 1) return std::nullopt;
     stat.state = field(3)[0];
+    stat.flags = parse_integer<std::uint64_t>(field(9)).value_or(0);
     const auto utime = parse_integer<std::uint64_t>(field(14));
     const auto stime = parse_integer<std::uint64_t>(field(15));
     const auto threads = parse_integer<int>(field(20));

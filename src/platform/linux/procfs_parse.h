@@ -32,8 +32,7 @@ ProcStat parse_proc_stat(std::string_view text);
 // Busy share of the time between two readings, in percent with one decimal; 0 when no time passed.
 double cpu_busy_percent(const CpuTimes& before, const CpuTimes& after);
 
-// /proc/meminfo as name -> bytes (values in kB are converted; counts without unit stay as they are).
-std::vector<std::pair<std::string, std::uint64_t>> parse_meminfo(std::string_view text);
+// /proc/meminfo's figures (values in kB are converted to bytes), read in one pass without allocating.
 std::optional<VirtualMemory> virtual_memory_from_meminfo(std::string_view text);
 std::optional<SwapMemory> swap_memory_from_meminfo(std::string_view text);
 
@@ -56,15 +55,19 @@ CpuInfo parse_cpuinfo(std::string_view text);
 // Number of distinct sibling lists ("0-1", "2,3") of /sys/devices/system/cpu/cpu*/topology.
 int count_distinct(const std::vector<std::string>& sibling_lists);
 
-// /proc/[pid]/stat. The name may contain spaces and parentheses; it ends at the last ')'.
+// /proc/[pid]/stat. The name may contain spaces and parentheses; it ends at the last ')'. Read without
+// allocating: the name points into the parsed text.
 struct PidStat {
-    std::string name;
+    std::string_view name;
     char state = '?';
+    std::uint64_t flags = 0;  // the kernel's PF_* flags
     std::uint64_t utime = 0;  // clock ticks
     std::uint64_t stime = 0;  // clock ticks
     int num_threads = 0;
     std::uint64_t start_time = 0;  // clock ticks after boot
     std::int64_t rss_pages = 0;
+    // Kernel threads have no command line; the cut name is all there is.
+    bool kernel_thread() const { return (flags & 0x00200000u) != 0; }
 };
 std::optional<PidStat> parse_pid_stat(std::string_view text);
 

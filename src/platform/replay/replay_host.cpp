@@ -120,6 +120,12 @@ PlatformIdentity ReplayHost::platform_identity() const {
     return identity;
 }
 
+std::optional<std::filesystem::path> ReplayHost::system_root() const {
+    const auto root = profile_.value("system_root", std::string());
+    if (root.empty()) return std::nullopt;
+    return std::filesystem::path(root);
+}
+
 std::unique_ptr<ReplayHost> ReplayHost::from_file(const std::filesystem::path& path) {
     const auto content = read_file(path);
     if (!content) throw std::runtime_error("machine profile " + path.string() + " cannot be read");

@@ -28,6 +28,7 @@
 //         the profile count too
 //       }
 //     }
+//     "system_root": "/path/to/tree",                                a recorded /proc and /sys, read below it
 //     "platform": {"release": "10", "version": "10.0.22631", "node": "ADA-NB-0042"},  the platform's own
 //                                                                   report (system follows "os")
 //     "metrics": {                                                   the metrics facility exists when present
@@ -98,6 +99,8 @@ class ReplayHost : public Host {
     std::optional<std::vector<std::string>> registry_subkeys(const std::string& key) override;
     std::optional<std::vector<std::string>> registry_value_names(const std::string& key) override;
     Metrics* metrics() override { return metrics_.get(); }
+    // "system_root": a recorded tree of kernel files (a fake /proc and /sys).
+    std::optional<std::filesystem::path> system_root() const override;
     // "admin": true in the profile: the imagined process runs with administrator rights.
     bool is_user_admin() override { return profile_.value("admin", false); }
     // The recorded metrics, or nullptr when the profile has none.

@@ -6,6 +6,7 @@
 #include "engine/collectors/collectors.h"
 #include "platform/files.h"
 #include "platform/output.h"
+#include "support/temp_dir.h"
 
 namespace pexlo::engine {
 namespace {
@@ -344,6 +345,34 @@ TEST(HardwareCollector, LinuxWithoutBatteryFolderKeepsTheLiveState) {
     EXPECT_EQ(hardware["battery"], "40.5% Charge, Plugged");
     // The root file system cannot be read either.
     EXPECT_EQ(hardware["storage"], "N/A");
+}
+
+TEST(HardwareCollector, LinuxGraphicsBoardAndFirmwareFromSysfs) {
+    CollectorGuard host(Json{{"os", "linux"}, {"system_root", std::string(PEXLO_FIXTURES_DIR) + "/procfs"}});
+    host->fake_metrics = std::make_unique<FakeMetrics>();
+    host->fake_metrics->memory = platform::VirtualMemory{16000000000, 8000000000, 8000000000, 8000000000, 50.0};
+    const auto hardware = get_hardware_info();
+    EXPECT_EQ(hardware["ram"], "14.9 GB");  // as the system section shows it
+    EXPECT_EQ(hardware["gpus"],
+              Json::parse(R"([
+                {"name": "Intel Corporation TigerLake-LP GT2 [Iris Xe Graphics]", "adapter_ram": "N/A",
+                 "driver_version": "i915"},
+                {"name": "Advanced Micro Devices, Inc. [AMD/ATI] Navi 23 [Radeon RX 6600/6600 XT/6600M]",
+                 "adapter_ram": "8.0 GB", "driver_version": "amdgpu 6.1.0"}])"));
+    EXPECT_EQ(hardware["gpu"], hardware["gpus"][0]["name"]);
+    EXPECT_EQ(hardware["motherboard"], "VORQUIL PX13MB");
+    EXPECT_EQ(hardware["bios"], "Imagined Firmware Ltd. PX13.2.01 (03/02/2024)");
+}
+
+TEST(HardwareCollector, LinuxWithoutGraphicsSaysSo) {
+    testing_support::TempDir tree;  // no /sys/class/drm, no DMI: a container
+    CollectorGuard host(Json{{"os", "linux"}, {"system_root", tree.path().string()}});
+    host->fake_metrics = std::make_unique<FakeMetrics>();
+    const auto hardware = get_hardware_info();
+    EXPECT_EQ(hardware["gpu"], "None detected");
+    EXPECT_EQ(hardware["gpus"], Json::array());
+    EXPECT_EQ(hardware["motherboard"], "N/A");
+    EXPECT_EQ(hardware["bios"], "N/A");
 }
 
 TEST(HardwareCollector, MacBatteryHealthFromSystemProfiler) {

@@ -3,13 +3,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 
 #include "engine/collectors/collectors.h"
 #include "engine/collectors/hardware_diagnostics.h"
 #include "platform/host.h"
 #include "platform/output.h"
 #include "probe/capabilities.h"
+#include "probe/text.h"
 
 namespace pexlo::engine {
 namespace {
@@ -34,6 +42,127 @@ TEST_F(NativeCollectors, SystemInformation) {
     EXPECT_EQ(s["uptime"].get<std::string>().rfind("up ", 0), 0u);
     EXPECT_NE(s["timezone"], "N/A");
     EXPECT_FALSE(s["computer_name"].get<std::string>().empty());
+}
+
+// What this machine says about itself, read beside the collectors with the tools a user would use.
+std::string machine_says(const std::vector<std::string>& argv) {
+    auto request = platform::ProcessRequest::args(argv);
+    request.decoding = platform::Decoding::Utf8;
+    const auto result = platform::host().run(request);
+    return result.succeeded() ? probe::trim(result.out) : std::string();
+}
+
+// A file's trimmed text, or why there is none ("No such file or directory", "Permission denied").
+std::pair<std::string, std::string> file_or_reason(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    if (!in) return {"", std::strerror(errno)};
+    std::stringstream text;
+    text << in.rdbuf();
+    return {probe::trim(text.str()), ""};
+}
+
+TEST_F(NativeCollectors, ValuesMatchWhatTheMachineSays) {
+    const auto system = get_system_info();
+    const auto network = get_network_info();
+    const auto security = get_security_info();
+    const auto hardware = get_hardware_info();
+
+    // The kernel release is the build number.
+    const auto release = machine_says({"uname", "-r"});
+    ASSERT_FALSE(release.empty());
+    std::cout << "build_number: " << system["build_number"] << "  (uname -r: " << release << ")\n";
+    EXPECT_EQ(system["build_number"], release);
+    EXPECT_EQ(system["os_version"], "Linux " + release);
+
+    // One memory figure, MemTotal, on both tabs.
+    const auto [meminfo, meminfo_missing] = file_or_reason("/proc/meminfo");
+    std::uint64_t total = 0;
+    std::istringstream lines(meminfo);
+    for (std::string key; lines >> key;) {
+        if (key == "MemTotal:") {
+            lines >> total;
+            break;
+        }
+    }
+    ASSERT_GT(total, 0u) << meminfo_missing;
+    const double gib = static_cast<double>(total * 1024) / 1073741824.0;
+    std::cout << "total_memory: " << system["total_memory"] << ", ram: " << hardware["ram"]
+              << "  (MemTotal: " << total << " kB)\n";
+    EXPECT_EQ(system["total_memory"], fmt::format("{:.1f} GB", gib));
+    EXPECT_EQ(hardware["ram"], system["total_memory"]);
+
+    // Identity: the firmware tables as sysfs shows them, else N/A because this user cannot read them
+    // (unless dmidecode may run without a password).
+    struct Identity {
+        const char* key;
+        const char* file;
+        const char* dmidecode_keyword;
+    };
+    for (const auto& id : {Identity{"manufacturer", "sys_vendor", "system-manufacturer"},
+                           Identity{"model", "product_name", "system-product-name"},
+                           Identity{"serial_number", "product_serial", "system-serial-number"},
+                           Identity{"bios_version", "bios_version", "bios-version"},
+                           Identity{"bios_manufacturer", "bios_vendor", "bios-vendor"}}) {
+        const auto [value, reason] = file_or_reason(std::filesystem::path("/sys/class/dmi/id") / id.file);
+        const auto shown = system[id.key].get<std::string>();
+        std::cout << id.key << ": " << shown << "  (/sys/class/dmi/id/" << id.file << ": "
+                  << (value.empty() ? reason : value) << ")\n";
+        if (!value.empty()) {
+            EXPECT_TRUE(shown == value || shown == "Not set by manufacturer") << id.key << ": " << shown;
+        } else {
+            EXPECT_TRUE(shown == "N/A" ||
+                        shown == machine_says({"sudo", "-n", "dmidecode", "-s", id.dmidecode_keyword}))
+                << id.key << ": " << shown << " although /sys/class/dmi/id/" << id.file << ": " << reason;
+        }
+    }
+
+    // Adapters: every link of "ip -j addr" but the loopback one, with its state, and the hardware address
+    // of every Ethernet link.
+    const auto links = Json::parse(machine_says({"ip", "-j", "addr", "show"}));
+    Json expected = Json::array();
+    for (const auto& link : links) {
+        const auto flags = link.value("flags", Json::array());
+        if (std::find(flags.begin(), flags.end(), "LOOPBACK") != flags.end()) continue;
+        const bool up = std::find(flags.begin(), flags.end(), "UP") != flags.end();
+        Json entry = {{"name", link["ifname"]}, {"status", up ? "Up" : "Down"}};
+        if (link.value("link_type", std::string()) == "ether") entry["mac_address"] = link["address"];
+        expected.push_back(entry);
+    }
+    Json shown = Json::array();
+    for (const auto& adapter : network["network_adapters"]) {
+        Json entry = {{"name", adapter["name"]}, {"status", adapter["status"]}};
+        if (adapter["type"] != "Other") entry["mac_address"] = adapter["mac_address"];
+        shown.push_back(entry);
+    }
+    EXPECT_EQ(shown, expected);
+    std::cout << "network_adapters: " << shown.dump() << "\n";
+    EXPECT_THAT(network["network_statistics"].value("bytes_received", std::string()),
+                MatchesRegex("[0-9]+\\.[0-9][0-9] GB"));
+
+    // Graphics: the cards of /sys/class/drm, or "None detected" when the kernel shows none.
+    std::size_t cards = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/sys/class/drm", error), end; !error && it != end;
+         it.increment(error)) {
+        const auto name = it->path().filename().string();
+        if (name.starts_with("card") && name.find('-') == std::string::npos) ++cards;
+    }
+    std::cout << "gpu: " << hardware["gpu"] << ", gpus: " << hardware["gpus"].dump() << "  (/sys/class/drm: "
+              << cards << " card(s))\n";
+    EXPECT_EQ(hardware["gpus"].size(), cards);
+    if (cards == 0) {
+        EXPECT_EQ(hardware["gpu"], "None detected");
+    }
+
+    // The firewall row names what it looked at.
+    const auto firewall = security["firewall"];
+    std::cout << "firewall: " << firewall.dump() << "\n";
+    if (firewall["status"] == "Unknown") {
+        EXPECT_THAT(firewall["details"].get<std::string>(),
+                    MatchesRegex("Could not read the firewall: ufw.*; nft.*"));
+    } else {
+        EXPECT_THAT(firewall["details"].get<std::string>(), MatchesRegex("(ufw|The nftables).*"));
+    }
 }
 
 TEST_F(NativeCollectors, PerformanceAndProcesses) {

@@ -4,6 +4,7 @@
 #include "engine/collectors/collectors.h"
 #include "engine/collectors/network_probes.h"
 #include "platform/output.h"
+#include "support/temp_dir.h"
 
 namespace pexlo::engine {
 namespace {
@@ -354,7 +355,61 @@ TEST(NetworkProbes, HostNamesAndAddresses) {
     }
 }
 
-TEST(NetworkCollector, LinuxListsEveryInterface) {
+TEST(NetworkCollector, LinuxListsLinksWithTheirAddressesAndCounters) {
+    CollectorGuard host(Json{
+        {"os", "linux"},
+        {"system_root", std::string(PEXLO_FIXTURES_DIR) + "/procfs"},
+        {"commands",
+         Json::array({{{"argv", {"ip", "-j", "addr", "show"}},
+                       {"stdout", R"([
+                          {"ifindex":1,"ifname":"lo","flags":["LOOPBACK","UP","LOWER_UP"],"link_type":"loopback",
+                           "address":"00:00:00:00:00:00"},
+                          {"ifindex":2,"ifname":"eno1","flags":["NO-CARRIER","BROADCAST","MULTICAST","UP"],
+                           "link_type":"ether","address":"00:11:22:33:44:55"},
+                          {"ifindex":3,"ifname":"wlan0","flags":["BROADCAST","MULTICAST","UP","LOWER_UP"],
+                           "link_type":"ether","address":"00:11:22:33:44:66"},
+                          {"ifindex":4,"ifname":"tun0","flags":["POINTOPOINT","NOARP"],"link_type":"none"},
+                          {"ifindex":5,"ifname":"sit0","flags":["NOARP"],"link_type":"sit",
+                           "address":"0.0.0.0"}])"}}})}});
+    host->fake_metrics = std::make_unique<FakeMetrics>();
+    host->fake_metrics->counters = platform::NetIoCounters{3221225472, 1073741824, 1234567, 7654321, 2, 0, 0, 0};
+    const auto network = get_network_info();
+    const auto entry = [](const char* name, const char* type, const char* mac, bool up) {
+        return Json{{"name", name},
+                    {"type", type},
+                    {"manufacturer", "N/A"},
+                    {"mac_address", mac},
+                    {"status", up ? "Up" : "Down"},
+                    {"status_details", up ? "Interface is active" : "Interface is down"},
+                    {"speed", "N/A"},
+                    {"driver_status", "Unknown"}};
+    };
+    // The loopback interface is no adapter; tunnels are no Ethernet and have no hardware address.
+    EXPECT_EQ(network["network_adapters"],
+              Json::array({entry("eno1", "Ethernet", "00:11:22:33:44:55", true),
+                           entry("wlan0", "WiFi", "00:11:22:33:44:66", true), entry("tun0", "Other", "N/A", false),
+                           entry("sit0", "Other", "N/A", false)}));
+    EXPECT_EQ(network["wifi_status"]["status"], "Hardware Detected");
+    EXPECT_EQ(network["network_statistics"], (Json{{"bytes_sent", "3.00 GB"},
+                                                   {"bytes_received", "1.00 GB"},
+                                                   {"packets_sent", "1,234,567"},
+                                                   {"packets_received", "7,654,321"},
+                                                   {"errors_in", "2"},
+                                                   {"errors_out", "0"}}));
+}
+
+TEST(NetworkCollector, LinuxLinkSpeedFromTheKernel) {
+    testing_support::TempDir tree;
+    tree.write("sys/class/net/eth0/speed", "1000\n");
+    CollectorGuard host(Json{
+        {"os", "linux"},
+        {"system_root", tree.path().string()},
+        {"commands", Json::array({{{"argv", {"ip", "-j", "addr", "show"}},
+                                   {"stdout", R"([{"ifname":"eth0","flags":["UP"],"address":"02:00:00:00:00:01"}])"}}})}});
+    EXPECT_EQ(get_network_info()["network_adapters"][0]["speed"], "1000 Mbps");
+}
+
+TEST(NetworkCollector, LinuxTextListingWithoutJson) {
     CollectorGuard host(Json{
         {"os", "linux"},
         {"commands", Json::array({{{"argv", {"ip", "addr", "show"}},
@@ -376,9 +431,9 @@ TEST(NetworkCollector, LinuxListsEveryInterface) {
                     {"speed", "N/A"},
                     {"driver_status", "Unknown"}};
     };
+    // Without JSON output the text listing serves; the loopback interface is still left out.
     EXPECT_EQ(network["network_adapters"],
-              Json::array({entry("lo", "Ethernet", true), entry("enp3s0", "Ethernet", false),
-                           entry("wlp2s0", "WiFi", true)}));
+              Json::array({entry("enp3s0", "Ethernet", false), entry("wlp2s0", "WiFi", true)}));
     EXPECT_EQ(network["wifi_status"]["status"], "Hardware Detected");
     EXPECT_EQ(network["wifi_status"]["adapters"][0]["name"], "WiFi interface (Linux detected)");
     // Windows-only blocks keep their initial values.

@@ -219,24 +219,40 @@ TEST(SecurityCollector, InternetZoneLevels) {
     }
 }
 
-TEST(SecurityCollector, LinuxAsksUfwAndLeavesTheRestOpen) {
+TEST(SecurityCollector, LinuxAsksUfwThenNftablesAndLeavesTheRestOpen) {
     struct Case {
-        Json answer;
-        const char* firewall;
+        Json ufw;
+        Json nft;
+        Json firewall;
     };
+    const Json root_only = {{"stderr", "ERROR: You need to be root to run this script"}, {"exit_code", 1}};
+    const Json missing = {{"start_failure", true}};
     const std::vector<Case> cases = {
-        {{{"stdout", Json::array({"Status: active", "", "To  Action  From"})}}, "Enabled"},
-        {{{"stdout", "Status: inactive"}}, "Disabled"},
-        // ufw refuses ordinary users, or is not installed: that says nothing about the firewall.
-        {{{"stdout", "ERROR: You need to be root to run this script"}, {"exit_code", 1}}, "Unknown"},
-        {{{"start_failure", true}}, "Unknown"},
+        {{{"stdout", Json::array({"Status: active", "", "To  Action  From"})}}, missing,
+         check("Enabled", "ufw reports the firewall active")},
+        {{{"stdout", "Status: inactive"}}, missing, check("Disabled", "ufw reports the firewall inactive")},
+        // Without ufw the kernel's ruleset tells, when it can be read.
+        {missing,
+         {{"stdout", Json::array({"table inet filter {", "\tchain input {",
+                                  "\t\ttype filter hook input priority filter; policy drop;", "\t}", "}"})}},
+         check("Enabled", "The nftables ruleset has 1 filtering chain(s)")},
+        {missing, {{"stdout", ""}}, check("Disabled", "The nftables ruleset has no filtering chain")},
+        // Neither answers: the row says what was tried and why it failed.
+        {root_only,
+         {{"stderr", "Operation not permitted (you must be root)"}, {"exit_code", 1}},
+         check("Unknown", "Could not read the firewall: ufw: ERROR: You need to be root to run this script; "
+                          "nft: Operation not permitted (you must be root)")},
+        {missing, missing,
+         check("Unknown", "Could not read the firewall: ufw is not installed; nft is not installed")},
     };
     for (const auto& c : cases) {
-        auto answer = c.answer;
-        answer["argv"] = {"ufw", "status"};
-        ReplayGuard replay(Json{{"os", "linux"}, {"commands", Json::array({answer})}});
+        auto ufw = c.ufw;
+        ufw["argv"] = {"ufw", "status"};
+        auto nft = c.nft;
+        nft["argv"] = {"nft", "list", "ruleset"};
+        ReplayGuard replay(Json{{"os", "linux"}, {"commands", Json::array({ufw, nft})}});
         const auto security = get_security_info();
-        EXPECT_EQ(security["firewall"], check(c.firewall, "N/A")) << c.answer.dump();
+        EXPECT_EQ(security["firewall"], c.firewall) << c.ufw.dump() << c.nft.dump();
         for (const auto* key :
              {"antivirus", "uac", "updates", "auto_update", "internet_settings", "security_center"}) {
             EXPECT_EQ(security[key], check("N/A", "N/A")) << key;

@@ -116,18 +116,23 @@ TEST(SystemInfo, LinuxCommandsWithoutRootKeepNA) {
       "os": "linux",
       "platform": {"release": "6.1.0-18-amd64", "version": "#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1 (2024-02-01)",
                    "node": "workbench"},
+      "env": {"LOGNAME": "ada"},
       "commands": [
         {"command_line": "uptime -p", "stdout": "up 2 hours, 5 minutes\n"},
         {"command_line": "lscpu | grep 'Model name' | cut -d ':' -f2", "stdout": "          Imagined CPU 9000\n"},
-        {"command_line": "free -h | grep '^Mem:' | awk '{print $2}'", "stdout": "15Gi\n"},
         {"contains": "dmidecode", "exit_code": 1, "stderr": "sudo: a password is required"}
-      ]})json"));
+      ],
+      "metrics": {"virtual_memory": {"total": 16000000000, "available": 8000000000, "used": 8000000000,
+                                     "free": 8000000000, "percent": 50.0}}})json"));
     const auto s = get_system_info();
     EXPECT_EQ(s["os_version"], "Linux 6.1.0-18-amd64");
-    EXPECT_EQ(s["build_number"], "(2024-02-01)");
+    // The kernel release, not the last word of the version string.
+    EXPECT_EQ(s["build_number"], "6.1.0-18-amd64");
     EXPECT_EQ(s["uptime"], "up 2 hours, 5 minutes");
     EXPECT_EQ(s["processor"], "Imagined CPU 9000");
-    EXPECT_EQ(s["total_memory"], "15Gi");
+    // The metrics facility's total, as the hardware section reads it.
+    EXPECT_EQ(s["total_memory"], "14.9 GB");
+    EXPECT_EQ(s["user_name"], "ada");
     for (const char* key :
          {"manufacturer", "model", "serial_number", "bios_version", "bios_date", "bios_manufacturer"}) {
         EXPECT_EQ(s[key], "N/A") << key;
@@ -142,6 +147,43 @@ TEST(SystemInfo, LinuxCommandsWithoutRootKeepNA) {
         EXPECT_EQ(line.rfind("sudo -n dmidecode -s ", 0), 0u) << line;
     }
     EXPECT_EQ(dmidecode_runs, 6);
+}
+
+TEST(SystemInfo, LinuxIdentityFromSysfsBeforeDmidecode) {
+    struct Case {
+        const char* serial_answer;
+        const char* serial;
+    };
+    // The serial number is readable by root only, so dmidecode is asked for it and for nothing else.
+    for (const auto& c : {Case{"VQ-INVENTED-0001\n", "VQ-INVENTED-0001"},
+                          Case{"To be filled by O.E.M.\n", NOT_SET}}) {
+        ReplayGuard replay(ordered_json{
+            {"os", "linux"},
+            {"system_root", std::string(PEXLO_FIXTURES_DIR) + "/procfs"},
+            {"commands", ordered_json::array({{{"command_line", "sudo -n dmidecode -s system-serial-number"},
+                                               {"stdout", c.serial_answer}}})}});
+        const auto s = get_system_info();
+        EXPECT_EQ(s["manufacturer"], "VORQUIL");
+        EXPECT_EQ(s["model"], "PX13_PX13");
+        EXPECT_EQ(s["serial_number"], c.serial);
+        EXPECT_EQ(s["bios_version"], "PX13.2.01");
+        EXPECT_EQ(s["bios_date"], "20240302");
+        EXPECT_EQ(s["bios_manufacturer"], "Imagined Firmware Ltd.");
+        std::vector<std::string> dmidecode_runs;
+        for (const auto& run : replay->runs()) {
+            if (const auto line = describe_command(run); line.find("dmidecode") != std::string::npos)
+                dmidecode_runs.push_back(line);
+        }
+        EXPECT_EQ(dmidecode_runs, std::vector<std::string>{"sudo -n dmidecode -s system-serial-number"});
+    }
+}
+
+TEST(SystemInfo, ComputerNameFallsBackToTheNetworkName) {
+    auto machine = test::profile("win11-notebook");
+    machine["platform"].erase("node");
+    machine["env"]["COMPUTERNAME"] = "ADA-NB-0042";
+    ReplayGuard replay(machine);
+    EXPECT_EQ(get_system_info()["computer_name"], "ADA-NB-0042");
 }
 
 TEST(SystemInfo, MacHardwareOverview) {
