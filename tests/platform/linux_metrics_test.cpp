@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -121,6 +123,9 @@ TEST(LinuxMetrics, MemoryAndSwap) {
     EXPECT_EQ(memory->available, 6553600ull * 1024);
     EXPECT_DOUBLE_EQ(memory->percent, 60.0);
     EXPECT_DOUBLE_EQ(metrics.swap_memory()->percent, 25.0);
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(metrics.swap_memory()->sin, 12 * page);
+    EXPECT_EQ(metrics.swap_memory()->sout, 34 * page);
     machine.remove("proc/meminfo");
     // A file that procfs always has is a failure when it is missing, not an absent figure.
     const auto missing =

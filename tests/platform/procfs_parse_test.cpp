@@ -57,6 +57,9 @@ TEST(Meminfo, MemoryLoadAndSwap) {
     EXPECT_DOUBLE_EQ(swap->percent, 75.0);
     EXPECT_DOUBLE_EQ(swap_memory_from_meminfo("SwapTotal: 0 kB\nSwapFree: 0 kB\n")->percent, 0.0);
     EXPECT_FALSE(swap_memory_from_meminfo("MemTotal: 1 kB\n"));
+    EXPECT_EQ(swapped_bytes_from_vmstat("pgpgin 9\npswpin 3\npswpout 5\npswpoutx 7\n", 4096),
+              (std::pair<std::uint64_t, std::uint64_t>{3 * 4096, 5 * 4096}));
+    EXPECT_EQ(swapped_bytes_from_vmstat("nr_free_pages 1\n", 4096), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
 }
 
 TEST(Mounts, EscapesAndDevices) {

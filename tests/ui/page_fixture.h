@@ -36,11 +36,6 @@ class PageTest : public WindowTest {
     using Answer = std::variant<QMessageBox::StandardButton, QString>;
 
     VorquilUi& make_page_window(const std::string& os = "linux") {
-        // The sharing question comes 800 ms after the window is built; unless a test is about the first
-        // run, it has been answered, so that it never takes an answer meant for another box.
-        const auto settings = data_ / "appdata" / "VORQUIL" / "PEXLO" / "settings.json";
-        if (!first_run_ && !std::filesystem::exists(settings))
-            write_file(settings, R"({"share_reports": false})");
         // The data folder stays the one the fixture chose.
         auto profile =
             nlohmann::ordered_json{{"os", os}, {"env", {{"LOCALAPPDATA", (data_ / "appdata").string()}}}};
@@ -108,7 +103,6 @@ class PageTest : public WindowTest {
     std::unique_ptr<testing_support::ReplayGuard> replay_;
     std::deque<Answer> answers_;
     // A first start: no settings.json, so the sharing question has not been answered yet.
-    bool first_run_ = false;
     // More of the imagined machine ("executable", "platform", ...), merged into the host's profile.
     nlohmann::ordered_json profile_extras_ = nlohmann::ordered_json::object();
 };

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QTest>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +45,14 @@ class WindowTest : public ::testing::Test {
     // Builds the window; every message box is recorded and answered with `answer`.
     template <typename Window = VorquilUi>
     Window& make_window() {
+        // The sharing question comes 800 ms after the window is built; unless a test is about the first
+        // run, it has been answered, so that it never takes an answer meant for another box (a slow
+        // machine easily passes 800 ms).
+        const auto settings = data_ / "appdata" / "VORQUIL" / "PEXLO" / "settings.json";
+        if (!first_run_ && !std::filesystem::exists(settings)) {
+            std::filesystem::create_directories(settings.parent_path());
+            std::ofstream(settings) << R"({"share_reports": false})";
+        }
         auto window = std::make_unique<Window>();
         window->message_box_runner = [this](QMessageBox& box) {
             boxes_.push_back({box.windowTitle(), box.text()});
@@ -61,6 +71,8 @@ class WindowTest : public ::testing::Test {
     std::vector<ShownBox> boxes_;
     QMessageBox::StandardButton answer_ = QMessageBox::Ok;
     std::vector<int> exit_codes_;
+    // True for a test of the first run: the sharing question has not been answered yet.
+    bool first_run_ = false;
 };
 
 }  // namespace pexlo::ui::testing

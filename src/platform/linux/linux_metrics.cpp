@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <tuple>
 
 #include "platform/linux/procfs_parse.h"
 
@@ -245,7 +246,15 @@ MetricResult<VirtualMemory> LinuxMetrics::virtual_memory() {
 MetricResult<SwapMemory> LinuxMetrics::swap_memory() {
     const auto text = read("proc/meminfo");
     if (!text) return metric_failure(text.error_text);
-    if (auto swap = procfs::swap_memory_from_meminfo(*text)) return *swap;
+    if (auto swap = procfs::swap_memory_from_meminfo(*text)) {
+        // Kernels without swap accounting have no vmstat counters: then nothing was swapped.
+        if (const auto vmstat = read("proc/vmstat")) {
+            const auto page_size = ::sysconf(_SC_PAGESIZE);
+            std::tie(swap->sin, swap->sout) =
+                procfs::swapped_bytes_from_vmstat(*vmstat, page_size > 0 ? static_cast<std::uint64_t>(page_size) : 4096);
+        }
+        return *swap;
+    }
     return metric_failure(path("proc/meminfo").string() + " has no swap figures");
 }
 

@@ -156,6 +156,23 @@ std::optional<SwapMemory> swap_memory_from_meminfo(std::string_view text) {
     return swap;
 }
 
+std::pair<std::uint64_t, std::uint64_t> swapped_bytes_from_vmstat(std::string_view text, std::uint64_t page_size) {
+    std::uint64_t in = 0;
+    std::uint64_t out = 0;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const auto line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const auto blank = line.find(' ');
+        if (blank == std::string_view::npos) continue;
+        const auto key = line.substr(0, blank);
+        if (key != "pswpin" && key != "pswpout") continue;
+        const auto pages = parse_integer<std::uint64_t>(trim_view(line.substr(blank + 1)));
+        if (pages) (key == "pswpin" ? in : out) = *pages * page_size;
+    }
+    return {in, out};
+}
+
 std::vector<Partition> parse_mounts(std::string_view text) {
     std::vector<Partition> partitions;
     for (const auto line : lines_of(text)) {

@@ -35,6 +35,9 @@ double cpu_busy_percent(const CpuTimes& before, const CpuTimes& after);
 // /proc/meminfo's figures (values in kB are converted to bytes), read in one pass without allocating.
 std::optional<VirtualMemory> virtual_memory_from_meminfo(std::string_view text);
 std::optional<SwapMemory> swap_memory_from_meminfo(std::string_view text);
+// The pages swapped in and out since boot (pswpin, pswpout of /proc/vmstat) in bytes; 0 for a figure the
+// text lacks.
+std::pair<std::uint64_t, std::uint64_t> swapped_bytes_from_vmstat(std::string_view text, std::uint64_t page_size);
 
 // /proc/self/mounts; "\040"-style escapes are decoded and a device "none" becomes empty.
 std::vector<Partition> parse_mounts(std::string_view text);
