@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTest>
+#include <gtest/gtest.h>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -84,7 +85,7 @@ class PageTest : public WindowTest {
         };
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        QTest::qWaitFor([&] { return !refreshing(); }, 10000);
+        if (!QTest::qWaitFor([&] { return !refreshing(); }, 10000)) ADD_FAILURE() << "the history refresh did not end";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
