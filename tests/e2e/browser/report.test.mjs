@@ -60,7 +60,6 @@ function writeRecordedReport() {
 // The reports of the three component jobs (custom scan, scan of all components, single diagnostic),
 // written from the same machine profile.
 function writeComponentReports() {
-    assert.ok(COMPONENT_WRITER, 'PEXLO_COMPONENT_REPORT_WRITER must name the component report writer');
     const cwd = path.join(workDir, 'components');
     mkdirSync(cwd);
     const result = spawnSync(COMPONENT_WRITER, [], {
@@ -125,7 +124,7 @@ before(async () => {
     workDir = mkdtempSync(path.join(tmpdir(), 'pexlo-browser-'));
     const engineReport = writeEngineReport();
     const recordedReport = writeRecordedReport();
-    const componentReports = writeComponentReports();
+    const componentReports = COMPONENT_WRITER ? writeComponentReports() : [];
     context = await chromium.launchPersistentContext(path.join(workDir, 'chromium-profile'), {
         executablePath: CHROMIUM,
         headless: true,
@@ -140,7 +139,9 @@ before(async () => {
     });
     pages.engine = await open(engineReport);
     pages.recorded = await open(recordedReport);
-    [pages.custom, pages.comprehensive, pages.component] = await Promise.all(componentReports.map(open));
+    if (componentReports.length > 0) {
+        [pages.custom, pages.comprehensive, pages.component] = await Promise.all(componentReports.map(open));
+    }
 });
 
 after(async () => {
@@ -186,7 +187,9 @@ test('a script value from the replayed machine shows as text and runs nothing', 
     await expectShownAsText(page, holders);
 });
 
-test('device names with markup in the component reports show as text and run nothing', async () => {
+test('device names with markup in the component reports show as text and run nothing', {
+    skip: !COMPONENT_WRITER && 'built without the window, so without its component jobs',
+}, async () => {
     for (const kind of ['custom', 'comprehensive', 'component']) {
         const page = pages[kind];
         assert.equal(await page.evaluate(() => window.__pexloInjected), undefined, kind);
