@@ -300,11 +300,7 @@ Verdict quick_check(std::string_view option) {
 }
 
 std::string now_text() {
-    const auto moment = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    const auto local = platform::local_time(moment);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
+    return platform::local_time_text(std::time(nullptr), "%Y-%m-%d %H:%M:%S");
 }
 
 }  // namespace

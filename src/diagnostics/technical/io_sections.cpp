@@ -3,6 +3,7 @@
 
 #include "diagnostics/technical/sections.h"
 #include "probe/text.h"
+#include "probe/values.h"
 
 namespace pexlo::technical {
 
@@ -17,13 +18,8 @@ void checked_section(Details& details, const CommandOutput& result, std::string_
     }
 }
 
-std::string text_of(const Json& record, std::string_view name) {
-    const auto it = record.find(std::string(name));
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 bool pnp_class_is(const Json& record, std::initializer_list<std::string_view> classes) {
-    const auto value = text_of(record, "PNPClass");
+    const auto value = probe::record_text(record, "PNPClass");
     for (const auto wanted : classes) {
         if (value == wanted) return true;
     }
@@ -324,7 +320,7 @@ void usb_details(Details& details) {
         details.add("=== WMI USB Devices (PnP) ===");
         std::vector<Json> usb_devices;
         for (const auto& device : wmi.instances("Win32_PnPEntity")) {
-            if (probe::upper(text_of(device, "DeviceID")).find("USB") != std::string::npos) usb_devices.push_back(device);
+            if (probe::upper(probe::record_text(device, "DeviceID")).find("USB") != std::string::npos) usb_devices.push_back(device);
         }
         if (usb_devices.empty()) details.add("No USB devices found via PnP");
         for (std::size_t i = 0; i < usb_devices.size() && i < 10; ++i) {

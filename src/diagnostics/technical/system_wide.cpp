@@ -28,13 +28,6 @@ void block(Details& details, std::string_view error_prefix, const std::function<
     details.blank();
 }
 
-std::string date_time_text(std::time_t moment, const char* format) {
-    const std::tm local = platform::local_time(moment);
-    char text[64];
-    std::strftime(text, sizeof text, format, &local);
-    return text;
-}
-
 void cpu_block(Details& details) {
     details.add("=== CPU INFORMATION ===");
     auto& facility = metrics();
@@ -162,7 +155,7 @@ std::string get_comprehensive_technical_details() {
     Details details;
     try {
         details.add("=== COMPREHENSIVE SYSTEM TECHNICAL DETAILS ===");
-        details.add("Scan Date: " + date_time_text(std::time(nullptr), "%Y-%m-%d %H:%M:%S"));
+        details.add("Scan Date: " + platform::local_time_text(std::time(nullptr), "%Y-%m-%d %H:%M:%S"));
         details.blank();
 
         block(details, "System information error: ", [&] {

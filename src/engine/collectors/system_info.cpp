@@ -34,13 +34,6 @@ std::string last_word(std::string_view text) {
     return space == std::string::npos ? trimmed : trimmed.substr(space + 1);
 }
 
-std::string local_clock_text(std::time_t moment, const char* pattern) {
-    const auto local = platform::local_time(moment);
-    char buffer[64] = {};
-    std::strftime(buffer, sizeof buffer, pattern, &local);
-    return buffer;
-}
-
 Json initial_section() {
     const auto identity = host().platform_identity();
     const auto build = last_word(identity.version);
@@ -55,7 +48,7 @@ Json initial_section() {
     section["total_memory"] = "N/A";
     section["region"] = "N/A";
     section["timezone"] = "N/A";
-    section["current_datetime"] = local_clock_text(std::time(nullptr), "%Y-%m-%d %H:%M:%S");
+    section["current_datetime"] = platform::local_time_text(std::time(nullptr), "%Y-%m-%d %H:%M:%S");
     section["serial_number"] = "N/A";
     section["bios_version"] = "N/A";
     section["bios_date"] = "N/A";

@@ -73,19 +73,12 @@ bool is_blank(std::string_view text) {
     return platform::trim_view(text).empty();
 }
 
-std::string now_text(const char* format) {
-    const std::tm local = platform::local_time(std::time(nullptr));
-    char text[64];
-    std::strftime(text, sizeof text, format, &local);
-    return text;
-}
-
 // The report's file name stamp (20250314_093015) and the time shown after "Generated:".
 std::string file_stamp() {
-    return now_text("%Y%m%d_%H%M%S");
+    return platform::local_time_text(std::time(nullptr), "%Y%m%d_%H%M%S");
 }
 std::string generated_time() {
-    return now_text("%Y-%m-%d %H:%M:%S");
+    return platform::local_time_text(std::time(nullptr), "%Y-%m-%d %H:%M:%S");
 }
 
 // Writes a report under "reports" as UTF-8 and returns the path the history stores; throws with the
