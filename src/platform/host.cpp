@@ -1,6 +1,9 @@
 #include "platform/host.h"
 
 #include <mutex>
+#include <system_error>
+
+#include "platform/files.h"
 
 namespace pexlo::platform {
 namespace {
@@ -84,6 +87,34 @@ std::optional<std::vector<std::string>> Host::registry_subkeys(const std::string
 
 std::optional<std::vector<std::string>> Host::registry_value_names(const std::string&) {
     return std::nullopt;
+}
+
+DirectoryListing Host::list_directory(const std::filesystem::path& folder) {
+    DirectoryListing listing;
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        listing.names.push_back(path_to_utf8(it->path().filename()));
+    }
+    if (!error) {
+        listing.status = DirectoryListing::Status::Listed;
+        return listing;
+    }
+    listing.names.clear();
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
+        listing.status = DirectoryListing::Status::NotFound;
+    } else {
+        listing.status = error == std::errc::permission_denied ? DirectoryListing::Status::AccessDenied
+                                                               : DirectoryListing::Status::Failed;
+        listing.error_text = error.message();
+    }
+    return listing;
+}
+
+std::filesystem::path Host::current_drive_root() const {
+    std::error_code error;
+    const auto here = std::filesystem::current_path(error);
+    return error ? std::filesystem::path() : here.root_path();
 }
 
 Host& host() {

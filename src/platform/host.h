@@ -29,6 +29,7 @@ enum class Decoding {
     ConsoleOem,     // the console's OEM code page; UTF-8 on Linux and macOS
     Utf8,           // UTF-8
     Utf8ElseAnsi,  // UTF-8 when the bytes are valid UTF-8, else the ANSI code page (Windows-1252 off Windows)
+    Utf8ElseOem,   // UTF-8 when the bytes are valid UTF-8, else the console's OEM code page (Latin-1 off Windows)
 };
 
 enum class DecodeErrors {
@@ -112,6 +113,14 @@ struct RegistryValue {
     nlohmann::ordered_json data;
 };
 
+// The names in a folder, or why they could not be listed.
+struct DirectoryListing {
+    enum class Status { Listed, NotFound, AccessDenied, Failed };
+    Status status = Status::NotFound;
+    std::vector<std::string> names;  // file and folder names (not paths), in the system's order
+    std::string error_text;          // for AccessDenied and Failed
+};
+
 // A top-level window that the system marks as not responding.
 struct HungWindow {
     int pid = 0;
@@ -162,6 +171,10 @@ class Host {
     // The folder below which the kernel's files are read ("/" for /proc and /sys on Linux); nullopt when
     // the host has none (Windows, a recorded machine without a recorded tree).
     virtual std::optional<std::filesystem::path> system_root() const { return std::nullopt; }
+    // The names in a folder of the machine (C:\\Windows\\Minidump); never throws.
+    virtual DirectoryListing list_directory(const std::filesystem::path& folder);
+    // The root of the drive that holds the working directory ("C:\\", "/").
+    virtual std::filesystem::path current_drive_root() const;
 
     // COM for WMI on the calling worker thread (apartment-threaded). Returns true when it was
     // initialised, and only then must uninitialize_thread_com() follow on the same thread. A no-op

@@ -105,6 +105,12 @@ std::optional<std::string> decode_windows_1252(std::string_view bytes, DecodeErr
 std::optional<std::string> decode_portable(std::string_view bytes, Decoding decoding, DecodeErrors errors) {
     if (decoding == Decoding::Utf8ElseAnsi && !is_valid_utf8(bytes))
         return decode_windows_1252(bytes, errors);
+    if (decoding == Decoding::Utf8ElseOem && !is_valid_utf8(bytes)) {
+        // No OEM code page here: Latin-1, where every byte is a character.
+        std::string out;
+        for (const char c : bytes) append_code_point(out, static_cast<unsigned char>(c));
+        return out;
+    }
     return decode_utf8(bytes, errors);
 }
 

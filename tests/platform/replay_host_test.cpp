@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+#include "platform/files.h"
+
 #include "support/replay.h"
 
 namespace pexlo::platform {
@@ -137,6 +140,47 @@ TEST(ReplayHostRegistry, ValuesKeysAndKinds) {
     EXPECT_EQ(host.registry_subkeys("HKLM\\SOFTWARE\\Uninstall"),
               (std::vector<std::string>{"Zeta", "Alpha"}));
     EXPECT_EQ(host.registry_subkeys("HKLM\\SOFTWARE\\Nothing"), std::nullopt);
+}
+
+TEST(ReplayHostMachine, FoldersHungWindowsAndTheFilesCommandsWrite) {
+    testing_support::TempDir dir;
+    ReplayHost host(ordered_json{
+        {"os", "windows"},
+        {"directories",
+         {{"C:\\Windows\\Minidump", {"a.dmp", "b.DMP"}}, {"C:\\Locked", {{"error", "Access is denied"}}},
+          {"C:\\Broken", {{"error", "The device is not ready"}}}}},
+        {"hung_windows", {{{"pid", 9}, {"title", "Draft"}, {"process_name", "writer.exe"}}}},
+        {"commands",
+         {{{"contains", "batteryreport"}, {"stdout", "saved"}, {"writes", {{"after", "/output"}, {"content", "<html>"}}}}}}});
+    const auto dumps = host.list_directory("c:\\windows\\minidump");
+    EXPECT_EQ(dumps.status, DirectoryListing::Status::Listed);
+    EXPECT_EQ(dumps.names, (std::vector<std::string>{"a.dmp", "b.DMP"}));
+    EXPECT_EQ(host.list_directory("C:\\Locked").status, DirectoryListing::Status::AccessDenied);
+    EXPECT_EQ(host.list_directory("C:\\Broken").status, DirectoryListing::Status::Failed);
+    EXPECT_EQ(host.list_directory("C:\\Elsewhere").status, DirectoryListing::Status::NotFound);
+    EXPECT_EQ(host.current_drive_root(), std::filesystem::path("C:\\"));
+    ASSERT_EQ(host.hung_windows().size(), 1u);
+    EXPECT_EQ(host.hung_windows()[0].process_name, "writer.exe");
+
+    const auto report = dir.path() / "my report.html";
+    EXPECT_TRUE(host.run(ProcessRequest::shell("powercfg /batteryreport /output \"" + report.string() + "\"")).succeeded());
+    EXPECT_EQ(read_file(report).value(), "<html>");
+    std::filesystem::remove(report);
+    EXPECT_TRUE(host.run(ProcessRequest::args({"powercfg", "/batteryreport", "/output", report.string()})).succeeded());
+    EXPECT_TRUE(std::filesystem::exists(report));
+
+    ReplayHost failing(ordered_json{{"os", "windows"}, {"hung_windows", {{"error", "EnumWindows failed"}}}});
+    EXPECT_THROW(failing.hung_windows(), std::runtime_error);
+}
+
+TEST(NativeHostFolders, MissingAndListedFolders) {
+    testing_support::TempDir dir;
+    write_file_atomic(dir.path() / "x.dmp", "");
+    auto host = make_native_host();
+    const auto listed = host->list_directory(dir.path());
+    EXPECT_EQ(listed.status, DirectoryListing::Status::Listed);
+    EXPECT_EQ(listed.names, std::vector<std::string>{"x.dmp"});
+    EXPECT_EQ(host->list_directory(dir.path() / "missing").status, DirectoryListing::Status::NotFound);
 }
 
 }  // namespace

@@ -90,6 +90,28 @@ RegistryValue registry_value_of(const json& recorded) {
     return {RegistryKind::String, recorded};
 }
 
+// The words of a shell line, double quotes grouping blanks and removed.
+std::vector<std::string> shell_words(std::string_view line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false, any = false;
+    for (const char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (any) words.push_back(std::move(word));
+            word.clear();
+            any = false;
+        } else {
+            word.push_back(c);
+            any = true;
+        }
+    }
+    if (any) words.push_back(std::move(word));
+    return words;
+}
+
 }  // namespace
 
 std::string describe_command(const ProcessRequest& request) {
@@ -130,7 +152,9 @@ std::unique_ptr<ReplayHost> ReplayHost::from_file(const std::filesystem::path& p
     const auto content = read_file(path);
     if (!content) throw std::runtime_error("machine profile " + path.string() + " cannot be read");
     try {
-        return std::make_unique<ReplayHost>(json::parse(*content));
+        auto replay = std::make_unique<ReplayHost>(json::parse(*content));
+        replay->set_profile_folder(path.parent_path());
+        return replay;
     } catch (const json::exception& e) {
         throw std::runtime_error("machine profile " + path.string() + " is not valid: " + e.what());
     }
@@ -205,6 +229,7 @@ ProcessResult ReplayHost::run(const ProcessRequest& request) {
         result.error_text = "output of " + described + " could not be decoded";
         return result;
     }
+    if (const auto writes = answer->find("writes"); writes != answer->end()) write_answer_file(*writes, request);
     result.status = ProcessStatus::Exited;
     result.exit_code = answer->value("exit_code", 0);
     result.out = std::move(*out);
@@ -308,6 +333,58 @@ std::optional<std::vector<std::string>> ReplayHost::registry_value_names(const s
         for (const auto& [value_name, ignored] : content->at("values").items()) names.push_back(value_name);
     }
     return names;
+}
+
+void ReplayHost::write_answer_file(const json& writes, const ProcessRequest& request) const {
+    const auto words = request.argv.empty() ? shell_words(request.command_line) : request.argv;
+    const auto after = writes.value("after", std::string("/output"));
+    const auto it = std::find(words.begin(), words.end(), after);
+    if (it == words.end() || it + 1 == words.end()) return;  // the command names no file
+    std::string content;
+    if (writes.contains("from")) {
+        const auto read = read_file(profile_folder_ / writes.at("from").get<std::string>());
+        if (!read) throw std::runtime_error("machine profile: cannot read " + writes.at("from").get<std::string>());
+        content = *read;
+    } else {
+        content = writes.value("content", std::string());
+    }
+    write_file_atomic(path_from_utf8(*(it + 1)), content);
+}
+
+DirectoryListing ReplayHost::list_directory(const std::filesystem::path& folder) {
+    DirectoryListing listing;
+    const auto directories = profile_.find("directories");
+    if (directories == profile_.end()) return listing;
+    const auto wanted = lower(path_to_utf8(folder));
+    for (const auto& [path, recorded] : directories->items()) {
+        if (lower(path) != wanted) continue;
+        if (recorded.is_object()) {
+            listing.error_text = recorded.value("error", std::string("failed"));
+            listing.status = lower(listing.error_text).find("denied") != std::string::npos
+                                 ? DirectoryListing::Status::AccessDenied
+                                 : DirectoryListing::Status::Failed;
+        } else {
+            listing.status = DirectoryListing::Status::Listed;
+            listing.names = recorded.get<std::vector<std::string>>();
+        }
+        return listing;
+    }
+    return listing;
+}
+
+std::filesystem::path ReplayHost::current_drive_root() const {
+    return path_from_utf8(profile_.value("current_drive", std::string(os_ == OsKind::Windows ? "C:\\" : "/")));
+}
+
+std::vector<HungWindow> ReplayHost::hung_windows() {
+    const auto recorded = profile_.value("hung_windows", json::array());
+    if (recorded.is_object()) throw std::runtime_error(recorded.value("error", std::string("failed")));
+    std::vector<HungWindow> windows;
+    for (const auto& window : recorded) {
+        windows.push_back({window.value("pid", 0), window.value("title", std::string()),
+                           window.value("process_name", std::string())});
+    }
+    return windows;
 }
 
 std::vector<std::string> ReplayHost::wmi_queries() const {

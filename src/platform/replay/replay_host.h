@@ -28,6 +28,12 @@
 //         the profile count too
 //       }
 //     }
+//     "directories": {"C:\\Windows\\Minidump": ["a.dmp"] | {"error": "access denied"} | {"error": "..."}},
+//                                                                   folder listings; any other folder is
+//                                                                   missing ("access denied" as text: no rights)
+//     "current_drive": "C:\\",                                       the working directory's drive (default
+//                                                                   "C:\\" for Windows, else "/")
+//     "hung_windows": [{"pid": 7, "title": "...", "process_name": "x.exe"}] | {"error": "..."},
 //     "system_root": "/path/to/tree",                                a recorded /proc and /sys, read below it
 //     "platform": {"release": "10", "version": "10.0.22631", "node": "ADA-NB-0042"},  the platform's own
 //                                                                   report (system follows "os")
@@ -65,7 +71,8 @@
 //
 // An answer holds "stdout" (text, or a list of lines joined with "\r\n"), or "stdout_base64" (raw
 // bytes, decoded as the request asks), "stderr", "exit_code" (0), and optionally "timeout": true or
-// "start_failure": true. The first matching entry answers; a command that no entry matches fails to
+// "start_failure": true. "writes": {"after": "/output", "content": "..."} (or "from": a file beside the
+// profile) writes the file that the argument after "/output" names, as powercfg does. The first matching entry answers; a command that no entry matches fails to
 // start, as a missing program would.
 #pragma once
 
@@ -85,6 +92,8 @@ class ReplayHost : public Host {
     explicit ReplayHost(nlohmann::ordered_json profile);
     // Throws std::runtime_error naming the file when it cannot be read or parsed.
     static std::unique_ptr<ReplayHost> from_file(const std::filesystem::path& path);
+    // Where "writes" answers find their "from" files; the profile's folder when read from a file.
+    void set_profile_folder(std::filesystem::path folder) { profile_folder_ = std::move(folder); }
 
     OsKind os() const override { return os_; }
     std::optional<std::string> env(std::string_view name) const override;
@@ -101,6 +110,9 @@ class ReplayHost : public Host {
     Metrics* metrics() override { return metrics_.get(); }
     // "system_root": a recorded tree of kernel files (a fake /proc and /sys).
     std::optional<std::filesystem::path> system_root() const override;
+    DirectoryListing list_directory(const std::filesystem::path& folder) override;
+    std::filesystem::path current_drive_root() const override;
+    std::vector<HungWindow> hung_windows() override;
     // "admin": true in the profile: the imagined process runs with administrator rights.
     bool is_user_admin() override { return profile_.value("admin", false); }
     // The recorded metrics, or nullptr when the profile has none.
@@ -118,9 +130,11 @@ class ReplayHost : public Host {
   private:
     const nlohmann::ordered_json* find_answer(const ProcessRequest& request) const;
     const nlohmann::ordered_json* find_key(const std::string& key) const;
+    void write_answer_file(const nlohmann::ordered_json& writes, const ProcessRequest& request) const;
 
     nlohmann::ordered_json profile_;
     OsKind os_;
+    std::filesystem::path profile_folder_;
     std::unique_ptr<ReplayMetrics> metrics_;
     mutable std::mutex mutex_;
     std::vector<ProcessRequest> runs_;

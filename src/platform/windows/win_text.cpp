@@ -48,6 +48,9 @@ std::optional<std::string> decode_output(std::string_view bytes, Decoding decodi
         case Decoding::Utf8ElseAnsi:
             if (is_valid_utf8(bytes)) return std::string(bytes);
             return decode_code_page(bytes, CP_ACP, errors);
+        case Decoding::Utf8ElseOem:
+            if (is_valid_utf8(bytes)) return std::string(bytes);
+            return decode_code_page(bytes, CP_OEMCP, errors);
         case Decoding::ConsoleOem:
             return decode_code_page(bytes, CP_OEMCP, errors);
         case Decoding::SystemDefault:

@@ -1,0 +1,254 @@
+#include "diagnostics/scenarios/runtime.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
+
+#include "platform/files.h"
+#include "platform/host.h"
+#include "platform/output.h"
+#include "probe/text.h"
+#include "probe/values.h"
+
+namespace pexlo::scenarios {
+namespace {
+
+using platform::ProcessStatus;
+
+constexpr std::string_view PROBLEM_DEVICES_SCRIPT =
+    "Get-CimInstance Win32_PnPEntity | Where-Object {$_.ConfigManagerErrorCode -ne 0} | "
+    "Select-Object Name, PNPDeviceID, ConfigManagerErrorCode | ConvertTo-Json";
+
+constexpr std::string_view THERMAL_SCRIPT =
+    "Get-CimInstance -Namespace root/wmi -ClassName MSAcpi_ThermalZoneTemperature -ErrorAction Stop | "
+    "Select-Object InstanceName, CurrentTemperature | ConvertTo-Json";
+
+constexpr std::string_view DEFAULT_TEST_HOST = "dns.google";
+
+// "time", blanks, "=" or "<", blanks, digits, blanks, "ms", in any letter case.
+bool has_round_trip_time(std::string_view text) {
+    const std::string lowered = probe::lower(text);
+    for (std::size_t at = lowered.find("time"); at != std::string::npos; at = lowered.find("time", at + 1)) {
+        std::size_t i = at + 4;
+        const auto blanks = [&] {
+            while (i < lowered.size() && probe::is_space(lowered[i])) ++i;
+        };
+        blanks();
+        if (i >= lowered.size() || (lowered[i] != '=' && lowered[i] != '<')) continue;
+        ++i;
+        blanks();
+        const std::size_t digits = i;
+        while (i < lowered.size() && probe::is_ascii_digit(lowered[i])) ++i;
+        if (i == digits) continue;
+        blanks();
+        if (lowered.compare(i, 2, "ms") == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+platform::Metrics& metrics_facility() {
+    auto* metrics = platform::host().metrics();
+    if (metrics == nullptr) throw std::runtime_error("the system-metrics facility is not available");
+    return *metrics;
+}
+
+std::string run_command(const std::string& command, std::chrono::seconds timeout) {
+    try {
+        auto request = platform::ProcessRequest::shell(command);
+        request.timeout = timeout;
+        const bool ansi = probe::lower(probe::trim(command)).rfind("netsh", 0) == 0;
+        request.decoding = ansi ? platform::Decoding::Utf8ElseAnsi : platform::Decoding::Utf8ElseOem;
+        request.errors = platform::DecodeErrors::Replace;
+        const auto result = platform::host().run(request);
+        switch (result.status) {
+            case ProcessStatus::Exited:
+                break;
+            case ProcessStatus::TimedOut:
+                return fmt::format("Error: command timed out after {}s", timeout.count());
+            default:
+                return "Error: " + (result.error_text.empty() ? std::string("the command could not be started")
+                                                              : result.error_text);
+        }
+        if (result.exit_code == 0) return probe::trim(result.out);
+        std::string reason = probe::trim(result.err);
+        if (reason.empty()) reason = probe::trim(result.out);
+        if (reason.empty()) reason = fmt::format("exit code {}", result.exit_code);
+        return "Error: " + reason;
+    } catch (const std::exception& e) {
+        return std::string("Error: ") + e.what();
+    } catch (...) {
+        return "Error: unknown error";
+    }
+}
+
+PsCompleted run_ps(const std::string& script, std::chrono::seconds timeout, bool check) {
+    auto request = platform::ProcessRequest::args({"powershell", "-NoProfile", "-Command", script});
+    request.timeout = timeout;
+    request.decoding = platform::Decoding::ConsoleOem;
+    request.errors = platform::DecodeErrors::Replace;
+    auto result = platform::host().run(request);
+    switch (result.status) {
+        case ProcessStatus::Exited:
+            break;
+        case ProcessStatus::TimedOut:
+            throw ProbeError(fmt::format("PowerShell timed out after {} seconds", timeout.count()));
+        default:
+            throw ProbeError("PowerShell could not be started: " +
+                             (result.error_text.empty() ? std::string("unknown error") : result.error_text));
+    }
+    if (check && result.exit_code != 0) {
+        const auto err = probe::trim(result.err);
+        throw ProbeError(err.empty() ? fmt::format("PowerShell exited with code {}", result.exit_code)
+                                     : fmt::format("PowerShell exited with code {}: {}", result.exit_code, err));
+    }
+    return {result.exit_code, std::move(result.out), std::move(result.err)};
+}
+
+std::vector<Json> ps_json(const std::string& script, std::chrono::seconds timeout) {
+    const auto output = probe::trim(run_ps(script, timeout, true).out);
+    if (output.empty()) return {};
+    Json parsed;
+    try {
+        parsed = Json::parse(output);
+    } catch (const Json::parse_error&) {
+        throw ProbeError("PowerShell output is not valid JSON");
+    }
+    if (parsed.is_array()) return parsed.get<std::vector<Json>>();
+    if (parsed.is_null()) return {};
+    return {parsed};
+}
+
+bool has_connectivity(std::string_view ping_result) {
+    if (ping_result.empty() || ping_result.substr(0, 5) == "Error") return false;
+    return probe::contains(probe::upper(ping_result), "TTL=") || has_round_trip_time(ping_result);
+}
+
+std::vector<Json> get_problem_devices(std::chrono::seconds timeout) {
+    return ps_json(std::string(PROBLEM_DEVICES_SCRIPT), timeout);
+}
+
+std::string format_problem_device(const Json& device) {
+    const auto id = probe::text_of(device.is_object() && device.contains("PNPDeviceID") ? device["PNPDeviceID"]
+                                                                                        : Json());
+    std::string name = probe::record_text(device, "Name");
+    if (name.empty()) name = id;
+    if (name.empty()) name = "Unknown device";
+    return fmt::format("{} (error code {}, {})", name, probe::record_text(device, "ConfigManagerErrorCode"), id);
+}
+
+std::vector<HungApplication> find_hung_windows() {
+    std::vector<HungApplication> found;
+    std::set<int> reported;
+    for (const auto& window : platform::host().hung_windows()) {
+        if (!reported.insert(window.pid).second) continue;
+        found.push_back({window.process_name.empty() ? fmt::format("PID {}", window.pid) : window.process_name,
+                         window.pid, window.title});
+    }
+    return found;
+}
+
+std::pair<std::vector<ThermalReading>, std::string> read_thermal_zones() {
+    PsCompleted completed;
+    {
+        auto request = platform::ProcessRequest::args({"powershell", "-NoProfile", "-Command", std::string(THERMAL_SCRIPT)});
+        request.timeout = 20s;
+        request.decoding = platform::Decoding::ConsoleOem;
+        const auto result = platform::host().run(request);
+        if (result.status == ProcessStatus::TimedOut) return {{}, "Thermal query timed out"};
+        if (result.status != ProcessStatus::Exited) {
+            return {{}, "Thermal query failed: " +
+                            (result.error_text.empty() ? std::string("unknown error") : result.error_text)};
+        }
+        completed = {result.exit_code, result.out, result.err};
+    }
+    if (completed.exit_code != 0) {
+        if (probe::icontains(completed.err, "denied"))
+            return {{}, "Temperature sensors require administrator rights (access denied)"};
+        return {{}, "Thermal sensors not available on this system"};
+    }
+    std::vector<Json> zones;
+    const auto output = probe::trim(completed.out);
+    if (!output.empty()) {
+        try {
+            const auto parsed = Json::parse(output);
+            if (parsed.is_array()) {
+                zones = parsed.get<std::vector<Json>>();
+            } else if (!parsed.is_null()) {
+                zones.push_back(parsed);
+            }
+        } catch (const Json::parse_error&) {
+            return {{}, "Unable to parse thermal data"};
+        }
+    }
+    std::vector<ThermalReading> readings;
+    for (const auto& zone : zones) {
+        const auto raw = zone.is_object() ? probe::number_of(zone.value("CurrentTemperature", Json())) : std::nullopt;
+        if (!raw || *raw == 0) continue;
+        const double celsius = *raw / 10.0 - 273.15;
+        if (celsius <= 0 || celsius >= 120) continue;
+        readings.push_back({probe::record_text_or(zone, "InstanceName", "Thermal zone"), celsius});
+    }
+    return {readings, readings.empty() ? "No valid thermal readings" : ""};
+}
+
+std::vector<std::string> reboot_pending() {
+    static constexpr std::pair<std::string_view, std::string_view> KEYS[] = {
+        {"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired",
+         "Windows Update"},
+        {"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing\\RebootPending",
+         "Component servicing"},
+    };
+    std::vector<std::string> reasons;
+    for (const auto& [key, reason] : KEYS) {
+        try {
+            if (platform::host().registry_key_exists(std::string(key))) reasons.emplace_back(reason);
+        } catch (...) {
+            // A key that cannot be opened adds nothing.
+        }
+    }
+    return reasons;
+}
+
+std::string public_test_host() {
+    const auto configured = platform::host().env("PEXLO_CONNECTIVITY_HOST");
+    if (configured && !probe::trim(*configured).empty()) return probe::trim(*configured);
+    return std::string(DEFAULT_TEST_HOST);
+}
+
+void write_details(const std::filesystem::path& file, const std::vector<std::string>& entries) {
+    const std::string_view line_end = platform::host().os() == platform::OsKind::Windows ? "\r\n" : "\n";
+    std::string content;
+    for (const auto& entry : entries) {
+        content += entry;
+        content += line_end;
+    }
+    platform::write_file_atomic(file, content);
+}
+
+void save_details(const std::filesystem::path& file, const std::vector<std::string>& entries) {
+    try {
+        write_details(file, entries);
+    } catch (const std::exception& e) {
+        platform::say(fmt::format("Warning: Could not save technical details: {}", e.what()));
+    }
+}
+
+void print_heading(std::string_view title) {
+    platform::say(fmt::format("=== Diagnosing {} ===", title));
+}
+
+void print_summary(const std::vector<std::string>& results, const std::vector<std::string>& recommendations) {
+    platform::say("Result:");
+    for (const auto& result : results) platform::say("- " + result);
+    platform::say("Recommendation:");
+    for (const auto& recommendation : recommendations) platform::say("- " + recommendation);
+}
+
+std::string gigabytes(double bytes) {
+    return fmt::format("{:.1f}", bytes / 1073741824.0);
+}
+
+}  // namespace pexlo::scenarios

@@ -1,0 +1,99 @@
+// What the seven problem scenarios share: the summary they print, the details file they write, the
+// runners for console commands and PowerShell with their error conventions, and the probes that more
+// than one scenario asks (problem devices, hung windows, thermal zones, a pending restart).
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/metrics.h"
+#include "probe/json.h"
+
+namespace pexlo::scenarios {
+
+using namespace std::chrono_literals;
+using probe::Json;
+
+// The event-log time condition of the last seven days (604800000 ms before the query).
+inline constexpr std::string_view EVENT_WINDOW_XPATH = "TimeCreated[timediff(@SystemTime) <= 604800000]";
+
+// A probe that failed as a whole: a PowerShell run that timed out, could not start or exited non-zero
+// with check set, or output that is not JSON. The scenarios catch it per probe.
+class ProbeError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The metrics facility; the scenarios do not start without it (throws std::runtime_error).
+platform::Metrics& metrics_facility();
+
+// Runs one command line through the system shell. Never throws: a non-zero exit gives "Error: " and the
+// standard error (else the standard output, else "exit code N"), a time-out "Error: command timed out
+// after Ns", a shell that cannot start "Error: {why}". Output that is not UTF-8 is read with the OEM code
+// page, or the ANSI one for netsh, which writes that code page when redirected.
+std::string run_command(const std::string& command, std::chrono::seconds timeout = 60s);
+
+struct PsCompleted {
+    int exit_code = 0;
+    std::string out;  // untrimmed, OEM code page
+    std::string err;
+};
+
+// powershell -NoProfile -Command {script}. Throws ProbeError on a time-out or start failure, and on a
+// non-zero exit code when check is set.
+PsCompleted run_ps(const std::string& script, std::chrono::seconds timeout = 60s, bool check = true);
+
+// run_ps with check, its trimmed output read as JSON records: nothing or null is no record, an object
+// one record, a list is kept. Malformed JSON throws ProbeError.
+std::vector<Json> ps_json(const std::string& script, std::chrono::seconds timeout = 60s);
+
+// True when a ping's text shows echo replies (a TTL or a round-trip time); false for "Error..." texts.
+bool has_connectivity(std::string_view ping_result);
+
+// Present devices that Device Manager flags (configuration-manager error code not 0).
+std::vector<Json> get_problem_devices(std::chrono::seconds timeout = 60s);
+// "{name} (error code {code}, {PNPDeviceID})".
+std::string format_problem_device(const Json& device);
+
+struct HungApplication {
+    std::string name;  // executable name, or "PID {pid}"
+    int pid = 0;
+    std::string title;
+};
+// Applications whose visible windows do not respond, one per process, in window order. Throws when the
+// windows cannot be listed.
+std::vector<HungApplication> find_hung_windows();
+
+struct ThermalReading {
+    std::string zone;
+    double celsius = 0;
+};
+// The ACPI thermal zones between 0 and 120 °C, and the error text when there is none.
+std::pair<std::vector<ThermalReading>, std::string> read_thermal_zones();
+
+// Why a restart is pending: "Windows Update", "Component servicing", in this order.
+std::vector<std::string> reboot_pending();
+
+// The public host that the wireless scenario pings and resolves; PEXLO_CONNECTIVITY_HOST overrides it.
+std::string public_test_host();
+
+// The details file: every entry and a line end (CR LF on Windows), UTF-8, replaced whole in the working
+// directory. Throws on failure.
+void write_details(const std::filesystem::path& file, const std::vector<std::string>& entries);
+// The same, but a failure prints "Warning: Could not save technical details: {error}".
+void save_details(const std::filesystem::path& file, const std::vector<std::string>& entries);
+
+// "=== Diagnosing {title} ===".
+void print_heading(std::string_view title);
+// "Result:", "- {result}"..., "Recommendation:", "- {recommendation}"...
+void print_summary(const std::vector<std::string>& results, const std::vector<std::string>& recommendations);
+
+// 1 GB = 1073741824 bytes, one decimal.
+std::string gigabytes(double bytes);
+
+}  // namespace pexlo::scenarios
