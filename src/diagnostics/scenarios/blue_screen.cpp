@@ -1,0 +1,12 @@
+#include <stdexcept>
+
+#include "diagnostics/scenarios/scenarios.h"
+
+namespace pexlo::scenarios {
+
+// Placeholder until the scenario is built.
+void diagnose_blue_screen() {
+    throw std::logic_error("this scenario is not built yet");
+}
+
+}  // namespace pexlo::scenarios
