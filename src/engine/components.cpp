@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/scenarios.h"
+#include "diagnostics/scenarios/scenarios.h"
 #include "engine/collectors/collectors.h"
 
 namespace pexlo::engine {
@@ -39,7 +40,7 @@ const ScenarioTable& scenario_table() {
         ScenarioTable scenarios;
         for (const auto& scenario : app::SCENARIOS) {
             scenarios.push_back({std::string(scenario.key),
-                                 nullptr,  // the diagnostics plug in here as they are built
+                                 scenarios::find_diagnostic(scenario.key),
                                  {scenario.engine_components.begin(), scenario.engine_components.end()},
                                  std::string(scenario.engine_title)});
         }

@@ -32,7 +32,7 @@ using ScenarioDiagnostic = void (*)();
 
 struct ScenarioEntry {
     std::string key;
-    // nullptr while the diagnostic is not built; the key then behaves as an unknown one.
+    // nullptr when the diagnostic is not available; the key then behaves as an unknown one.
     ScenarioDiagnostic diagnose;
     std::vector<std::string> components;  // scanned afterwards, in this order
     std::string title;

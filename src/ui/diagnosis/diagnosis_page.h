@@ -12,6 +12,7 @@
 
 #include "diagnostics/components/stress_test.h"
 #include "ui/diagnosis/component_jobs.h"
+#include "ui/diagnosis/scenario_worker.h"
 #include "ui/tasks/background_task.h"
 #include "ui/tasks/scan_worker.h"
 #include "ui/window/page.h"
@@ -70,6 +71,15 @@ class DiagnosisPage : public Page {
 
     // --- Scenario diagnosis ----------------------------------------------------------------------------
     void run_scenario_diagnostic(const std::string& key, const QString& name);
+    void on_scenario_finished(const ScenarioRunResult& result);
+    // When the worker's thread has finished: both go through the event loop and the fields are cleared.
+    void cleanup_scenario_worker();
+    ScenarioWorker* scenario_worker() const { return scenario_worker_; }
+    QThread* scenario_thread() const { return scenario_thread_; }
+    // Which diagnostic a key runs; the scenario table's when empty (tests put their own in).
+    void set_scenario_lookup(std::function<ScenarioDiagnosticFn(const std::string&)> lookup) {
+        scenario_lookup_ = std::move(lookup);
+    }
 
     void stop_child_processes() override;
 
@@ -82,6 +92,7 @@ class DiagnosisPage : public Page {
     JobContext job_context() const;
     QFrame* build_scenario_area();
     void release_scan_worker();
+    ScenarioDiagnosticFn scenario_diagnostic(const std::string& key) const;
 
     QPushButton* oneclick_btn_ = nullptr;
     QLabel* progress_label_ = nullptr;
@@ -99,6 +110,9 @@ class DiagnosisPage : public Page {
     QPointer<ScanWorker> worker_;
     QPointer<QThread> worker_thread_;
     QPointer<QTimer> progress_timer_;
+    QPointer<ScenarioWorker> scenario_worker_;
+    QPointer<QThread> scenario_thread_;
+    std::function<ScenarioDiagnosticFn(const std::string&)> scenario_lookup_;
 };
 
 }  // namespace pexlo::ui

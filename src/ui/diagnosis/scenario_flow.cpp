@@ -1,11 +1,82 @@
-// Diagnosis of one problem scenario, started by the scenario cards.
+// Diagnosis of one problem scenario, started by the scenario cards: the diagnostic runs in-process on a
+// worker thread under the single-diagnosis lock; its summary, details and report come back here.
+#include <QProgressBar>
+#include <QThread>
+#include <ctime>
+
+#include "app/scenarios.h"
+#include "diagnostics/scenarios/scenarios.h"
+#include "history/history.h"
+#include "platform/local_time.h"
 #include "ui/diagnosis/diagnosis_page.h"
+#include "ui/diagnosis/scenario_worker.h"
 #include "ui/window/main_window.h"
 
 namespace pexlo::ui {
 
-void DiagnosisPage::run_scenario_diagnostic(const std::string& /*key*/, const QString& name) {
-    owner().show_information(name, QStringLiteral("Scenario not implemented yet."));
+ScenarioDiagnosticFn DiagnosisPage::scenario_diagnostic(const std::string& key) const {
+    if (scenario_lookup_) return scenario_lookup_(key);
+    if (auto* diagnostic = scenarios::find_diagnostic(key)) return diagnostic;
+    return {};
+}
+
+void DiagnosisPage::run_scenario_diagnostic(const std::string& key, const QString& name) {
+    auto diagnostic = app::find_scenario(key) != nullptr ? scenario_diagnostic(key) : ScenarioDiagnosticFn{};
+    if (!diagnostic) {
+        owner().show_diagnostic_result(name.toStdString(), QStringLiteral("Scenario not implemented yet."), QString());
+        return;
+    }
+    if (owner().scan_is_active()) return;
+    owner().set_scan_controls_enabled(false);
+    show_diagnostic_progress(true, QStringLiteral("Running %1 diagnostic... this may take a minute").arg(name));
+    progress_bar_->setRange(0, 0);  // a scenario reports no progress: the busy animation
+
+    const std::string report_path = history::get_report_path(
+        scenario_report_name(key, platform::local_time_text(std::time(nullptr), "%Y%m%d_%H%M%S")));
+
+    auto* thread = new QThread;
+    auto* worker = new ScenarioWorker(key, name.toStdString(), std::move(diagnostic), report_path);
+    worker->moveToThread(thread);
+    connect(thread, &QThread::started, worker, &ScenarioWorker::run);
+    connect(worker, &ScenarioWorker::finished, this, &DiagnosisPage::on_scenario_finished);
+    connect(worker, &ScenarioWorker::finished, thread, &QThread::quit, Qt::DirectConnection);
+    connect(thread, &QThread::finished, this, &DiagnosisPage::cleanup_scenario_worker);
+    scenario_worker_ = worker;
+    scenario_thread_ = thread;
+    track_thread(thread, OnClose::EndAtOnce);  // the diagnosis lock is what makes closing ask
+    thread->start();
+}
+
+void DiagnosisPage::on_scenario_finished(const ScenarioRunResult& result) {
+    progress_bar_->setRange(0, 100);
+    show_diagnostic_progress(false);
+    owner().set_scan_controls_enabled(true);
+
+    const auto name = QString::fromStdString(result.scenario_name);
+    if (result.error) {
+        const auto error = QString::fromStdString(*result.error);
+        owner().show_scenario_result(name, QStringLiteral("Error running %1 diagnostic: %2").arg(name, error),
+                                     QStringLiteral("Error details: ") + error);
+        owner().create_diagnosis_log_entry(result.scenario_name, {}, std::nullopt, "Failed",
+                                           {{"scenario", result.scenario_type}, {"error", *result.error}});
+        return;
+    }
+    if (!result.output.empty()) {
+        owner().show_scenario_result(name, QString::fromStdString(result.output),
+                                     QString::fromStdString(result.technical_details));
+    } else {
+        owner().show_scenario_result(name, QStringLiteral("Diagnostic completed but no output was generated."),
+                                     QStringLiteral("No technical details available."));
+    }
+    owner().create_diagnosis_log_entry(result.scenario_name, {}, result.report_file, "Completed",
+                                       {{"scenario", result.scenario_type}});
+}
+
+void DiagnosisPage::cleanup_scenario_worker() {
+    if (scenario_worker_) scenario_worker_->deleteLater();
+    if (scenario_thread_) scenario_thread_->deleteLater();
+    scenario_worker_ = nullptr;
+    scenario_thread_ = nullptr;
 }
 
 }  // namespace pexlo::ui
