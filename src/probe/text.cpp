@@ -66,4 +66,35 @@ std::vector<std::string_view> split_words(std::string_view text) {
     return words;
 }
 
+void append_escaped_html(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#x27;";
+                break;
+            default:
+                out += c;
+        }
+    }
+}
+
+std::string escape_html(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    append_escaped_html(out, text);
+    return out;
+}
+
 }  // namespace pexlo::probe

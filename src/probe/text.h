@@ -36,4 +36,8 @@ std::vector<std::string_view> split_lines(std::string_view text);
 // Runs of non-space characters.
 std::vector<std::string_view> split_words(std::string_view text);
 
+// "&", "<", ">", the double and the single quote replaced by entities ("&" first).
+std::string escape_html(std::string_view text);
+void append_escaped_html(std::string& out, std::string_view text);
+
 }  // namespace pexlo::probe

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/scenarios.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "support/temp_dir.h"
@@ -199,6 +200,31 @@ TEST_F(Engine, ReplaysARecordedMachine) {
     EXPECT_EQ(broken.exit_code, 1);
     ASSERT_FALSE(lines_of(broken.err).empty());
     EXPECT_THAT(lines_of(broken.err).back(), HasSubstr("no-such-machine.json"));
+}
+
+// Every scenario key on a recorded machine and on this one: exit 0, the captured summary in
+// {key}_details.txt, a scenario report; probes this machine lacks end in their failure texts.
+TEST_F(Engine, ScenarioModeRunsEveryScenario) {
+    const std::string profile = std::string(PEXLO_FIXTURES_DIR) + "/machines/win11-notebook-wifi.json";
+    for (const auto& scenario : app::SCENARIOS) {
+        const std::string key(scenario.key);
+        for (const bool recorded : {true, false}) {
+            SCOPED_TRACE(key + (recorded ? " on the recorded machine" : " on this machine"));
+            Environment environment = {{"PEXLO_OPEN_REPORT", "0"}, {"PEXLO_CONNECTIVITY_HOST", "127.0.0.1"}};
+            if (recorded) environment.emplace_back("PEXLO_MACHINE_PROFILE", profile);
+            for (const auto& report : reports()) fs::remove(report);
+            const auto run = engine({"--scenario", key}, environment);
+            ASSERT_EQ(run.exit_code, 0) << run.err;
+            const auto details = platform::read_file(work_ / (key + "_details.txt")).value_or("<missing>");
+            EXPECT_THAT(details, testing::StartsWith("=== " + std::string(scenario.engine_title) + " ===\n"));
+            EXPECT_THAT(details, HasSubstr("=== Diagnosing " + std::string(scenario.heading_title) + " ==="));
+            EXPECT_THAT(details, testing::Not(HasSubstr("Error running scenario"))) << details;
+            const auto found = reports();
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_THAT(found[0].filename().string(), testing::StartsWith("PEXLO_Scenario_Scan_"));
+            EXPECT_THAT(run.out, HasSubstr("Selective Scenario Scan complete."));
+        }
+    }
 }
 
 }  // namespace

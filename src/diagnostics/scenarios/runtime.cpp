@@ -94,7 +94,7 @@ PsCompleted run_ps(const std::string& script, std::chrono::seconds timeout, bool
         case ProcessStatus::Exited:
             break;
         case ProcessStatus::TimedOut:
-            throw ProbeError(fmt::format("PowerShell timed out after {} seconds", timeout.count()));
+            throw ProbeTimeout(fmt::format("PowerShell timed out after {} seconds", timeout.count()));
         default:
             throw ProbeError("PowerShell could not be started: " +
                              (result.error_text.empty() ? std::string("unknown error") : result.error_text));

@@ -28,6 +28,11 @@ class ProbeError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+// The probe's time-out passed (the whole process tree was killed).
+class ProbeTimeout : public ProbeError {
+  public:
+    using ProbeError::ProbeError;
+};
 
 // The metrics facility; the scenarios do not start without it (throws std::runtime_error).
 platform::Metrics& metrics_facility();

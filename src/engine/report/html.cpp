@@ -6,37 +6,6 @@ namespace pexlo::engine::report {
 
 using namespace probe;
 
-void append_escaped_html(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#x27;";
-                break;
-            default:
-                out += c;
-        }
-    }
-}
-
-std::string escape_html(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    append_escaped_html(out, text);
-    return out;
-}
-
 Html& Html::raw(std::string_view text) {
     out_ += text;
     return *this;

@@ -8,12 +8,12 @@
 #include <utility>
 
 #include "engine/scan_data.h"
+#include "probe/text.h"
 
 namespace pexlo::engine::report {
 
-// "&", "<", ">", the double and the single quote replaced by entities ("&" first).
-std::string escape_html(std::string_view text);
-void append_escaped_html(std::string& out, std::string_view text);
+using probe::append_escaped_html;
+using probe::escape_html;
 
 struct Cell {
     Cell(std::string_view content) : text(content) {}    // NOLINT: cells are built from texts implicitly
