@@ -273,6 +273,17 @@ TEST(BatteryScenario, FailingProbesLeaveTheirErrorInTheDetails) {
     }
 }
 
+TEST(BatteryScenario, AnUnreadableBatteryGetsNoVerdict) {
+    auto profile = notebook(nullptr, win32_battery("45000", "50000"), scheme("(Balanced)"));
+    profile["metrics"]["sensors_battery"] = {{"error", "GetSystemPowerStatus failed: access denied"}};
+    ScenarioRun run(profile);
+    // Neither "no battery present" nor "functioning normally": the state is unknown.
+    EXPECT_EQ(run(diagnose_battery_problems), battery_summary({"Battery health: 90.0%", "Active power plan: Balanced."}, {}));
+    EXPECT_TRUE(has_lines(run.details("battery_problems_details.txt"),
+                          "Battery Detection (recorded metrics):\n"
+                          "Error reading battery: GetSystemPowerStatus failed: access denied\n\n"));
+}
+
 TEST(BatteryScenario, FilesThatCannotBeWrittenDoNotEndTheRun) {
     ScenarioRun run(notebook(plugged(80), win32_battery("45000", "50000"), scheme("(Balanced)")));
     // A file where the reports folder belongs, and a folder where the details file belongs.
