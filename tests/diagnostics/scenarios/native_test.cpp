@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/scenarios/runtime.h"
+#include "diagnostics/scenarios/scenarios.h"
+#include "platform/files.h"
+#include "platform/output.h"
+#include "support/temp_dir.h"
 
 namespace pexlo::scenarios {
 namespace {
@@ -20,6 +24,34 @@ TEST(ScenarioPowerShellNative, AMissingPowerShellRaisesAndTheThermalProbeSaysSo)
     EXPECT_THROW(run_ps("Get-Date"), ProbeError);
     EXPECT_THROW(get_problem_devices(), ProbeError);
     EXPECT_TRUE(read_thermal_zones().second.starts_with("Thermal query failed: "));
+}
+
+TEST(ScenarioDiagnosticsNative, BatteryStopsAfterItsTwoLinesOffWindows) {
+    testing_support::TempDir folder;
+    testing_support::ScopedCurrentPath cwd(folder.path());
+    platform::OutputCapture capture;
+    ASSERT_NO_THROW(diagnose_battery_problems());
+    EXPECT_EQ(capture.text(),
+              "=== Diagnosing Battery Problems ===\nResult:\n- Battery diagnostics available only on Windows systems.\n"
+              "Recommendation:\n- Use built-in battery diagnostics for your operating system.\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "battery_problems_details.txt"));
+}
+
+TEST(ScenarioDiagnosticsNative, NotRespondingFinishesWithTheWindowsProbesInTheirErrorTexts) {
+    testing_support::TempDir folder;
+    testing_support::ScopedCurrentPath cwd(folder.path());
+    platform::OutputCapture capture;
+    ASSERT_NO_THROW(diagnose_system_not_responding());
+    EXPECT_TRUE(capture.text().starts_with("=== Diagnosing System Not Responding ===\nResult:\n- No hung processes detected.\n"))
+        << capture.text();
+    EXPECT_NE(capture.text().find("\nRecommendation:\n- "), std::string::npos) << capture.text();
+    const auto details = platform::read_file(folder / "system_not_responding_details.txt").value_or("");
+    for (const char* lines : {"Applications Not Responding:\nNone\n\n", "Running Processes: ",
+                              "Critical System Errors (last 7 days, newest 100):\nError: ",
+                              "Windows Update Status:\nNo pending restart required\n\n"}) {
+        EXPECT_NE(details.find(lines), std::string::npos) << lines << "\n---\n" << details;
+    }
+    EXPECT_EQ(details.find("Error measuring performance"), std::string::npos) << details;
 }
 
 }  // namespace

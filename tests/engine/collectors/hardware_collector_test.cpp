@@ -84,6 +84,28 @@ TEST(HardwareCollector, NotebookWithBatteryReport) {
     expect_report_folder_removed(*host);
 }
 
+TEST(HardwareCollector, BatteryReportFromTheRecordedPowercfg) {
+    // No stand-in here: the profile's powercfg answer writes the fixture report where it is told to.
+    testing_support::ReplayGuard replay(testing_support::machine("win11-notebook-wifi"));
+    platform::OutputCapture capture;
+    const auto hardware = get_hardware_info();
+    EXPECT_EQ(capture.text().find("powercfg battery report error"), std::string::npos) << capture.text();
+    EXPECT_EQ(hardware["battery"], "85% charge, Plugged In (Lithium-ion)");
+    EXPECT_EQ(hardware["battery_design_capacity"], "50.0 Wh");
+    EXPECT_EQ(hardware["battery_full_charge_capacity"], "42.5 Wh");
+    EXPECT_EQ(hardware["battery_health"], "85.0%");
+    EXPECT_EQ(hardware["battery_cycles"], "1234 cycles");
+
+    std::vector<std::string> outputs;
+    for (const auto& request : replay->runs()) {
+        if (request.argv.size() == 4 && request.argv[1] == "/batteryreport") outputs.push_back(request.argv[3]);
+    }
+    ASSERT_EQ(outputs.size(), 1u);
+    const std::filesystem::path report = outputs.front();
+    EXPECT_EQ(report.filename(), "battery-report.html");
+    EXPECT_FALSE(std::filesystem::exists(report.parent_path())) << report;
+}
+
 TEST(HardwareCollector, BatteryStateTexts) {
     struct Case {
         const char* name;
