@@ -6,6 +6,8 @@
 #include "platform/files.h"
 #include "platform/output.h"
 #include "support/temp_dir.h"
+#include "probe/text.h"
+#include "scenario_outcome.h"
 
 namespace pexlo::scenarios {
 namespace {
@@ -52,6 +54,52 @@ TEST(ScenarioDiagnosticsNative, NotRespondingFinishesWithTheWindowsProbesInTheir
         EXPECT_NE(details.find(lines), std::string::npos) << lines << "\n---\n" << details;
     }
     EXPECT_EQ(details.find("Error measuring performance"), std::string::npos) << details;
+// The scenarios on this (non-Windows) machine: the Windows tools are missing and fail at once, the
+// metrics are real, and the connectivity test pings this machine itself.
+TEST(ScenariosNative, EachScenarioCompletesWithItsHeadingAndDetails) {
+    const bool powershell_missing = run_command("command -v powershell").rfind("Error", 0) == 0;
+    ::setenv("PEXLO_CONNECTIVITY_HOST", "127.0.0.1", 1);
+    const struct {
+        Diagnostic diagnostic;
+        const char* details;
+        std::string heading;
+        std::vector<std::string> printed;       // parts of the summary
+        std::vector<std::string> without_powershell;
+    } cases[] = {
+        {&diagnose_blue_screen, "bsod_details.txt", "Blue Screen Error",
+         {"\n- Minidump directory not found. Enable minidumps in System Properties > Advanced > Startup and Recovery.\n",
+          "\n- Memory usage: ", "\n- Disk usage: "},
+         {"\n- Could not check drivers.\n"}},
+        {&diagnose_slow_system, "slow_system_details.txt", "Slow System", {"\nResult:\n- ", "\nRecommendation:\n- "}, {}},
+        {&diagnose_wireless_connectivity, "wireless_connectivity_details.txt", "Wireless Connectivity",
+         {"\nNetwork Configuration:\nError: "}, {}},
+        {&diagnose_driver_errors, "driver_error_details.txt", "Driver Errors", {"\nResult:\n"},
+         {"\n- Unable to scan for driver errors (PowerShell access required).\n"}},
+        {&diagnose_slow_boot, "slow_boot_details.txt", "Slow Boot Time",
+         {"\n- System booted at: ", "\n- Boot performance log requires administrator rights\n"}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = testing_support::run_scenario(c.diagnostic, c.details);
+        EXPECT_FALSE(outcome.error) << c.heading << ": " << outcome.error.value_or("");
+        EXPECT_TRUE(outcome.printed.starts_with("=== Diagnosing " + c.heading + " ===\n")) << outcome.printed;
+        EXPECT_TRUE(outcome.details) << c.heading;
+        for (const auto& part : c.printed) EXPECT_TRUE(probe::contains(outcome.printed, part)) << part << "\n" << outcome.printed;
+        if (!powershell_missing) continue;
+        for (const auto& part : c.without_powershell) {
+            EXPECT_TRUE(probe::contains(outcome.printed, part)) << part << "\n" << outcome.printed;
+        }
+    }
+    ::unsetenv("PEXLO_CONNECTIVITY_HOST");
+}
+
+TEST(ScenariosNative, TheConnectivityTestPingsTheConfiguredHostWithTheLocalCountFlag) {
+    ::setenv("PEXLO_CONNECTIVITY_HOST", "127.0.0.1", 1);
+    const auto outcome = testing_support::run_scenario(&diagnose_wireless_connectivity, "wireless_connectivity_details.txt");
+    ::unsetenv("PEXLO_CONNECTIVITY_HOST");
+    const auto& details = outcome.details.value();
+    EXPECT_TRUE(probe::contains(details, "\nConnectivity Test (ping 127.0.0.1):\n")) << details;
+    const bool answered = probe::contains(outcome.printed, "\nInternet connectivity OK.\n");
+    EXPECT_EQ(answered, run_command("ping -c 1 127.0.0.1", std::chrono::seconds(10)).rfind("Error", 0) != 0) << details;
 }
 
 }  // namespace
