@@ -54,6 +54,8 @@ TEST(ScenarioDiagnosticsNative, NotRespondingFinishesWithTheWindowsProbesInTheir
         EXPECT_NE(details.find(lines), std::string::npos) << lines << "\n---\n" << details;
     }
     EXPECT_EQ(details.find("Error measuring performance"), std::string::npos) << details;
+}
+
 // The scenarios on this (non-Windows) machine: the Windows tools are missing and fail at once, the
 // metrics are real, and the connectivity test pings this machine itself.
 TEST(ScenariosNative, EachScenarioCompletesWithItsHeadingAndDetails) {

@@ -148,11 +148,13 @@ TEST(NotRespondingScenario, NotebookWithProblemsFromItsProfile) {
 
     EXPECT_EQ(run(diagnose_system_not_responding),
               not_responding_summary({"Found 1 hung process(es):", "  \u2022 sheets.exe",
+                                      "High CPU usage detected: 93.5%",
                                       "Found 3 critical system error(s) in the last 7 days.",
                                       "Critical low disk space on D: 4.9% free",
                                       "System restart required for Windows updates."},
                                      {"End unresponsive tasks using Task Manager (Ctrl+Shift+Esc).",
                                       "Save your work before ending processes.",
+                                      "Monitor CPU usage and close unnecessary applications.",
                                       "Check Event Viewer for detailed error information.",
                                       "Free up disk space on drive D: immediately.",
                                       "Restart your computer to complete pending updates."}));
@@ -160,7 +162,7 @@ TEST(NotRespondingScenario, NotebookWithProblemsFromItsProfile) {
     EXPECT_TRUE(details.starts_with(test::crlf("=== System Not Responding Technical Details ===\n\n"
                                                "Applications Not Responding:\n"
                                                "PID 4812: sheets.exe - \"Quarterly figures - Example Sheets\"\n\n"
-                                               "System Performance at Scan Time:\nCPU Usage: 20.0%\n"
+                                               "System Performance at Scan Time:\nCPU Usage: 93.5%\n"
                                                "Memory Usage: 45.2% (14.5 GB / 32.0 GB)\nRunning Processes: 4\n\n"
                                                "Top 10 CPU-consuming processes:\n"
                                                "PID 0: System Idle Process - CPU: 1150.0%, Memory: 0.0%\n"
