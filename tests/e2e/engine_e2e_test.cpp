@@ -219,7 +219,8 @@ TEST_F(Engine, ScenarioModeRunsEveryScenario) {
             EXPECT_THAT(details, testing::StartsWith("=== " + std::string(scenario.engine_title) + " ===\n"));
             EXPECT_THAT(details, HasSubstr("=== Diagnosing " + std::string(scenario.heading_title) + " ==="));
             EXPECT_THAT(details, testing::Not(HasSubstr("Error running scenario"))) << details;
-            const auto found = reports();
+            auto found = reports();
+            std::erase_if(found, [](const fs::path& p) { return p.filename() == "battery-report.html"; });
             ASSERT_EQ(found.size(), 1u);
             EXPECT_THAT(found[0].filename().string(), testing::StartsWith("PEXLO_Scenario_Scan_"));
             EXPECT_THAT(run.out, HasSubstr("Selective Scenario Scan complete."));

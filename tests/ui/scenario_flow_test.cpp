@@ -20,6 +20,7 @@
 #include "history/history.h"
 #include "platform/files.h"
 #include "platform/output.h"
+#include "support/replay.h"
 #include "ui/diagnosis/diagnosis_page.h"
 #include "window_fixture.h"
 
@@ -225,6 +226,29 @@ TEST_F(ScenarioFlow, AKeyWithoutDiagnosticIsNotImplementedYet) {
     EXPECT_TRUE(dialogs_[0].body.contains("Scenario not implemented yet."));
     EXPECT_FALSE(window_->scan_active());
     EXPECT_TRUE(history_entries().empty());
+}
+
+TEST_F(ScenarioFlow, TheBlueScreenCardRunsTheRealScenarioOnARecordedMachine) {
+    testing_support::ReplayGuard replay(testing_support::machine("win11-notebook-wifi"));
+    auto& w = make_window();
+    w.dialog_runner = [this](QDialog& dialog) {
+        ShownDialog shown{dialog.windowTitle(), {}, false, 0};
+        if (auto* view = dialog.findChild<QTextEdit*>(QStringLiteral("resultSummary"))) shown.body = view->toPlainText();
+        shown.offers_details = dialog.findChild<QPushButton*>(QStringLiteral("technicalDetailsButton")) != nullptr;
+        dialogs_.push_back(shown);
+    };
+    card(*w.main_widget(), "blue_screen")->click();
+    ASSERT_TRUE(wait_until_unlocked());
+
+    ASSERT_EQ(dialogs_.size(), 1u);
+    EXPECT_TRUE(dialogs_[0].body.contains("Found 2 minidump file(s).")) << dialogs_[0].body.toStdString();
+    EXPECT_TRUE(dialogs_[0].offers_details);
+    EXPECT_TRUE(window_->raw_technical_data.startsWith("Blue screen diagnostics - "));
+    const auto entries = history_entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]["scan_type"], "💻 Blue screen error");
+    EXPECT_EQ(entries[0]["additional_info"]["scenario"], "blue_screen");
+    EXPECT_NE(read(entries[0]["report_file"].get<std::string>()).find("Found 2 minidump file(s)."), std::string::npos);
 }
 
 }  // namespace
