@@ -94,7 +94,9 @@ bool is_windows_host() {
 }
 
 std::string ping_command(int count) {
-    return fmt::format("ping {} {} {}", is_windows_host() ? "-n" : "-c", count, public_test_host());
+    const auto host = public_test_host();
+    if (!is_plain_host(host)) throw std::runtime_error("the test host is not a host name or address");
+    return fmt::format("ping {} {} {}", is_windows_host() ? "-n" : "-c", count, host);
 }
 
 // Runs a printing check and returns its lines, for the full scan to rate.

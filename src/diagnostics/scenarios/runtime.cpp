@@ -218,6 +218,13 @@ std::string public_test_host() {
     return std::string(DEFAULT_TEST_HOST);
 }
 
+bool is_plain_host(std::string_view host) {
+    if (host.empty() || host.front() == '-') return false;
+    return std::all_of(host.begin(), host.end(), [](char c) {
+        return probe::is_ascii_letter(c) || probe::is_ascii_digit(c) || c == '.' || c == '-' || c == ':' || c == '_';
+    });
+}
+
 void write_details(const std::filesystem::path& file, const std::vector<std::string>& entries) {
     const std::string_view line_end = platform::host().os() == platform::OsKind::Windows ? "\r\n" : "\n";
     std::string content;

@@ -86,6 +86,9 @@ std::vector<std::string> reboot_pending();
 
 // The public host that the wireless scenario pings and resolves; PEXLO_CONNECTIVITY_HOST overrides it.
 std::string public_test_host();
+// The host ends up in a shell line: only the characters of host names and addresses pass, and nothing
+// that a command would read as an option.
+bool is_plain_host(std::string_view host);
 
 // The details file: every entry and a line end (CR LF on Windows), UTF-8, replaced whole in the working
 // directory. Throws on failure.

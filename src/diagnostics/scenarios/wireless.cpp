@@ -20,15 +20,6 @@ struct Probe {
     std::string_view replacement;
 };
 
-// The host comes from the environment and ends up in a shell line: only the characters of host names
-// and addresses pass, and nothing that a command would read as an option.
-bool is_plain_host(std::string_view host) {
-    if (host.empty() || host.front() == '-') return false;
-    return std::all_of(host.begin(), host.end(), [](char c) {
-        return probe::is_ascii_letter(c) || probe::is_ascii_digit(c) || c == '.' || c == '-' || c == ':' || c == '_';
-    });
-}
-
 }  // namespace
 
 void diagnose_wireless_connectivity() {

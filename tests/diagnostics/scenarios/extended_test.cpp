@@ -217,6 +217,16 @@ TEST(FullSystemScan, AMachineWithProblemsListsThemAndTheSecondScanRendersTheFirs
     EXPECT_EQ(items, first_lines);
 }
 
+TEST(FullSystemScan, ATestHostThatIsNoHostNameIsNeverRun) {
+    auto machine = healthy_machine();
+    machine["env"] = {{"PEXLO_CONNECTIVITY_HOST", "192.0.2.1; del C:\\*"}};
+    ScenarioRun run(machine);
+    run([] { diagnose_full_system(NO_WAIT); });
+    EXPECT_NE(run.details("full_report.txt").find("\nInternet Connectivity: Unknown - Error checking connectivity.\n"),
+              std::string::npos);
+    for (const auto& request : run.host().runs()) EXPECT_EQ(request.command_line.find("ping"), std::string::npos);
+}
+
 TEST(ExtendedChecks, HtmlReportEscapesEveryLineAndNeedsAnEarlierScan) {
     ScenarioRun run(healthy_machine());
     EXPECT_EQ(run(diagnose_html_report),
