@@ -237,6 +237,17 @@ TEST_F(ScenarioFlow, TheBlueScreenCardRunsTheRealScenarioOnARecordedMachine) {
         shown.offers_details = dialog.findChild<QPushButton*>(QStringLiteral("technicalDetailsButton")) != nullptr;
         dialogs_.push_back(shown);
     };
+    // PEXLO_SCENARIO_SCREENSHOT=file.png keeps a picture of the result dialog as a user sees it.
+    const auto runner = w.dialog_runner;
+    w.dialog_runner = [runner](QDialog& dialog) {
+        runner(dialog);
+        if (const char* picture = std::getenv("PEXLO_SCENARIO_SCREENSHOT")) {
+            dialog.resize(640, 560);
+            dialog.show();
+            QTest::qWait(50);
+            dialog.grab().save(QString::fromLocal8Bit(picture));
+        }
+    };
     card(*w.main_widget(), "blue_screen")->click();
     ASSERT_TRUE(wait_until_unlocked());
 

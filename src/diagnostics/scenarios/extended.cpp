@@ -52,9 +52,9 @@ std::string failure_text(std::exception_ptr failure) {
     return probe::describe_failure(failure, {.name_silent_type = true});
 }
 
-// A percentage as the metrics facility gives it.
+// A load or usage percentage as the metrics facility gives it, with one decimal.
 std::string percent(double value) {
-    return probe::plain_number(value);
+    return fmt::format("{:.1f}", value);
 }
 
 std::string one_decimal(double value) {
@@ -239,9 +239,9 @@ void battery_items(std::vector<ReportItem>& items) {
         }
         const double level = value_of(battery, "battery").percent;
         if (level < 20) {
-            items.push_back({"Battery", "Needs Attention", fmt::format("Low battery: {}%.", percent(level))});
+            items.push_back({"Battery", "Needs Attention", fmt::format("Low battery: {}%.", probe::plain_number(level))});
         } else {
-            items.push_back({"Battery", "OK", fmt::format("Battery: {}%.", percent(level))});
+            items.push_back({"Battery", "OK", fmt::format("Battery: {}%.", probe::plain_number(level))});
         }
     } catch (...) {
         items.push_back({"Battery", "Unknown", "Error checking battery status."});

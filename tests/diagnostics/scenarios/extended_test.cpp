@@ -111,7 +111,7 @@ TEST(FullSystemScan, AHealthyMachineRatesEverythingOk) {
         "Blue Screen: OK - No minidump files found. No recent BSODs detected.",
         "CPU Usage: OK - Usage: 12.5%.",
         "Memory Usage: OK - Usage: 41.3%.",
-        "Disk Usage: OK - Usage: 55%.",
+        "Disk Usage: OK - Usage: 55.0%.",
         "Internet Connectivity: OK - Internet connectivity is working.",
         "Drivers: OK - No driver errors detected.",
         "Boot Time: OK - System has been running for 2.0 hours.",
@@ -132,11 +132,11 @@ TEST(FullSystemScan, AHealthyMachineRatesEverythingOk) {
         "Event Log: OK - System log: 0 critical, 40 error event(s) in the last 7 days.",
         "Event Log: OK - Application log: 0 critical, 0 error event(s) in the last 7 days.",
         "Update Status: OK - No pending updates detected (no restart required).",
-        "Resource History: OK - Sample 1: CPU: 12.5% | Memory: 41.3% | Disk: 55%",
-        "Resource History: OK - Sample 2: CPU: 12.5% | Memory: 41.3% | Disk: 55%",
-        "Resource History: OK - Sample 3: CPU: 12.5% | Memory: 41.3% | Disk: 55%",
-        "Resource History: OK - Sample 4: CPU: 12.5% | Memory: 41.3% | Disk: 55%",
-        "Resource History: OK - Sample 5: CPU: 12.5% | Memory: 41.3% | Disk: 55%",
+        "Resource History: OK - Sample 1: CPU: 12.5% | Memory: 41.3% | Disk: 55.0%",
+        "Resource History: OK - Sample 2: CPU: 12.5% | Memory: 41.3% | Disk: 55.0%",
+        "Resource History: OK - Sample 3: CPU: 12.5% | Memory: 41.3% | Disk: 55.0%",
+        "Resource History: OK - Sample 4: CPU: 12.5% | Memory: 41.3% | Disk: 55.0%",
+        "Resource History: OK - Sample 5: CPU: 12.5% | Memory: 41.3% | Disk: 55.0%",
         "Startup Impact: OK - Startup Programs:",
     });
     EXPECT_EQ(run.details("full_report.txt"), expected);
@@ -164,7 +164,7 @@ TEST(FullSystemScan, AMachineWithProblemsListsThemAndTheSecondScanRendersTheFirs
     const auto expected_start = lines({
         "Blue Screen: Needs Attention - 2 minidump files found. Recent BSODs detected.",
         "CPU Usage: Needs Attention - High CPU usage: 93.5%.",
-        "Memory Usage: OK - Usage: 80%.",
+        "Memory Usage: OK - Usage: 80.0%.",
         "Disk Usage: Needs Attention - Disk nearly full: 95.1%.",
         "Internet Connectivity: Needs Attention - No internet connectivity detected.",
         "Drivers: Needs Attention - 2 problematic device(s) found. Check Device Manager.",
@@ -175,7 +175,7 @@ TEST(FullSystemScan, AMachineWithProblemsListsThemAndTheSecondScanRendersTheFirs
         "Firewall: Unknown - Could not determine firewall status.",
         "Windows Update: Needs Attention - Restart pending to finish installing updates (Windows Update).",
         "Disk Health: Needs Attention - One or more disks may have issues. Check output.",
-        "Memory (RAM): Needs Attention - High usage: 80%. Consider upgrading or closing apps.",
+        "Memory (RAM): Needs Attention - High usage: 80.0%. Consider upgrading or closing apps.",
         "CPU: Needs Attention - High usage: 93.5%.",
         "Installed Software: OK - 2 installed programs found. Review for outdated or unknown programs.",
         "Temperature & Health: Needs Attention - Warning: High CPU temperature detected!",
@@ -204,7 +204,7 @@ TEST(FullSystemScan, AMachineWithProblemsListsThemAndTheSecondScanRendersTheFirs
     EXPECT_TRUE(html.starts_with("<html><head><title>PC Diagnostic Report</title></head><body>\n<h2>PC Diagnostic "
                                  "Report</h2>\n<ul>\n<li style=\"color:red\">Blue Screen: Needs Attention - 2 minidump"))
         << html;
-    EXPECT_NE(html.find("<li style=\"color:green\">Memory Usage: OK - Usage: 80%.</li>"), std::string::npos);
+    EXPECT_NE(html.find("<li style=\"color:green\">Memory Usage: OK - Usage: 80.0%.</li>"), std::string::npos);
     EXPECT_NE(html.find("<li style=\"color:gray\">Firewall: Unknown - Could not determine firewall status.</li>"),
               std::string::npos);
     EXPECT_NE(html.find("<li style=\"color:gray\">Network Speed: Unknown - Speed test client is not installed"),
@@ -307,9 +307,9 @@ TEST(ExtendedChecks, UpdateStatusTemperatureStartupAndResourceHistory) {
               "00:00:00\nCheck Windows Update in Settings for newly available updates.\n");
     EXPECT_EQ(healthy(diagnose_resource_history),
               "=== Resource Usage History ===\n" + lines({
-                  "Sample 1: CPU: 12.5% | Memory: 41.3% | Disk: 55%", "Sample 2: CPU: 12.5% | Memory: 41.3% | Disk: 55%",
-                  "Sample 3: CPU: 12.5% | Memory: 41.3% | Disk: 55%", "Sample 4: CPU: 12.5% | Memory: 41.3% | Disk: 55%",
-                  "Sample 5: CPU: 12.5% | Memory: 41.3% | Disk: 55%", "CPU usage history: [12.5, 12.5, 12.5, 12.5, 12.5]",
+                  "Sample 1: CPU: 12.5% | Memory: 41.3% | Disk: 55.0%", "Sample 2: CPU: 12.5% | Memory: 41.3% | Disk: 55.0%",
+                  "Sample 3: CPU: 12.5% | Memory: 41.3% | Disk: 55.0%", "Sample 4: CPU: 12.5% | Memory: 41.3% | Disk: 55.0%",
+                  "Sample 5: CPU: 12.5% | Memory: 41.3% | Disk: 55.0%", "CPU usage history: [12.5, 12.5, 12.5, 12.5, 12.5]",
                   "Memory usage history: [41.3, 41.3, 41.3, 41.3, 41.3]", "Disk usage history: [55.0, 55.0, 55.0, 55.0, 55.0]"}));
     EXPECT_EQ(healthy(diagnose_startup_impact),
               "=== Startup Impact Analysis ===\nStartup Programs:\nName          Command                 "
