@@ -38,13 +38,15 @@ int main(int argc, char** argv) {
     using namespace pexlo;
     platform::prepare_console_streams();
     try {
+        // The speed test always measures this machine's network, so its server comes from this machine's
+        // settings even when a recorded machine is examined.
+        install_speed_test();
         // A recorded machine can be examined instead of this one, as with the scan engine.
         std::optional<platform::ScopedHost> replay;
         if (const auto profile = platform::host().env(app::MACHINE_PROFILE_VARIABLE); profile && !profile->empty()) {
             replay.emplace(platform::ReplayHost::from_file(*profile));
         }
         scenarios::metrics_facility();  // the scenario diagnostics do not start without it
-        install_speed_test();
         const int code = argc > 1 ? scenarios::run_scenario_check(argv[1]) : scenarios::scenarios_menu(std::cin);
         platform::flush_output();
         return code;

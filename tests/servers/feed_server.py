@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""A scripted HTTP GET server for the update-check tests, on 127.0.0.1.
+"""A scripted HTTP server for the update-check and speed-test tests, on 127.0.0.1.
 
-The script is a JSON object from request path to answer:
+The script is a JSON object from request path to answer, for GET and POST alike:
   {"status": 200, "body": "...", "headers": {"Location": "..."}}   a plain answer
   {"body_bytes": 10485760}                                        that many bytes of "x" as the body
   {"stall": 5}                                                     nothing for that many seconds
 A path that is not in the script answers 404. "{port}" in a body or header is replaced by the server's
-port. Each request is appended to the record file as one JSON line (path and headers).
+port. A POST's body is read whole before the answer. Each request is appended to the record file as one
+JSON line (method, path, headers; for a POST the body's size and its multipart file parts' names and sizes).
 With --tls-cert and --tls-key it speaks HTTPS. Prints "PORT <n>" once it listens.
 """
 import argparse
@@ -16,6 +17,8 @@ import ssl
 import sys
 import threading
 import time
+
+from http_server import parse_multipart
 
 
 def main():
@@ -35,10 +38,39 @@ def main():
         def log_message(self, *unused):
             pass
 
-        def do_GET(self):
+        def record(self, extra):
+            entry = {"method": self.command, "path": self.path, "headers": dict(self.headers.items())}
+            entry.update(extra)
             with lock:
                 with open(args.record, "a", encoding="utf-8") as out:
-                    out.write(json.dumps({"path": self.path, "headers": dict(self.headers.items())}) + "\n")
+                    out.write(json.dumps(entry) + "\n")
+
+        def read_body(self):
+            if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
+                body = b""
+                while True:
+                    size = int(self.rfile.readline().split(b";")[0].strip() or b"0", 16)
+                    if size == 0:
+                        while self.rfile.readline() not in (b"\r\n", b"\n", b""):
+                            pass
+                        return body
+                    body += self.rfile.read(size)
+                    self.rfile.readline()
+            return self.rfile.read(int(self.headers.get("Content-Length", "0")))
+
+        def do_GET(self):
+            self.record({})
+            self.answer()
+
+        def do_POST(self):
+            body = self.read_body()
+            parts = parse_multipart(self.headers.get("Content-Type", ""), body) or []
+            self.record({"body_size": len(body),
+                         "files": [{"field": d.get("name"), "filename": d.get("filename"), "size": len(c)}
+                                   for d, _, c in parts if "filename" in d]})
+            self.answer()
+
+        def answer(self):
             port = str(self.server.server_address[1])
             entry = script.get(self.path, {"status": 404, "body": "not found"})
             if "stall" in entry:

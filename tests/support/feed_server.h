@@ -1,4 +1,4 @@
-// The scripted update-feed server of tests/servers/feed_server.py, started on 127.0.0.1. Needs
+// The scripted HTTP server of tests/servers/feed_server.py (update feed, speed test), started on 127.0.0.1. Needs
 // PEXLO_PYTHON and PEXLO_TEST_SERVERS_DIR.
 #pragma once
 
@@ -16,7 +16,7 @@ namespace pexlo::testing_support {
 
 class FeedServer {
   public:
-    // script: request path -> {"status", "body", "headers"} | {"body_bytes": n} | {"stall": seconds}
+    // script: request path (GET or POST) -> {"status", "body", "headers"} | {"body_bytes": n} | {"stall": seconds}
     // With a certificate and its key the server speaks HTTPS.
     FeedServer(const std::filesystem::path& folder, const nlohmann::json& script,
                const std::filesystem::path& tls_cert = {}, const std::filesystem::path& tls_key = {})
@@ -34,7 +34,7 @@ class FeedServer {
         return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(process_->port()) + path;
     }
 
-    // What the server received, one record (path, headers) per request.
+    // What the server received, one record (method, path, headers; a POST's body and file sizes) per request.
     std::vector<nlohmann::json> requests() const {
         std::vector<nlohmann::json> out;
         std::ifstream in(folder_ / "requests.jsonl");
