@@ -31,7 +31,7 @@ std::string endpoint(const Settings& settings, std::string_view name) {
 std::string failure_text(const upload::GetAnswer& answer, const Settings& settings) {
     switch (answer.failure) {
         case upload::GetAnswer::Failure::Timeout:
-            return fmt::format("the speed-test server did not answer within {} s", settings.timeout.count() / 1000);
+            return fmt::format("the speed-test server did not answer within {:g} s", settings.timeout.count() / 1000.0);
         case upload::GetAnswer::Failure::TooLarge:
             return "the speed-test server sent more than the test reads";
         default:
@@ -100,12 +100,13 @@ double upload_bits_per_second(const Settings& settings) {
     request.file = &payload;
     request.file_size = settings.upload_bytes;
     request.timeout = settings.timeout;
+    request.total_timeout = settings.timeout;
     request.trust = settings.trust;
     const auto start = Clock::now();
     const auto answer = upload::post_multipart(request);
     const double elapsed = seconds_since(start);
     if (answer.failure == upload::HttpAnswer::Failure::Timeout) {
-        throw std::runtime_error(fmt::format("the speed-test server did not answer within {} s", settings.timeout.count() / 1000));
+        throw std::runtime_error(fmt::format("the speed-test server did not answer within {:g} s", settings.timeout.count() / 1000.0));
     }
     if (answer.failure != upload::HttpAnswer::Failure::None) {
         throw std::runtime_error(answer.error.empty() ? "the speed-test server cannot be reached" : answer.error);

@@ -356,6 +356,9 @@ HttpAnswer post_multipart(const MultipartPost& request) {
         StallWatch stall(request.timeout);
         stall.attach(handle);
         stall.restart();
+        if (request.total_timeout.count() > 0) {
+            curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_timeout.count()));
+        }
 
         Slist headers;
         if (request.bearer_token.find_first_of("\r\n") != std::string::npos) {

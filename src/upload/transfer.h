@@ -49,6 +49,8 @@ struct MultipartPost {
 
     // Limits the time to connect and every wait for the server.
     std::chrono::milliseconds timeout{30'000};
+    // Limits the whole request when not zero (a server that keeps trickling never ends it otherwise).
+    std::chrono::milliseconds total_timeout{0};
     TlsTrust trust;
 };
 
