@@ -66,6 +66,15 @@ std::vector<std::string_view> split_words(std::string_view text) {
     return words;
 }
 
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) text += separator;
+        text += parts[i];
+    }
+    return text;
+}
+
 void append_escaped_html(std::string& out, std::string_view text) {
     for (const char c : text) {
         switch (c) {

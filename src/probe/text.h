@@ -36,6 +36,9 @@ std::vector<std::string_view> split_lines(std::string_view text);
 // Runs of non-space characters.
 std::vector<std::string_view> split_words(std::string_view text);
 
+// The parts with the separator between them.
+std::string join(const std::vector<std::string>& parts, std::string_view separator);
+
 // "&", "<", ">", the double and the single quote replaced by entities ("&" first).
 std::string escape_html(std::string_view text);
 void append_escaped_html(std::string& out, std::string_view text);

@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/host.h"
+#include "probe/text.h"
 #include "support/temp_dir.h"
 
 namespace pexlo {
@@ -61,29 +62,7 @@ TEST_F(WindowsEngine, FullScanWritesItsReportAndCompletes) {
 
 // The markup form of a value as the report writes it.
 std::string html_escaped(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#x27;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return probe::escape_html(text);
 }
 
 TEST_F(WindowsEngine, SystemTabCarriesWhatWmiReports) {

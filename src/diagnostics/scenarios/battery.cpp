@@ -29,17 +29,7 @@ constexpr const char* TOP_MEMORY_COMMAND =
 // powercfg may leave the previous report in place when it fails; only a file this fresh is its answer.
 constexpr auto REPORT_FRESHNESS = std::chrono::seconds(2);
 
-struct Run {
-    std::vector<std::string> results;
-    std::vector<std::string> recommendations;
-    std::vector<std::string> details;
-    bool problem_found = false;
-
-    void detail_group(std::initializer_list<std::string> entries) {
-        details.insert(details.end(), entries);
-        details.emplace_back();
-    }
-};
+using Run = RunRecord;
 
 bool is_error(std::string_view text) {
     return text.rfind("Error", 0) == 0;

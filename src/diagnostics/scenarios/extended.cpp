@@ -62,12 +62,7 @@ std::string one_decimal(double value) {
 }
 
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) text += separator;
-        text += parts[i];
-    }
-    return text;
+    return probe::join(parts, separator);
 }
 
 template <typename T>

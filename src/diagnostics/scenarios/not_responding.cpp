@@ -16,17 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Run {
-    std::vector<std::string> results;
-    std::vector<std::string> recommendations;
-    std::vector<std::string> details;
-    bool problem_found = false;
-
-    void detail_group(std::initializer_list<std::string> entries) {
-        details.insert(details.end(), entries);
-        details.emplace_back();
-    }
-};
+using Run = RunRecord;
 
 template <typename T>
 T required(platform::MetricResult<T> result) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -95,6 +96,21 @@ bool is_plain_host(std::string_view host);
 void write_details(const std::filesystem::path& file, const std::vector<std::string>& entries);
 // The same, but a failure prints "Warning: Could not save technical details: {error}".
 void save_details(const std::filesystem::path& file, const std::vector<std::string>& entries);
+
+// What a scenario collects as it runs: results, recommendations, technical-details entries, and whether a
+// problem was found.
+struct RunRecord {
+    std::vector<std::string> results;
+    std::vector<std::string> recommendations;
+    std::vector<std::string> details;
+    bool problem_found = false;
+
+    // The entries of one probe followed by the empty entry that ends it.
+    void detail_group(std::initializer_list<std::string> entries) {
+        details.insert(details.end(), entries);
+        details.emplace_back();
+    }
+};
 
 // "=== Diagnosing {title} ===".
 void print_heading(std::string_view title);

@@ -15,6 +15,7 @@
 #include "diagnostics/technical/technical.h"
 #include "engine/report/html.h"
 #include "history/history.h"
+#include "probe/text.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/local_time.h"
@@ -109,12 +110,7 @@ void upload(const std::optional<std::string>& report, std::string_view scan_type
 }
 
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) text += separator;
-        text += parts[i];
-    }
-    return text;
+    return probe::join(parts, separator);
 }
 
 std::vector<std::string> titles_of(const std::vector<std::string>& keys) {
