@@ -16,7 +16,6 @@
 namespace pexlo::scenarios {
 namespace {
 
-constexpr std::string_view MINIDUMP_FOLDER = "C:\\Windows\\Minidump";
 constexpr std::string_view SHUTDOWN_EVENT = "Event ID: 41";
 // The query returns at most this many events.
 constexpr std::size_t MAX_SHUTDOWN_EVENTS = 5;

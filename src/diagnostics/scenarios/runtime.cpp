@@ -218,6 +218,10 @@ std::string public_test_host() {
     return std::string(DEFAULT_TEST_HOST);
 }
 
+std::string ping_command(int count, std::string_view host) {
+    return fmt::format("ping {} {} {}", platform::host().os() == platform::OsKind::Windows ? "-n" : "-c", count, host);
+}
+
 bool is_plain_host(std::string_view host) {
     if (host.empty() || host.front() == '-') return false;
     return std::all_of(host.begin(), host.end(), [](char c) {

@@ -85,6 +85,12 @@ std::pair<std::vector<ThermalReading>, std::string> read_thermal_zones();
 // Why a restart is pending: "Windows Update", "Component servicing", in this order.
 std::vector<std::string> reboot_pending();
 
+// The folder where Windows keeps the kernel's crash dumps.
+inline constexpr std::string_view MINIDUMP_FOLDER = "C:\\Windows\\Minidump";
+
+// "ping -n {count} {host}": Windows counts echo requests with -n, the others with -c.
+std::string ping_command(int count, std::string_view host);
+
 // The public host that the wireless scenario pings and resolves; PEXLO_CONNECTIVITY_HOST overrides it.
 std::string public_test_host();
 // The host ends up in a shell line: only the characters of host names and addresses pass, and nothing

@@ -25,15 +25,13 @@ struct Probe {
 void diagnose_wireless_connectivity() {
     print_heading("Wireless Connectivity");
     const auto host = public_test_host();
-    // Windows counts echo requests with -n, the others with -c.
-    const auto count_flag = platform::host().os() == platform::OsKind::Windows ? "-n" : "-c";
     const std::vector<Probe> probes{
         {"ipconfig", 60s, "Network Configuration (ipconfig):", "Unable to retrieve network configuration"},
         {"ipconfig /all", 60s, "Detailed Network Configuration (ipconfig /all):",
          "Unable to retrieve detailed network configuration"},
         {"netsh wlan show interfaces", 60s, "Wireless Interfaces:", "Unable to retrieve wireless interfaces"},
         {"netsh wlan show profiles", 60s, "Wireless Profiles:", "Unable to retrieve wireless profiles"},
-        {fmt::format("ping {} 4 {}", count_flag, host), 30s, fmt::format("Connectivity Test (ping {}):", host),
+        {ping_command(4, host), 30s, fmt::format("Connectivity Test (ping {}):", host),
          "Unable to perform ping test"},
         {fmt::format("nslookup {}", host), 30s, "DNS Resolution Test:", "Unable to perform DNS test"},
         {"route print", 60s, "Network Routes:", "Unable to retrieve route information"},
