@@ -62,24 +62,42 @@ std::string history_csv(const std::vector<HistoryListItem>& items) {
     return csv;
 }
 
-ExportResult export_diagnosis_history(const ExportPathChooser& choose_path) {
+ExportResult choose_export_file(const std::vector<HistoryListItem>& items, const ExportPathChooser& choose_path) {
     ExportResult result;
+    if (items.empty()) return result;
     try {
-        const auto items = get_diagnosis_history();
-        if (items.empty()) return result;
         const auto chosen = choose_path(export_file_name(local_now()));
         if (!chosen || chosen->empty()) {
             result.outcome = ExportResult::Outcome::Cancelled;
             return result;
         }
         result.file = *chosen;
-        platform::write_file_atomic(*chosen, history_csv(items));
         result.outcome = ExportResult::Outcome::Exported;
     } catch (const std::exception& e) {
         result.outcome = ExportResult::Outcome::Failed;
         result.error = e.what();
     }
     return result;
+}
+
+ExportResult write_history_csv(const std::vector<HistoryListItem>& items, const std::filesystem::path& file) {
+    ExportResult result;
+    result.file = file;
+    try {
+        platform::write_file_atomic(file, history_csv(items));
+        result.outcome = ExportResult::Outcome::Exported;
+    } catch (const std::exception& e) {
+        result.outcome = ExportResult::Outcome::Failed;
+        result.error = e.what();
+    }
+    return result;
+}
+
+ExportResult export_diagnosis_history(const ExportPathChooser& choose_path) {
+    const auto items = get_diagnosis_history();
+    auto chosen = choose_export_file(items, choose_path);
+    if (chosen.outcome != ExportResult::Outcome::Exported) return chosen;
+    return write_history_csv(items, chosen.file);
 }
 
 }  // namespace pexlo::history

@@ -2,9 +2,9 @@
 // history_limit), the list the history page shows, duplicate removal, CSV export and clearing, and the
 // path helpers every report writer uses.
 //
-// Everything here is relative to the working directory (the data folder) and meant for the interface
-// thread: there is no lock, and nothing is cached — each call reads the file fresh and rewrites it whole,
-// atomically. No call lets an error escape; failures are printed (say()) or returned as results whose
+// Everything here is relative to the working directory (the data folder). The window calls it from one
+// history thread of its own (ui/tasks/history_queue.h); every read-modify-write holds one lock besides.
+// Nothing is cached — each call reads the file fresh and rewrites it whole, atomically. No call lets an error escape; failures are printed (say()) or returned as results whose
 // notice() is the message box to show.
 //
 // Main entry points:
@@ -124,7 +124,7 @@ std::string size_text(std::int64_t bytes);
 // as new entries with additional_info {"legacy_import": true}. Errors are printed; never throws.
 std::vector<HistoryListItem> get_diagnosis_history();
 // What the history page shows on every visit: the duplicate cleaner and then the listing, from one read
-// of the file. For a worker thread: the file may be large.
+// of the file. Not for the interface thread: the file may be large.
 std::vector<HistoryListItem> refresh_diagnosis_history();
 
 // ---- Maintenance -----------------------------------------------------------------------------------
@@ -212,5 +212,11 @@ std::string history_csv(const std::vector<HistoryListItem>& items);
 // Builds the list; when it is empty returns NoData without asking for a path; otherwise asks the chooser
 // and writes the CSV there (nothing is written when it returns nullopt).
 ExportResult export_diagnosis_history(const ExportPathChooser& choose_path);
+// The same in two steps, for a caller that lists on one thread and asks on another: NoData for an empty
+// list, else Cancelled when the chooser gives nothing, else the chosen file with outcome Exported, not
+// yet written.
+ExportResult choose_export_file(const std::vector<HistoryListItem>& items, const ExportPathChooser& choose_path);
+// Writes the CSV of the items to the chosen file: Exported, or Failed with the error.
+ExportResult write_history_csv(const std::vector<HistoryListItem>& items, const std::filesystem::path& file);
 
 }  // namespace pexlo::history

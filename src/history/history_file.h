@@ -22,8 +22,8 @@ struct HistoryRead {
 
 HistoryRead read_history_file();
 
-// Held around every read-modify-write of the file: the history page refreshes on a worker thread while
-// the interface thread may append an entry. Recursive, since the listing appends adopted reports.
+// Held around every read-modify-write of the file, whichever thread calls (the window uses one, tests
+// and tools may not). Recursive, since the listing appends adopted reports.
 std::unique_lock<std::recursive_mutex> hold_history_file();
 
 // The duplicate cleaner on a file already read: rewrites the file without duplicates and returns the

@@ -62,7 +62,8 @@ class ComponentPanel : public WindowTest {
     }
 
     // The history's entries, oldest first (the file keeps the newest first).
-    static nlohmann::ordered_json history_entries() {
+    nlohmann::ordered_json history_entries() {
+        wait_for_history();
         std::ifstream in(history::get_history_file_path());
         if (!in) return nlohmann::ordered_json::array();
         auto entries = nlohmann::ordered_json::parse(in);

@@ -34,7 +34,8 @@ class FullScanTest : public WindowTest {
     }
 
     // The entries of the history file, newest first.
-    nlohmann::ordered_json history() const {
+    nlohmann::ordered_json history() {
+        wait_for_history();
         std::ifstream file(data_ / "diagnosis_logs" / "diagnosis_history.json");
         if (!file) return nlohmann::ordered_json::array();
         return nlohmann::ordered_json::parse(file);

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "page_fixture.h"
+#include "queue_gate.h"
 #include "ui/history/history_page.h"
 
 namespace pexlo::ui::testing {
@@ -316,6 +317,22 @@ TEST_F(HistoryPageTest, DeletingAnEntryRemovesItsReportOnlyInsideTheReportsFolde
     EXPECT_TRUE(page.no_history_label()->isVisible());
 }
 
+TEST_F(HistoryPageTest, RecordsAndRefreshesRunOffTheInterfaceThreadInTheOrderAsked) {
+    auto& window = make_page_window();
+    window.show();
+    QueueGate gate;
+    gate.hold(window.history_queue());
+    window.create_diagnosis_log_entry("Disk Scan", {"disk"});
+    window.show_diagnosis_history();  // its refresh waits behind the record
+    EXPECT_FALSE(fs::exists(data_ / "diagnosis_logs" / "diagnosis_history.json"))
+        << "the record returned before the history was written";
+    gate.open();
+    settle();
+    auto* page = window.page<HistoryPage>();
+    ASSERT_EQ(page->cards().size(), 1u);
+    EXPECT_EQ(page->cards()[0]->item().scan_type, "Disk Scan");
+}
+
 TEST_F(HistoryPageTest, AnsweringNoToTheDeleteQuestionChangesNothing) {
     write_file(data_ / "reports" / "scan.html", "<html/>");
     write_history(
@@ -344,6 +361,7 @@ TEST_F(HistoryPageTest, ExportWritesTheCsvWhereTheUserChoseAndSaysSo) {
     };
 
     window.export_diagnosis_history();  // nothing recorded yet
+    settle();
     EXPECT_THAT(asked, IsEmpty());
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].title, "No Data");
@@ -351,6 +369,7 @@ TEST_F(HistoryPageTest, ExportWritesTheCsvWhereTheUserChoseAndSaysSo) {
 
     write_history(ordered_json::array({entry("2024-05-03T08:00:00", "Fan Scan", nullptr)}));
     window.export_diagnosis_history();  // cancelled
+    settle();
     ASSERT_EQ(asked.size(), 3);
     EXPECT_EQ(asked[0], "Export Diagnosis History");
     EXPECT_THAT(asked[1].toStdString(),
@@ -361,6 +380,7 @@ TEST_F(HistoryPageTest, ExportWritesTheCsvWhereTheUserChoseAndSaysSo) {
     chosen = QString::fromStdString((data_ / "out.csv").string());
     window.show_diagnosis_history();
     window.page<HistoryPage>()->export_history_btn()->click();
+    settle();
     ASSERT_EQ(boxes_.size(), 2u);
     EXPECT_EQ(boxes_[1].title, "Export Complete");
     EXPECT_EQ(boxes_[1].text, "Diagnosis history exported to:\n" + chosen);
@@ -371,6 +391,7 @@ TEST_F(HistoryPageTest, ExportWritesTheCsvWhereTheUserChoseAndSaysSo) {
 
     chosen = QString::fromStdString((data_ / "no-such-folder" / "out.csv").string());
     window.export_diagnosis_history();
+    settle();
     ASSERT_EQ(boxes_.size(), 3u);
     EXPECT_EQ(boxes_[2].title, "Export Error");
     EXPECT_THAT(boxes_[2].text.toStdString(), HasSubstr("Error exporting diagnosis history: "));

@@ -72,11 +72,13 @@ class PageTest : public WindowTest {
         replay_.reset();
     }
 
-    // Lets deferred deletions and queued signals run.
-    // Lets posted work finish, the history page's refresh on its worker thread included.
+    // Lets posted work finish: deferred deletions, queued signals and the history operations, the
+    // history page's refresh included.
     static void settle() {
         const auto refreshing = [] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* window = qobject_cast<VorquilUi*>(top); window && !window->history_queue().idle())
+                    return true;
                 for (const HistoryPage* page : top->findChildren<HistoryPage*>()) {
                     if (page->refreshing()) return true;
                 }

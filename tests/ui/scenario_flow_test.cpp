@@ -55,7 +55,8 @@ class ScenarioFlow : public WindowTest {
         return diagnosis;
     }
 
-    static nlohmann::ordered_json history_entries() {
+    nlohmann::ordered_json history_entries() {
+        wait_for_history();
         std::ifstream in(history::get_history_file_path());
         if (!in) return nlohmann::ordered_json::array();
         return nlohmann::ordered_json::parse(in);

@@ -5,14 +5,18 @@
 #include <QPushButton>
 #include <QThread>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
+#include "history/history.h"
 #include "platform/output.h"
 #include "ui/device/device_page.h"
 #include "ui/diagnosis/diagnosis_page.h"
 #include "ui/tasks/diagnosis_lock.h"
 #include "ui/update/update_page.h"
+#include "queue_gate.h"
 #include "window_fixture.h"
 
 namespace pexlo::ui::testing {
@@ -271,6 +275,28 @@ TEST_F(TasksTest, ClosingWhileOnlyBackgroundCollectionRunsEndsAtOnceWithoutAskin
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(boxes_.empty());
     EXPECT_EQ(exit_codes_, std::vector<int>{0});
+}
+
+TEST_F(TasksTest, EndingTheProcessWritesTheHistoryRecordsStillQueuedFirst) {
+    auto& window = make_window();
+    window.show();
+    ThreadHolder device;
+    window.show_my_vorquil_device();
+    window.page<DevicePage>()->track_thread(device.get(), Page::OnClose::EndAtOnce);
+    QueueGate gate;
+    gate.hold(window.history_queue());
+    window.create_diagnosis_log_entry("Disk Scan", {"disk"});
+    bool recorded_at_end = false;
+    window.end_process = [&](int) {
+        recorded_at_end = std::filesystem::exists(history::get_history_file_path());
+    };
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gate.open();
+    });
+    EXPECT_TRUE(window.close());
+    opener.join();
+    EXPECT_TRUE(recorded_at_end);
 }
 
 TEST_F(TasksTest, ClosingDuringAnUpdateScanAsksAndNoKeepsTheWindowOpen) {

@@ -88,7 +88,8 @@ class UpdatePageTest : public PageTest {
     static bool wait_idle(UpdatePage& page) {
         return QTest::qWaitFor([&] { return page.update_worker_thread() == nullptr; }, 10000);
     }
-    ordered_json history() const {
+    ordered_json history() {
+        wait_for_history();
         const auto path = data_ / "appdata" / "VORQUIL" / "PEXLO" / "diagnosis_logs" / "diagnosis_history.json";
         const auto here = data_ / "diagnosis_logs" / "diagnosis_history.json";
         const auto text = read(std::filesystem::exists(here) ? here : path);

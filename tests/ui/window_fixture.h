@@ -64,6 +64,12 @@ class WindowTest : public ::testing::Test {
         return ref;
     }
 
+    // Lets the window's history operations finish, their completions included.
+    void wait_for_history() {
+        if (window_ && !QTest::qWaitFor([this] { return window_->history_queue().idle(); }, 10000))
+            ADD_FAILURE() << "the history operations did not finish";
+    }
+
     testing_support::TempDir data_;
     std::unique_ptr<testing_support::ScopedCurrentPath> cwd_;
     std::optional<std::string> previous_local_app_data_;

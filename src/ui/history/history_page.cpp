@@ -206,13 +206,14 @@ std::vector<HistoryCard*> HistoryPage::cards() const {
 void HistoryPage::load_diagnosis_history() {
     const auto generation = ++refresh_generation_;
     ++refreshing_;
-    owner().run_async([](const ProgressFn&) { return history::refresh_diagnosis_history(); },
-                      [this, generation](JobResult<std::vector<history::HistoryListItem>> result) {
-                          --refreshing_;
-                          if (generation != refresh_generation_) return;  // a newer refresh follows
-                          show_history_items(result.value ? std::move(*result.value)
-                                                          : std::vector<history::HistoryListItem>{});
-                      });
+    using Items = std::vector<HistoryListItem>;
+    owner().history_queue().post<Items>([] { return history::refresh_diagnosis_history(); }, this,
+                                        [this, generation](Items items) {
+                                            --refreshing_;
+                                            // A newer refresh follows.
+                                            if (generation != refresh_generation_) return;
+                                            show_history_items(std::move(items));
+                                        });
 }
 
 void HistoryPage::show_history_items(std::vector<history::HistoryListItem> items) {
@@ -504,9 +505,12 @@ void HistoryPage::delete_diagnosis_report(const HistoryListItem& item) {
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (window.exec_message_box(question) != QMessageBox::Yes) return;
 
-    const auto result = history::delete_diagnosis_entry(item);
-    show_notice(window, result.notice(to_utf8(label)));
-    load_diagnosis_history();
+    window.history_queue().post<history::DeleteResult>(
+        [item] { return history::delete_diagnosis_entry(item); }, this,
+        [this, label = to_utf8(label)](history::DeleteResult result) {
+            show_notice(owner(), result.notice(label));
+            load_diagnosis_history();
+        });
 }
 
 }  // namespace pexlo::ui

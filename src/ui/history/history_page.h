@@ -45,7 +45,7 @@ class HistoryPage : public Page {
 
     void on_shown() override { load_diagnosis_history(); }
 
-    // Cleans duplicates and lists the history on a worker thread (the file may be large), then rebuilds
+    // Cleans duplicates and lists the history on the window's history thread, then rebuilds
     // the cards from that list: the first CARDS_PER_BATCH at once, the others as the user scrolls (a long
     // history would otherwise take seconds to show). A refresh started later wins over an earlier one.
     void load_diagnosis_history();

@@ -17,7 +17,9 @@ void VorquilUi::create_diagnosis_log_entry(const std::string& scan_type,
                                            const std::string& status,
                                            const nlohmann::ordered_json& additional_info) {
     // The store prints its own failures; a run that cannot be recorded changes nothing on screen.
-    history::create_diagnosis_log_entry(scan_type, components, report_file, status, additional_info);
+    history_queue_->post([=] {
+        history::create_diagnosis_log_entry(scan_type, components, report_file, status, additional_info);
+    });
 }
 
 void VorquilUi::log_scan_completion(const std::string& scan_type, const std::vector<std::string>& components,
@@ -25,30 +27,42 @@ void VorquilUi::log_scan_completion(const std::string& scan_type, const std::vec
                                     const std::optional<std::string>& report_file) {
     std::optional<std::vector<std::string>> listed;
     if (!components.empty()) listed = components;
-    history::log_scan_completion(scan_type, listed, scenario, report_file);
+    history_queue_->post([=] { history::log_scan_completion(scan_type, listed, scenario, report_file); });
 }
 
 void VorquilUi::export_diagnosis_history() {
-    const auto result = history::export_diagnosis_history(
-        [this](const std::string& proposed_name) -> std::optional<std::filesystem::path> {
-            const QString title =
-                QString::fromUtf8(history::EXPORT_DIALOG_TITLE.data(),
-                                  static_cast<qsizetype>(history::EXPORT_DIALOG_TITLE.size()));
-            const QString filter =
-                QString::fromUtf8(history::EXPORT_FILE_FILTER.data(),
-                                  static_cast<qsizetype>(history::EXPORT_FILE_FILTER.size()));
-            // Proposed in the user's documents, not in the program's data folder.
-            const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-            const QString name = QString::fromStdString(proposed_name);
-            const QString proposed =
-                documents.isEmpty() || !QDir(documents).exists() ? name : QDir(documents).filePath(name);
-            const QString chosen = save_path_chooser
-                                       ? save_path_chooser(title, proposed, filter)
-                                       : QFileDialog::getSaveFileName(this, title, proposed, filter);
-            if (chosen.isEmpty()) return std::nullopt;
-            return platform::path_from_utf8(chosen.toStdString());
-        });
-    if (const auto notice = result.notice()) show_notice(*this, *notice);
+    using Items = std::vector<history::HistoryListItem>;
+    history_queue_->post<Items>([] { return history::get_diagnosis_history(); }, this, [this](Items items) {
+        const auto chosen = history::choose_export_file(
+            items, [this](const std::string& proposed_name) -> std::optional<std::filesystem::path> {
+                const QString title =
+                    QString::fromUtf8(history::EXPORT_DIALOG_TITLE.data(),
+                                      static_cast<qsizetype>(history::EXPORT_DIALOG_TITLE.size()));
+                const QString filter =
+                    QString::fromUtf8(history::EXPORT_FILE_FILTER.data(),
+                                      static_cast<qsizetype>(history::EXPORT_FILE_FILTER.size()));
+                // Proposed in the user's documents, not in the program's data folder.
+                const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+                const QString name = QString::fromStdString(proposed_name);
+                const QString proposed = documents.isEmpty() || !QDir(documents).exists()
+                                             ? name
+                                             : QDir(documents).filePath(name);
+                const QString path = save_path_chooser
+                                         ? save_path_chooser(title, proposed, filter)
+                                         : QFileDialog::getSaveFileName(this, title, proposed, filter);
+                if (path.isEmpty()) return std::nullopt;
+                return platform::path_from_utf8(path.toStdString());
+            });
+        if (chosen.outcome != history::ExportResult::Outcome::Exported) {
+            if (const auto notice = chosen.notice()) show_notice(*this, *notice);
+            return;
+        }
+        history_queue_->post<history::ExportResult>(
+            [items = std::move(items), file = chosen.file] { return history::write_history_csv(items, file); },
+            this, [this](history::ExportResult written) {
+                if (const auto notice = written.notice()) show_notice(*this, *notice);
+            });
+    });
 }
 
 void VorquilUi::clear_diagnosis_history() {
@@ -68,10 +82,14 @@ void VorquilUi::clear_diagnosis_history() {
     const QAbstractButton* pressed = box->clickedButton();
     if (pressed != history_only && pressed != everything) return;
 
-    const auto result = history::clear_diagnosis_history(
-        pressed == everything ? history::ClearChoice::Everything : history::ClearChoice::HistoryOnly);
-    show_notice(*this, result.notice());
-    if (!result.error) load_diagnosis_history();
+    const auto choice =
+        pressed == everything ? history::ClearChoice::Everything : history::ClearChoice::HistoryOnly;
+    history_queue_->post<history::ClearResult>(
+        [choice] { return history::clear_diagnosis_history(choice); }, this,
+        [this](history::ClearResult result) {
+            show_notice(*this, result.notice());
+            if (!result.error) load_diagnosis_history();
+        });
 }
 
 }  // namespace pexlo::ui

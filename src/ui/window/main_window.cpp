@@ -113,6 +113,8 @@ void VorquilUi::show_information(const QString& title, const QString& text) {
 }
 
 void VorquilUi::finish_process(int code) {
+    // Runs recorded before the close are written before the process ends.
+    history_queue_->wait_until_done();
     if (end_process) {
         end_process(code);
         return;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -19,6 +20,7 @@
 
 #include "app/window_texts.h"
 #include "ui/tasks/diagnosis_lock.h"
+#include "ui/tasks/history_queue.h"
 #include "ui/tasks/jobs.h"
 #include "ui/window/page.h"
 
@@ -131,6 +133,9 @@ class VorquilUi : public QMainWindow {
     std::vector<QThread*> running_threads() const;
 
     // --- History --------------------------------------------------------------------------------------
+    // Every read and rewrite of the history file goes through it, so none of them runs on the
+    // interface thread; recording, deleting, clearing and exporting finish after these calls return.
+    HistoryQueue& history_queue() { return *history_queue_; }
     void log_scan_completion(const std::string& scan_type, const std::vector<std::string>& components = {},
                              const std::optional<std::string>& scenario = std::nullopt,
                              const std::optional<std::string>& report_file = std::nullopt);
@@ -187,6 +192,7 @@ class VorquilUi : public QMainWindow {
     std::vector<std::pair<QString, QPushButton*>> menu_buttons_;
     DiagnosisLock lock_;
     JobRunner* jobs_ = nullptr;
+    std::unique_ptr<HistoryQueue> history_queue_ = std::make_unique<HistoryQueue>();
     bool driver_lookup_active_ = false;
     bool warranty_lookup_active_ = false;
 };
