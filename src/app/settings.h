@@ -12,8 +12,10 @@ using AppSettings = nlohmann::ordered_json;
 // share_reports (null until asked), open_report_after_scan (true), history_limit (100), in this order.
 AppSettings DEFAULT_SETTINGS();
 
-// The largest settings.json that is read; a real one holds about a hundred bytes.
-inline constexpr std::uintmax_t MAX_SETTINGS_BYTES = 1024 * 1024;
+// The largest settings.json that is read; a real one holds about a hundred bytes. It is read on the
+// interface thread, where a parse of this much stays a few milliseconds (a megabyte of small numbers
+// took 83 ms).
+inline constexpr std::uintmax_t MAX_SETTINGS_BYTES = 64 * 1024;
 
 // The defaults overlaid with the file's values for the three known keys. Never fails: a missing,
 // unreadable, malformed or non-object file yields the defaults, and so does a file larger than

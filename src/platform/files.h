@@ -27,7 +27,7 @@ struct CappedRead {
 };
 CappedRead read_file_capped(const std::filesystem::path& path, std::uintmax_t max_bytes);
 
-// "300.0 MB": a size for messages about files that are too large.
+// "300.0 MB", or "64.0 KB" below a megabyte: a size for messages about files that are too large.
 std::string size_for_message(std::uintmax_t bytes);
 
 // A path from the core's UTF-8 text. Use it for paths that arrive as text (the environment, settings,

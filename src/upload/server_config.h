@@ -29,8 +29,10 @@ ServerConfig default_server_config(std::string_view upload_method, bool auto_upl
 // Throws std::runtime_error when the document is not a JSON object.
 void merge_server_config(ServerConfig& config, const Json& file);
 
-// The largest server_config.json that is read; a real one holds well under a kilobyte.
-inline constexpr std::uintmax_t MAX_SERVER_CONFIG_BYTES = 1024 * 1024;
+// The largest server_config.json that is read; a real one holds well under a kilobyte. It is read on the
+// interface thread too (the first-run sharing question), where a parse of this much stays a few
+// milliseconds.
+inline constexpr std::uintmax_t MAX_SERVER_CONFIG_BYTES = 64 * 1024;
 
 // Reads, parses and merges a server_config.json. A relative ca_file in it is resolved against the
 // file's folder. Throws std::runtime_error naming the file when it cannot be read or parsed, or when it

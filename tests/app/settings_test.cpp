@@ -42,7 +42,7 @@ TEST_F(SettingsTest, AFileTooLargeToReadGivesTheDefaultsWithAMessageAndIsNeverLo
     EXPECT_LT(testing_support::peak_memory_mib() - before, 32);
     EXPECT_EQ(output.text(),
               "Settings file " + settings_file().string() +
-                  " is too large (300.0 MB; at most 1.0 MB is read): using the default settings\n");
+                  " is too large (300.0 MB; at most 64.0 KB is read): using the default settings\n");
 }
 
 TEST_F(SettingsTest, KnownKeysOverlayDefaultsAndUnknownKeysVanishOnSave) {

@@ -150,7 +150,7 @@ TEST_F(UploadConfig, AConfigurationTooLargeToReadWarnsAndKeepsDefaults) {
     EXPECT_LT(testing_support::peak_memory_mib() - before, 32);
     EXPECT_EQ(config, default_server_config("ftp", true));
     EXPECT_THAT(printed_lines(),
-                ElementsAre(HasSubstr("server_config.json is too large (300.0 MB; at most 1.0 MB is read)")));
+                ElementsAre(HasSubstr("server_config.json is too large (300.0 MB; at most 64.0 KB is read)")));
 }
 
 TEST_F(UploadConfig, AnUploadLogTooLargeToReadIsKeptAsideAndANewOneStarted) {
