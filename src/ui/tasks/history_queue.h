@@ -29,18 +29,22 @@ class HistoryQueue {
 
     // Runs job on the history thread.
     void post(std::function<void()> job);
-    // Runs job on the history thread; done(result) follows on the interface thread, unless context has
-    // been destroyed by then.
+    // Runs job on the history thread; done(result) follows on the thread that built the queue (the
+    // interface thread), unless context has been destroyed by then.
     template <typename T>
     void post(std::function<T()> job, QObject* context, std::function<void(T)> done) {
         auto delivery = std::make_shared<Delivery>(pending_deliveries_);
-        post([job = std::move(job), context = QPointer<QObject>(context), done = std::move(done),
-              delivery]() mutable {
+        // The history thread never touches the context, which the interface thread may delete at any
+        // time: it posts to the queue's own receiver, and the context is checked on the interface thread.
+        post([job = std::move(job), receiver = receiver_.get(), context = QPointer<QObject>(context),
+              done = std::move(done), delivery]() mutable {
             auto result = std::make_shared<T>(job());
-            if (!context) return;
             // The delivery token lives as long as the queued call, delivered or dropped.
             QMetaObject::invokeMethod(
-                context.data(), [done = std::move(done), result, delivery] { done(std::move(*result)); },
+                receiver,
+                [context = std::move(context), done = std::move(done), result, delivery] {
+                    if (context) done(std::move(*result));
+                },
                 Qt::QueuedConnection);
         });
     }
@@ -71,6 +75,8 @@ class HistoryQueue {
     bool busy_ = false;
     bool stopping_ = false;
     std::shared_ptr<std::atomic<int>> pending_deliveries_ = std::make_shared<std::atomic<int>>(0);
+    // Lives on the thread that built the queue (the interface thread) and outlives the history thread.
+    std::unique_ptr<QObject> receiver_ = std::make_unique<QObject>();
     std::thread thread_;
 };
 
