@@ -34,13 +34,10 @@ struct Findings {
 };
 
 void check_minidumps(Findings& found) {
-    const auto listing = platform::host().list_directory(platform::path_from_utf8(MINIDUMP_FOLDER));
+    const auto [status, dumps] = list_minidumps();
     using Status = platform::DirectoryListing::Status;
-    switch (listing.status) {
+    switch (status) {
         case Status::Listed: {
-            // Windows names them *.dmp; other spellings are not the kernel's dumps.
-            const auto dumps = std::count_if(listing.names.begin(), listing.names.end(),
-                                             [](const std::string& name) { return name.ends_with(".dmp"); });
             if (dumps > 0) {
                 found.results.push_back(
                     fmt::format("Found {} minidump file(s). Analyze with BlueScreenView or Event Viewer.", dumps));

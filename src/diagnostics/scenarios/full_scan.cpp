@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <thread>
 
@@ -75,12 +76,10 @@ void progress_line(int current, int total, std::string_view text) {
 // --- The full scan's own probes --------------------------------------------------------------------------
 
 void blue_screen_items(std::vector<ReportItem>& items) {
-    const auto listing = platform::host().list_directory(platform::path_from_utf8(MINIDUMP_FOLDER));
+    const auto [status, n] = list_minidumps();
     using Status = platform::DirectoryListing::Status;
-    switch (listing.status) {
+    switch (status) {
         case Status::Listed: {
-            const auto n = std::count_if(listing.names.begin(), listing.names.end(),
-                                         [](const std::string& name) { return name.ends_with(".dmp"); });
             if (n > 0) {
                 items.push_back({"Blue Screen", "Needs Attention", fmt::format("{} minidump files found. Recent BSODs detected.", n)});
             } else {
@@ -203,6 +202,21 @@ void rated_items(std::vector<ReportItem>& items, void (*check)(), const ReportIt
     }
 }
 
+// The rating of a check whose lines are "Unknown" when they report an error and "OK" when they hold one
+// of the markers; other lines are left out.
+std::function<void(const std::string&, std::vector<ReportItem>&)> error_else_ok(
+    std::string name, std::initializer_list<std::string_view> markers) {
+    return [name = std::move(name), markers = std::vector<std::string_view>(markers)](
+               const std::string& line, std::vector<ReportItem>& out) {
+        if (probe::contains(line, "Error")) {
+            out.push_back({name, "Unknown", line});
+        } else if (std::any_of(markers.begin(), markers.end(),
+                               [&](std::string_view marker) { return probe::contains(line, marker); })) {
+            out.push_back({name, "OK", line});
+        }
+    };
+}
+
 
 }  // namespace
 
@@ -288,34 +302,18 @@ void diagnose_full_system(const FullScanPace& pace) {
                 }
                 break;
             case 15:
-                rated_items(items, &diagnose_resource_history, {"Resource History", "Unknown", "Error checking resource usage."},
-                            [](const std::string& line, std::vector<ReportItem>& out) {
-                                if (probe::contains(line, "Error")) {
-                                    out.push_back({"Resource History", "Unknown", line});
-                                } else if (probe::contains(line, "%") || probe::contains(line, "GPU")) {
-                                    out.push_back({"Resource History", "OK", line});
-                                }
-                            });
+                rated_items(items, &diagnose_resource_history,
+                            {"Resource History", "Unknown", "Error checking resource usage."},
+                            error_else_ok("Resource History", {"%", "GPU"}));
                 break;
             case 16:
-                rated_items(items, &diagnose_startup_impact, {"Startup Impact", "Unknown", "Error analyzing startup impact."},
-                            [](const std::string& line, std::vector<ReportItem>& out) {
-                                if (probe::contains(line, "Error")) {
-                                    out.push_back({"Startup Impact", "Unknown", line});
-                                } else if (probe::contains(line, "Startup Programs")) {
-                                    out.push_back({"Startup Impact", "OK", line});
-                                }
-                            });
+                rated_items(items, &diagnose_startup_impact,
+                            {"Startup Impact", "Unknown", "Error analyzing startup impact."},
+                            error_else_ok("Startup Impact", {"Startup Programs"}));
                 break;
             case 17:
                 rated_items(items, &diagnose_html_report, {"HTML Report", "Unknown", "Error generating HTML report."},
-                            [](const std::string& line, std::vector<ReportItem>& out) {
-                                if (probe::contains(line, "Error")) {
-                                    out.push_back({"HTML Report", "Unknown", line});
-                                } else if (probe::contains(line, "HTML report generated")) {
-                                    out.push_back({"HTML Report", "OK", line});
-                                }
-                            });
+                            error_else_ok("HTML Report", {"HTML report generated"}));
                 break;
             default: break;
         }

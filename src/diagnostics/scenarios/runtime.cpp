@@ -218,6 +218,14 @@ std::string public_test_host() {
     return std::string(DEFAULT_TEST_HOST);
 }
 
+Minidumps list_minidumps() {
+    const auto listing = platform::host().list_directory(platform::path_from_utf8("C:\\Windows\\Minidump"));
+    Minidumps found{listing.status, 0};
+    found.dumps = static_cast<std::size_t>(std::count_if(
+        listing.names.begin(), listing.names.end(), [](const std::string& name) { return name.ends_with(".dmp"); }));
+    return found;
+}
+
 std::string ping_command(int count, std::string_view host) {
     return fmt::format("ping {} {} {}", platform::host().os() == platform::OsKind::Windows ? "-n" : "-c", count, host);
 }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/metrics.h"
 #include "probe/json.h"
 
@@ -85,8 +86,13 @@ std::pair<std::vector<ThermalReading>, std::string> read_thermal_zones();
 // Why a restart is pending: "Windows Update", "Component servicing", in this order.
 std::vector<std::string> reboot_pending();
 
-// The folder where Windows keeps the kernel's crash dumps.
-inline constexpr std::string_view MINIDUMP_FOLDER = "C:\\Windows\\Minidump";
+// The folder where Windows keeps the kernel's crash dumps, as listed, and how many of its files are those
+// dumps: Windows names them *.dmp, other spellings are not the kernel's.
+struct Minidumps {
+    platform::DirectoryListing::Status status = platform::DirectoryListing::Status::Failed;
+    std::size_t dumps = 0;
+};
+Minidumps list_minidumps();
 
 // "ping -n {count} {host}": Windows counts echo requests with -n, the others with -c.
 std::string ping_command(int count, std::string_view host);
