@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <charconv>
+#include <limits>
 #include <system_error>
+#include <utility>
 
 #include "device/linux_source.h"
 #include "platform/files.h"
@@ -96,6 +100,50 @@ std::optional<std::vector<Link>> parse_ip_json(std::string_view text) {
             link.mac = std::move(address);
         links.push_back(std::move(link));
     }
+    return links;
+}
+
+std::vector<Link> sysfs_links(const fs::path& root) {
+    // The kernel's interface flags and hardware types (linux/if.h, linux/if_arp.h).
+    constexpr unsigned long IFF_UP = 0x1;
+    constexpr unsigned long IFF_LOOPBACK = 0x8;
+    constexpr std::string_view ARPHRD_ETHER = "1";
+    constexpr std::string_view ARPHRD_LOOPBACK = "772";
+
+    std::vector<std::pair<std::int64_t, Link>> indexed;
+    std::error_code error;
+    for (fs::directory_iterator it(root / "sys/class/net", error), end; !error && it != end; it.increment(error)) {
+        const auto folder = it->path();
+        Link link;
+        link.name = folder.filename().string();
+        const auto type = read_trimmed(folder / "type");
+        const auto flags_text = read_trimmed(folder / "flags");
+        unsigned long flags = 0;
+        const bool has_flags =
+            flags_text.starts_with("0x") &&
+            std::from_chars(flags_text.data() + 2, flags_text.data() + flags_text.size(), flags, 16).ec ==
+                std::errc();
+        if (has_flags) {
+            link.up = (flags & IFF_UP) != 0;
+            link.loopback = (flags & IFF_LOOPBACK) != 0;
+        } else {
+            // The loopback's operational state is "unknown" while it is up.
+            const auto state = read_trimmed(folder / "operstate");
+            link.up = state == "up" || state == "unknown";
+        }
+        link.loopback = link.loopback || type == ARPHRD_LOOPBACK || (type.empty() && link.name == "lo");
+        link.ethernet = type.empty() || type == ARPHRD_ETHER;
+        if (auto address = read_trimmed(folder / "address");
+            contains(address, ":") && address.find_first_not_of("0:") != std::string::npos)
+            link.mac = std::move(address);
+        const auto index = parse_integer<std::int64_t>(read_trimmed(folder / "ifindex"));
+        indexed.emplace_back(index.value_or(std::numeric_limits<std::int64_t>::max()), std::move(link));
+    }
+    std::sort(indexed.begin(), indexed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
+    });
+    std::vector<Link> links;
+    for (auto& [index, link] : indexed) links.push_back(std::move(link));
     return links;
 }
 

@@ -34,6 +34,9 @@ struct Link {
 };
 // nullopt when the text is no such listing.
 std::optional<std::vector<Link>> parse_ip_json(std::string_view text);
+// The same links from /sys/class/net, for a machine without ip: in the kernel's index order, "UP" and the
+// loopback from the interface flags (else the operational state), the type from the ARP hardware type.
+std::vector<Link> sysfs_links(const std::filesystem::path& root);
 
 // Wireless by name: "wlan" or "wifi" in it, or the kernel's "wl" prefix (wlp2s0).
 bool wireless_name(const std::string& name);

@@ -93,10 +93,19 @@ void collect_unix_interfaces(Json& section, const std::vector<std::string>& comm
 }
 
 // Linux: the links of "ip -j addr show" with their addresses and speeds; the loopback interface is no
-// adapter. Older iproute2 without JSON output falls back to the text listing.
+// adapter. Older iproute2 without JSON output falls back to the text listing; a machine without ip (a
+// minimal installation) is read from /sys/class/net.
 void collect_linux_interfaces(Json& section) {
-    const auto listing = run_command(std::vector<std::string>{"ip", "-j", "addr", "show"});
-    const auto links = listing ? linux_sources::parse_ip_json(*listing) : std::nullopt;
+    const auto request = platform::ProcessRequest::args({"ip", "-j", "addr", "show"});
+    const auto run = platform::host().run(request);
+    const auto root = platform::host().system_root();
+    std::optional<std::vector<linux_sources::Link>> links;
+    if (run.succeeded()) {
+        links = linux_sources::parse_ip_json(run.out);
+    } else if (run.status == platform::ProcessStatus::StartFailed && root) {
+        platform::say("Linux network: ip is not installed; the links are read from /sys/class/net");
+        links = linux_sources::sysfs_links(*root);
+    }
     if (!links) {
         collect_unix_interfaces(section, {"ip", "addr", "show"}, parsers::parse_ip_addr_show,
                                 "WiFi interface (Linux detected)", "Linux network error: ");
@@ -107,7 +116,6 @@ void collect_linux_interfaces(Json& section) {
         section["network_adapters"] = std::move(adapters);
         return;
     }
-    const auto root = platform::host().system_root();
     bool wireless = false;
     for (const auto& link : *links) {
         if (link.loopback) continue;

@@ -5,12 +5,15 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "engine/collectors/collectors.h"
 #include "engine/collectors/hardware_diagnostics.h"
@@ -59,6 +62,46 @@ std::pair<std::string, std::string> file_or_reason(const std::filesystem::path& 
     std::stringstream text;
     text << in.rdbuf();
     return {probe::trim(text.str()), ""};
+}
+
+bool ip_installed() {
+    return platform::host().run(platform::ProcessRequest::args({"ip", "-V"})).status !=
+           platform::ProcessStatus::StartFailed;
+}
+
+// The adapters as "ip -j addr show" lists them: name, state, and the address of Ethernet links.
+Json links_of_ip(const Json& links) {
+    Json expected = Json::array();
+    for (const auto& link : links) {
+        const auto flags = link.value("flags", Json::array());
+        if (std::find(flags.begin(), flags.end(), "LOOPBACK") != flags.end()) continue;
+        const bool up = std::find(flags.begin(), flags.end(), "UP") != flags.end();
+        Json entry = {{"name", link["ifname"]}, {"status", up ? "Up" : "Down"}};
+        if (link.value("link_type", std::string()) == "ether") entry["mac_address"] = link["address"];
+        expected.push_back(entry);
+    }
+    return expected;
+}
+
+// The same from the kernel's own files: the interface flags (IFF_UP 0x1, IFF_LOOPBACK 0x8) and the
+// hardware type (1 is Ethernet), in index order.
+Json links_of_sysfs() {
+    std::vector<std::pair<long, Json>> links;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/sys/class/net", error), end; !error && it != end;
+         it.increment(error)) {
+        const auto folder = it->path();
+        const auto flags = std::stoul(file_or_reason(folder / "flags").first, nullptr, 16);
+        if (flags & 0x8) continue;
+        Json entry = {{"name", folder.filename().string()}, {"status", flags & 0x1 ? "Up" : "Down"}};
+        if (file_or_reason(folder / "type").first == "1")
+            entry["mac_address"] = file_or_reason(folder / "address").first;
+        links.emplace_back(std::stol(file_or_reason(folder / "ifindex").first), entry);
+    }
+    std::sort(links.begin(), links.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Json expected = Json::array();
+    for (const auto& [index, entry] : links) expected.push_back(entry);
+    return expected;
 }
 
 TEST_F(NativeCollectors, ValuesMatchWhatTheMachineSays) {
@@ -116,17 +159,15 @@ TEST_F(NativeCollectors, ValuesMatchWhatTheMachineSays) {
         }
     }
 
-    // Adapters: every link of "ip -j addr" but the loopback one, with its state, and the hardware address
-    // of every Ethernet link.
-    const auto links = Json::parse(machine_says({"ip", "-j", "addr", "show"}));
-    Json expected = Json::array();
-    for (const auto& link : links) {
-        const auto flags = link.value("flags", Json::array());
-        if (std::find(flags.begin(), flags.end(), "LOOPBACK") != flags.end()) continue;
-        const bool up = std::find(flags.begin(), flags.end(), "UP") != flags.end();
-        Json entry = {{"name", link["ifname"]}, {"status", up ? "Up" : "Down"}};
-        if (link.value("link_type", std::string()) == "ether") entry["mac_address"] = link["address"];
-        expected.push_back(entry);
+    // Adapters: every link but the loopback one, with its state, and the hardware address of every
+    // Ethernet link; as "ip -j addr" lists them, else (no iproute2) as /sys/class/net shows them.
+    const auto listing = machine_says({"ip", "-j", "addr", "show"});
+    const auto expected = listing.empty() ? links_of_sysfs() : links_of_ip(Json::parse(listing));
+    std::cout << "adapters compared with " << (listing.empty() ? "/sys/class/net (ip -j addr printed nothing)"
+                                                              : "ip -j addr show")
+              << "\n";
+    if (listing.empty() && !ip_installed()) {
+        EXPECT_NE(quiet_.text().find("ip is not installed"), std::string::npos) << quiet_.text();
     }
     Json shown = Json::array();
     for (const auto& adapter : network["network_adapters"]) {

@@ -441,6 +441,63 @@ TEST(NetworkCollector, LinuxTextListingWithoutJson) {
     EXPECT_EQ(network["proxy_settings"], Json::object());
 }
 
+// A minimal installation has no iproute2: the links come from /sys/class/net, and the scan says why.
+TEST(NetworkCollector, LinuxWithoutIpReadsTheLinksFromSysfs) {
+    const auto entry = [](const char* name, const char* type, const char* mac, bool up, const char* speed) {
+        return Json{{"name", name},
+                    {"type", type},
+                    {"manufacturer", "N/A"},
+                    {"mac_address", mac},
+                    {"status", up ? "Up" : "Down"},
+                    {"status_details", up ? "Interface is active" : "Interface is down"},
+                    {"speed", speed},
+                    {"driver_status", "Unknown"}};
+    };
+    // A tree with the interface flags and hardware types a real kernel writes; listed in index order.
+    testing_support::TempDir tree;
+    tree.write("sys/class/net/lo/ifindex", "1\n");
+    tree.write("sys/class/net/lo/flags", "0x9\n");
+    tree.write("sys/class/net/lo/type", "772\n");
+    tree.write("sys/class/net/lo/address", "00:00:00:00:00:00\n");
+    tree.write("sys/class/net/tun0/ifindex", "4\n");
+    tree.write("sys/class/net/tun0/flags", "0x1091\n");
+    tree.write("sys/class/net/tun0/type", "65534\n");
+    tree.write("sys/class/net/enp3s0/ifindex", "2\n");
+    tree.write("sys/class/net/enp3s0/flags", "0x1002\n");  // administratively down
+    tree.write("sys/class/net/enp3s0/operstate", "up\n");
+    tree.write("sys/class/net/enp3s0/type", "1\n");
+    tree.write("sys/class/net/enp3s0/address", "02:00:5e:40:00:01\n");
+    tree.write("sys/class/net/enp3s0/speed", "1000\n");
+
+    struct Case {
+        std::string root;
+        Json adapters;
+        const char* wifi_status;
+    };
+    const Case cases[] = {
+        // The recorded tree has no flags files: the operational state tells up from down.
+        {std::string(PEXLO_FIXTURES_DIR) + "/procfs",
+         Json::array({entry("eno1", "Ethernet", "00:11:22:33:44:55", false, "N/A"),
+                      entry("wlan0", "WiFi", "00:11:22:33:44:66", true, "N/A")}),
+         "Hardware Detected"},
+        {tree.path().string(),
+         Json::array({entry("enp3s0", "Ethernet", "02:00:5e:40:00:01", false, "1000 Mbps"),
+                      entry("tun0", "Other", "N/A", true, "N/A")}),
+         "No WiFi Hardware"},
+    };
+    for (const auto& c : cases) {
+        // No command is recorded: ip fails to start, as on a machine without it.
+        CollectorGuard host(Json{{"os", "linux"}, {"system_root", c.root}});
+        platform::OutputCapture capture;
+        const auto network = get_network_info();
+        EXPECT_EQ(network["network_adapters"], c.adapters) << c.root;
+        EXPECT_EQ(network["wifi_status"]["status"], c.wifi_status) << c.root;
+        EXPECT_NE(capture.text().find("ip is not installed"), std::string::npos) << capture.text();
+        EXPECT_EQ(capture.text().find("network error"), std::string::npos) << capture.text();
+        EXPECT_FALSE(ran(*host, {"ip", "addr", "show"})) << "the text listing needs ip too";
+    }
+}
+
 TEST(NetworkCollector, UnixListingFailuresAreScanErrors) {
     struct Case {
         const char* os;
