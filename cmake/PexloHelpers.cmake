@@ -33,7 +33,9 @@ endfunction()
 #   qt    the window (Qt, position-independent)
 # and for each a test variant with GoogleTest and GoogleMock on top. A library's kind is the widest
 # kind of what it links, so new libraries and tests find theirs without a line of their own.
-option(PEXLO_PCH "Precompile the common headers" ON)
+# Off by default: in the Debug build the headers are 130-180 MB, and loading them cost a test file more
+# than it saved (CPU per file, sampled: core libraries 16 % less, test files 31 % more).
+option(PEXLO_PCH "Precompile the common headers" OFF)
 
 set(PEXLO_PCH_HEADERS
   <algorithm> <array> <atomic> <chrono> <cstdint> <cstdio> <cstdlib> <cstring> <ctime> <exception>
