@@ -1,4 +1,4 @@
-// The seven problem scenarios, once for every subsystem: the cards of the System Diagnosis page, the
+// The problem scenarios, once for every subsystem: the cards of the System Diagnosis page, the
 // engine's scenario mode, the scenario diagnostics and the history (which also knows the names that
 // earlier versions recorded).
 #pragma once
@@ -37,7 +37,7 @@ struct Scenario {
 };
 
 // In card order.
-inline constexpr std::array<Scenario, 7> SCENARIOS = {{
+inline constexpr auto SCENARIOS = std::to_array<Scenario>({
     {.key = "blue_screen",
      .icon = "💻",
      .card_label = "💻 Blue screen error",
@@ -108,7 +108,7 @@ inline constexpr std::array<Scenario, 7> SCENARIOS = {{
      .engine_components = {{"hardware"}},
      .legacy_scan_type = "Battery Analysis",
      .history_aliases = {{"🔋 Battery problems", "Battery problems"}}},
-}};
+});
 
 // The scenario with this key; nullptr for any other text (exact match).
 constexpr const Scenario* find_scenario(std::string_view key) {

@@ -28,7 +28,7 @@ TEST(WindowsScenarios, BlueScreenCompletesThroughTheRealHost) {
     std::string printed;
     {
         platform::OutputCapture capture;
-        EXPECT_NO_THROW(scenarios::diagnose_blue_screen());
+        EXPECT_NO_THROW(scenarios::find_diagnostic("blue_screen")());
         printed = capture.text();
     }
     SCOPED_TRACE(printed);

@@ -1,8 +1,7 @@
 // The component diagnostics as a console program: the menu, the scan of all components and the quick
-// checks it runs (one verdict per component).
+// checks it runs (one verdict per component), all read from the catalogue.
 #pragma once
 
-#include <array>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -10,29 +9,8 @@
 
 namespace pexlo::components {
 
-struct ScanItem {
-    std::string_view option;
-    std::string_view label;
-};
-
-inline constexpr std::array<ScanItem, 18> SCAN_ITEMS = {{
-    {"1", "Power Adapter"}, {"2", "Memory (RAM)"}, {"3", "WiFi"},      {"4", "Bluetooth"},
-    {"5", "HDD"},           {"6", "SSD"},          {"7", "Battery"},   {"8", "Temperature & Cooling"},
-    {"9", "System Info"},   {"10", "Keyboard"},    {"11", "Touchpad"}, {"12", "Mouse"},
-    {"13", "Display"},      {"14", "USB"},         {"16", "Network Adapter"}, {"17", "Audio System"},
-    {"18", "Webcam/Camera"}, {"19", "GPU (Graphics)"},
-}};
-
-inline constexpr std::array<std::string_view, 20> MENU_ENTRIES = {
-    "1. Power Adapter",     "2. Memory (RAM)",  "3. WiFi",
-    "4. Bluetooth",         "5. HDD",           "6. SSD",
-    "7. Battery",           "8. Temperature & Cooling", "9. System Info",
-    "10. Keyboard",         "11. Touchpad",     "12. Mouse",
-    "13. Display",          "14. USB",          "15. Scan All Components",
-    "16. Network Adapter (Ethernet)", "17. Audio System", "18. Webcam/Camera",
-    "19. GPU (Graphics)",   "0. Exit"};
-
-// (status word, details) of one component. Never throws.
+// (status word, details) of one component: its quick check; ("Error", "Invalid option") for an option
+// without a row. Never throws.
 std::pair<std::string, std::string> run_diagnostic_silent(std::string_view option, std::string_view component_name);
 
 // Prints the scan of all components: progress bar, timing, one verdict per component, recommendations.

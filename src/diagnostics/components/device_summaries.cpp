@@ -105,7 +105,7 @@ std::string disk_summary(const std::vector<Line>& lines, const std::string& text
            joined(drive_lines) + "<br>\n" + row(STATUS, 10, status) + recommendations(advice);
 }
 
-std::string keyboard_summary(const std::vector<Line>& lines) {
+std::string keyboard_summary(const std::vector<Line>& lines, const std::string& /*text*/) {
     bool found = false;
     std::string state = "Unknown";
     long long count = 0;
@@ -147,7 +147,7 @@ std::string keyboard_summary(const std::vector<Line>& lines) {
            recommendations(advice);
 }
 
-std::string touchpad_summary(const std::vector<Line>& lines) {
+std::string touchpad_summary(const std::vector<Line>& lines, const std::string& /*text*/) {
     bool touchpad = false, mouse = false;
     std::string touchpad_state = "Unknown", mouse_state = "Unknown";
     long long total = 0;
@@ -252,7 +252,7 @@ std::string network_summary(const std::vector<Line>& lines, const std::string& t
            recommendations(joined(advice));
 }
 
-std::string audio_summary(const std::vector<Line>& lines) {
+std::string audio_summary(const std::vector<Line>& lines, const std::string& /*text*/) {
     long long working = 0;
     bool running = false;
     for (const auto& line : lines) {
@@ -274,7 +274,7 @@ std::string audio_summary(const std::vector<Line>& lines) {
            recommendations(joined(advice));
 }
 
-std::string webcam_summary(const std::vector<Line>& lines) {
+std::string webcam_summary(const std::vector<Line>& lines, const std::string& /*text*/) {
     struct Entry {
         std::string name;
         std::vector<std::string> details;

@@ -6,7 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "diagnostics/components/catalogue.h"
 #include "diagnostics/components/commands.h"
+#include "diagnostics/components/component_checks.h"
 #include "diagnostics/components/console_mode.h"
 #include "diagnostics/components/devices.h"
 #include "diagnostics/components/runtime.h"
@@ -37,7 +39,9 @@ std::optional<platform::Battery> battery() {
     return battery_record();
 }
 
-void power_adapter() {
+}  // namespace
+
+void check_power_adapter() {
     const auto record = battery();
     if (!record) {
         print_status("Power Adapter", "Not Detected", "No battery information available");
@@ -48,7 +52,7 @@ void power_adapter() {
     }
 }
 
-void memory() {
+void check_memory() {
     const auto read = metrics().virtual_memory();
     if (!read) throw std::runtime_error(read.reason());
     const auto& m = read.value();
@@ -69,7 +73,7 @@ void memory() {
     }
 }
 
-void wifi() {
+void check_wifi() {
     try {
         const auto [code, out] = run_netsh({"wlan", "show", "interfaces"}, 10s);
         if (code == 0 && wifi_connected(out)) {
@@ -86,7 +90,7 @@ void wifi() {
     }
 }
 
-void bluetooth() {
+void check_bluetooth() {
     if (!WMI_AVAILABLE()) {
         print_status("Bluetooth", "Unknown", "WMI unavailable");
         return;
@@ -106,7 +110,7 @@ void bluetooth() {
     }
 }
 
-void battery_level() {
+void check_battery() {
     const auto record = battery();
     if (!record) {
         print_status("Battery", "Not Detected", "Desktop system or no battery");
@@ -120,13 +124,17 @@ void battery_level() {
     print_status("Battery", status, details, advice);
 }
 
+namespace {
+
 void print_temperature(const std::string& label, double t, const std::string& details) {
     const auto status = t < 70 ? "Normal" : t < 85 ? "Warm" : "Hot";
     const auto advice = t < 70 ? "" : t < 85 ? "Check ventilation" : "Clean fans/vents immediately";
     print_status(label, status, details, advice);
 }
 
-void temperature_and_cooling() {
+}  // namespace
+
+void check_temperature_and_cooling() {
     bool found = false;
     bool denied = false;
 
@@ -217,7 +225,7 @@ void temperature_and_cooling() {
     if (!cooling) print_status("Cooling System", "Not Present", "Modern systems use embedded cooling control");
 }
 
-void system_information() {
+void check_system_information() {
     platform::say(colored(colors().bold, "=== System Information ==="));
     const auto identity = platform::host().platform_identity();
     if (WMI_AVAILABLE()) {
@@ -243,7 +251,7 @@ void system_information() {
     print_status("CPU Usage", status, probe::float_text(c) + "%", advice);
 }
 
-void display_adapters() {
+void check_display() {
     if (!WMI_AVAILABLE()) {
         print_status("Display", "Unknown", "WMI unavailable");
         return;
@@ -263,7 +271,7 @@ void display_adapters() {
     }
 }
 
-void usb_hubs() {
+void check_usb() {
     if (!WMI_AVAILABLE()) {
         print_status("USB", "Unknown", "WMI unavailable");
         return;
@@ -279,26 +287,11 @@ void usb_hubs() {
     }
 }
 
+namespace {
+
 void dispatch(std::string_view option) {
-    if (option == "1") power_adapter();
-    else if (option == "2") memory();
-    else if (option == "3") wifi();
-    else if (option == "4") bluetooth();
-    else if (option == "5") diagnose_disk("HDD");
-    else if (option == "6") diagnose_disk("SSD");
-    else if (option == "7") battery_level();
-    else if (option == "8") temperature_and_cooling();
-    else if (option == "9") system_information();
-    else if (option == "10") diagnose_input("Keyboard");
-    else if (option == "11") diagnose_input("Touchpad");
-    else if (option == "12") diagnose_input("Mouse");
-    else if (option == "13") display_adapters();
-    else if (option == "14") usb_hubs();
-    else if (option == "15") run_scan_all();
-    else if (option == "16") diagnose_network_adapter();
-    else if (option == "17") diagnose_audio_system();
-    else if (option == "18") diagnose_webcam();
-    else if (option == "19") diagnose_gpu();
+    if (const auto* row = find_component(option)) row->check();
+    else if (option == SCAN_ALL_OPTION) run_scan_all();
     else platform::say(colored(colors().red, "Invalid option."));
 }
 

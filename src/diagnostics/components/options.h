@@ -8,8 +8,9 @@
 
 namespace pexlo::components {
 
-// Runs the check of an option and prints its findings. Never throws: a failure that escapes a check is
-// printed as "Diagnostic" / "Error" / "Unexpected error: ..." after what the check printed already.
+// Runs the check of an option's catalogue row ("15" scans all components) and prints its findings.
+// Never throws: a failure that escapes a check is printed as "Diagnostic" / "Error" /
+// "Unexpected error: ..." after what the check printed already.
 void run_diagnostic(std::string_view option);
 
 // Temperature zones of the thermal-zone performance counter: (zone name, degrees Celsius) for the zones

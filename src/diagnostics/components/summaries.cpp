@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "diagnostics/components/catalogue.h"
 #include "diagnostics/components/summary_text.h"
 #include "probe/text.h"
 
@@ -24,6 +25,8 @@ std::string digit_run(const std::string& number) {
     const auto dot = number.rfind('.');
     return dot == std::string::npos ? number : number.substr(dot + 1);
 }
+
+}  // namespace
 
 std::string hardware_summary(const std::vector<Line>& lines, const std::string& text) {
     std::string adapter = "Unknown", level = "Unknown";
@@ -70,7 +73,7 @@ std::string hardware_summary(const std::vector<Line>& lines, const std::string& 
            row(STATUS, 9, status) + recommendations(advice);
 }
 
-std::string performance_summary(const std::vector<Line>& lines) {
+std::string performance_summary(const std::vector<Line>& lines, const std::string& /*text*/) {
     std::string total = "Unknown", available = "Unknown", usage = "Unknown", word = "Unknown";
     for (const auto& line : lines) {
         const auto& s = line.stripped;
@@ -123,7 +126,7 @@ std::string performance_summary(const std::vector<Line>& lines) {
            row("\U0001F4CA Memory Usage", 4, usage) + row(STATUS, 11, status) + recommendations(advice);
 }
 
-std::string wifi_summary(const std::vector<Line>& lines) {
+std::string wifi_summary(const std::vector<Line>& lines, const std::string& /*text*/) {
     std::string state = "Unknown", network = "Unknown", signal = "Unknown";
     for (const auto& line : lines) {
         const auto& s = line.stripped;
@@ -170,7 +173,7 @@ std::string wifi_summary(const std::vector<Line>& lines) {
            row("\U0001F4E1 Signal Strength", 1, signal) + row(STATUS, 10, status) + recommendations(advice);
 }
 
-std::string bluetooth_summary(const std::vector<Line>& lines) {
+std::string bluetooth_summary(const std::vector<Line>& lines, const std::string& /*text*/) {
     std::string state = "Unknown", count = "Unknown";
     for (const auto& line : lines) {
         const auto& s = line.stripped;
@@ -199,7 +202,7 @@ std::string bluetooth_summary(const std::vector<Line>& lines) {
            row(STATUS, 11, status) + recommendations(advice);
 }
 
-std::string battery_summary(const std::vector<Line>& lines) {
+std::string battery_summary(const std::vector<Line>& lines, const std::string& /*text*/) {
     bool found = false, charging = false;
     std::string level = "Unknown", state = "Unknown";
     for (const auto& line : lines) {
@@ -236,6 +239,8 @@ std::string battery_summary(const std::vector<Line>& lines) {
            row("\u26a1 Charging", 9, charging ? "Yes" : "No") + recommendations(advice);
 }
 
+namespace {
+
 // The status after the last "Temperature[ (zone)]:" of a line; nullopt when the line has none.
 std::optional<std::string> temperature_status(std::string_view s) {
     std::optional<std::size_t> end;
@@ -257,7 +262,9 @@ std::optional<std::string> temperature_status(std::string_view s) {
     return strip(s.substr(*end));
 }
 
-std::string fan_summary(const std::vector<Line>& lines) {
+}  // namespace
+
+std::string fan_summary(const std::vector<Line>& lines, const std::string& /*text*/) {
     bool temperature = false, cooling = false;
     std::optional<std::string> value;
     std::string temperature_state = "Unknown", cooling_state = "Unknown";
@@ -325,7 +332,7 @@ std::string fan_summary(const std::vector<Line>& lines) {
            row("\U0001F300 Cooling System", 2, cooling_text) + row(STATUS, 13, overall) + recommendations(joined(advice));
 }
 
-std::string system_summary(const std::vector<Line>& lines) {
+std::string system_summary(const std::vector<Line>& lines, const std::string& /*text*/) {
     std::string os = "Unknown", cpu = "Unknown";
     double idle = 0;
     bool usage_pending = false, stress = false;
@@ -424,7 +431,7 @@ std::string system_summary(const std::vector<Line>& lines) {
     return result_heading() + rows + row(STATUS, 14, overall) + recommendations(joined(advice));
 }
 
-std::string display_summary(const std::vector<Line>& lines) {
+std::string display_summary(const std::vector<Line>& lines, const std::string& /*text*/) {
     struct Display {
         std::string name = "Unknown Display", resolution;
         bool working;
@@ -478,7 +485,7 @@ std::string display_summary(const std::vector<Line>& lines) {
            list_section("Detected Displays", 23, joined(listed)) + recommendations(joined(advice));
 }
 
-std::string usb_summary(const std::vector<Line>& lines) {
+std::string usb_summary(const std::vector<Line>& lines, const std::string& /*text*/) {
     bool found = false;
     std::string state = "Unknown", overall = "\u2705 Working";
     long long hubs = 0;
@@ -524,6 +531,8 @@ std::string usb_summary(const std::vector<Line>& lines) {
            row(STATUS, 15, overall) + recommendations(joined(advice));
 }
 
+namespace {
+
 std::string fallback(const std::string& normalised, std::string_view advice) {
     auto text = strip(normalised);
     std::string broken;
@@ -539,25 +548,12 @@ std::string fallback(const std::string& normalised, std::string_view advice) {
 
 std::string format_diagnostic_output(std::string_view component_type, std::string_view raw_output) {
     using namespace summary;
-    const bool keep_symbols = component_type == "hardware";
-    const auto text = normalise(raw_output, keep_symbols);
+    const auto* row = find_component_by_key(component_type);
+    const auto read = row != nullptr ? row->summary : nullptr;
+    const auto text = normalise(raw_output, read != nullptr && row->summary_keeps_marks);
     try {
         const auto lines = lines_of(text);
-        if (component_type == "hardware") return hardware_summary(lines, text);
-        if (component_type == "performance") return performance_summary(lines);
-        if (component_type == "wifi") return wifi_summary(lines);
-        if (component_type == "bluetooth") return bluetooth_summary(lines);
-        if (component_type == "battery") return battery_summary(lines);
-        if (component_type == "fan") return fan_summary(lines);
-        if (component_type == "system") return system_summary(lines);
-        if (component_type == "display") return display_summary(lines);
-        if (component_type == "usb") return usb_summary(lines);
-        if (component_type == "disk") return disk_summary(lines, text);
-        if (component_type == "keyboard") return keyboard_summary(lines);
-        if (component_type == "touchpad") return touchpad_summary(lines);
-        if (component_type == "network") return network_summary(lines, text);
-        if (component_type == "audio") return audio_summary(lines);
-        if (component_type == "webcam") return webcam_summary(lines);
+        if (read != nullptr) return read(lines, text);
         return fallback(text, "\u2705 Diagnostic completed. Review the results above.");
     } catch (...) {
         return fallback(text, "\u26a0\ufe0f Unable to parse diagnostic output. Raw output displayed above.");

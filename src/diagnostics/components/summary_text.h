@@ -52,12 +52,21 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 // "• a<br>• b<br>• c" and "<br>• ... and {n} more" beyond the limit; the fallback when empty.
 std::string bullet_list(const std::vector<std::string>& items, std::size_t limit);
 
-// The keys of the device checks.
+// The summaries that the catalogue's rows name (SummaryFn): the lines and the whole normalised text.
+std::string hardware_summary(const std::vector<Line>& lines, const std::string& text);
+std::string performance_summary(const std::vector<Line>& lines, const std::string& text);
+std::string wifi_summary(const std::vector<Line>& lines, const std::string& text);
+std::string bluetooth_summary(const std::vector<Line>& lines, const std::string& text);
+std::string battery_summary(const std::vector<Line>& lines, const std::string& text);
+std::string fan_summary(const std::vector<Line>& lines, const std::string& text);
+std::string system_summary(const std::vector<Line>& lines, const std::string& text);
+std::string display_summary(const std::vector<Line>& lines, const std::string& text);
+std::string usb_summary(const std::vector<Line>& lines, const std::string& text);
 std::string disk_summary(const std::vector<Line>& lines, const std::string& text);
-std::string keyboard_summary(const std::vector<Line>& lines);
-std::string touchpad_summary(const std::vector<Line>& lines);
+std::string keyboard_summary(const std::vector<Line>& lines, const std::string& text);
+std::string touchpad_summary(const std::vector<Line>& lines, const std::string& text);
 std::string network_summary(const std::vector<Line>& lines, const std::string& text);
-std::string audio_summary(const std::vector<Line>& lines);
-std::string webcam_summary(const std::vector<Line>& lines);
+std::string audio_summary(const std::vector<Line>& lines, const std::string& text);
+std::string webcam_summary(const std::vector<Line>& lines, const std::string& text);
 
 }  // namespace pexlo::components::summary

@@ -188,9 +188,9 @@ void heat(Run& run) {
 
 }  // namespace
 
-void diagnose_battery_problems() {
+void diagnose_battery_problems(const app::Scenario& scenario) {
     auto& metrics = metrics_facility();
-    print_heading("Battery Problems");
+    print_heading(scenario.heading_title);
     if (platform::host().os() != platform::OsKind::Windows) {
         print_summary({"Battery diagnostics available only on Windows systems."},
                       {"Use built-in battery diagnostics for your operating system."});
@@ -211,7 +211,7 @@ void diagnose_battery_problems() {
                       "Command available: powercfg /energy /output reports\\energy-report.html /duration 5",
                       "Note: Run as Administrator for detailed energy analysis"});
     heat(run);
-    save_details("battery_problems_details.txt", run.details);
+    save_details(scenario.details_file, run.details);
 
     // A battery that could not be read is neither: it gets no verdict of its own.
     if (battery == BatteryState::Absent && run.recommendations.empty()) {

@@ -144,8 +144,8 @@ std::vector<std::string> check_devices(Findings& found) {
 
 }  // namespace
 
-void diagnose_blue_screen() {
-    print_heading("Blue Screen Error");
+void diagnose_blue_screen(const app::Scenario& scenario) {
+    print_heading(scenario.heading_title);
     Findings found;
     try {
         check_minidumps(found);
@@ -165,7 +165,7 @@ void diagnose_blue_screen() {
         "",
     };
     details.insert(details.end(), device_entries.begin(), device_entries.end());
-    save_details("bsod_details.txt", details);
+    save_details(scenario.details_file, details);
 
     if (found.recommendations.empty()) found.recommendations.emplace_back("No action required.");
     print_summary(found.results, found.recommendations);

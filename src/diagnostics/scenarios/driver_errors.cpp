@@ -106,8 +106,8 @@ void check_unsigned_drivers(Run& run) {
 
 }  // namespace
 
-void diagnose_driver_errors() {
-    print_heading("Driver Errors");
+void diagnose_driver_errors(const app::Scenario& scenario) {
+    print_heading(scenario.heading_title);
     Run run;
     check_problem_devices(run);
     collect(run, DEVICE_DRIVERS);
@@ -115,7 +115,7 @@ void diagnose_driver_errors() {
     check_unsigned_drivers(run);
     collect(run, HARDWARE);
     collect(run, DRIVER_UPDATES);
-    save_details("driver_error_details.txt", run.details);
+    save_details(scenario.details_file, run.details);
 
     // Nothing to act on: the maintenance advice.
     if (run.recommendations.empty()) {

@@ -163,9 +163,9 @@ void pending_restart(Run& run) {
 
 }  // namespace
 
-void diagnose_system_not_responding() {
+void diagnose_system_not_responding(const app::Scenario& scenario) {
     auto& metrics = metrics_facility();
-    print_heading("System Not Responding");
+    print_heading(scenario.heading_title);
     Run run;
     run.details = {"=== System Not Responding Technical Details ===", ""};
     hung_applications(run);
@@ -173,7 +173,7 @@ void diagnose_system_not_responding() {
     critical_errors(run);
     disk_space(run, metrics);
     pending_restart(run);
-    save_details("system_not_responding_details.txt", run.details);
+    save_details(scenario.details_file, run.details);
 
     if (run.recommendations.empty()) {
         run.results.emplace_back("No system responsiveness issues detected.");

@@ -3,6 +3,7 @@
 
 #include <istream>
 #include <string>
+#include <vector>
 
 #include "diagnostics/scenarios/check_helpers.h"
 #include "diagnostics/scenarios/extended.h"
@@ -21,7 +22,7 @@ using platform::say;
 namespace {
 
 struct MenuEntry {
-    std::string_view number;
+    std::string number;
     std::string_view text;
     void (*run)();
 };
@@ -30,26 +31,41 @@ void full_system() {
     diagnose_full_system();
 }
 
-constexpr MenuEntry MENU[] = {
-    {"1", "Blue Screen Error", &diagnose_blue_screen},
-    {"2", "Slow System", &diagnose_slow_system},
-    {"3", "Wireless Connectivity", &diagnose_wireless_connectivity},
-    {"4", "Driver Errors", &diagnose_driver_errors},
-    {"5", "Slow Boot Time", &diagnose_slow_boot},
-    {"6", "Battery Problems", &diagnose_battery_problems},
-    {"7", "System Not Responding", &diagnose_system_not_responding},
-    {"8", "Full System Scan", &full_system},
-    {"9", "Hardware Temperature & Health", &diagnose_temperature_health},
-    {"10", "Network Speed Test", &diagnose_network_speed},
-    {"11", "Event Log Analysis", &diagnose_event_log},
-    {"12", "Update Status & Recommendations", &diagnose_update_status},
-    {"13", "Resource Usage History", &diagnose_resource_history},
-    {"14", "Startup Impact Analysis", &diagnose_startup_impact},
-    {"15", "Generate HTML Report", &diagnose_html_report},
+struct FurtherCheck {
+    std::string_view text;
+    void (*run)();
 };
 
+// The console's checks beyond the scenarios, numbered after them.
+constexpr FurtherCheck FURTHER_CHECKS[] = {
+    {"Full System Scan", &full_system},
+    {"Hardware Temperature & Health", &diagnose_temperature_health},
+    {"Network Speed Test", &diagnose_network_speed},
+    {"Event Log Analysis", &diagnose_event_log},
+    {"Update Status & Recommendations", &diagnose_update_status},
+    {"Resource Usage History", &diagnose_resource_history},
+    {"Startup Impact Analysis", &diagnose_startup_impact},
+    {"Generate HTML Report", &diagnose_html_report},
+};
+
+// The scenarios in their rows' order, each under its heading title, then the further checks.
+const std::vector<MenuEntry>& menu() {
+    static const std::vector<MenuEntry> entries = [] {
+        std::vector<MenuEntry> out;
+        const auto rows = scenario_rows();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            out.push_back({std::to_string(i + 1), rows[i].scenario->heading_title, row_diagnostic(i)});
+        }
+        for (const auto& check : FURTHER_CHECKS) {
+            out.push_back({std::to_string(out.size() + 1), check.text, check.run});
+        }
+        return out;
+    }();
+    return entries;
+}
+
 const MenuEntry* find_entry(std::string_view number) {
-    for (const auto& entry : MENU) {
+    for (const auto& entry : menu()) {
         if (entry.number == number) return &entry;
     }
     return nullptr;
@@ -82,7 +98,7 @@ int scenarios_menu(std::istream& in) {
     std::string line;
     while (true) {
         say("\n=== PC Diagnostic Tool ===");
-        for (const auto& entry : MENU) say(fmt::format("{}. {}", entry.number, entry.text));
+        for (const auto& entry : menu()) say(fmt::format("{}. {}", entry.number, entry.text));
         say("0. Exit");
         platform::say_raw("Select an option: ");
         platform::flush_output();

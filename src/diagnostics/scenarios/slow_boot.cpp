@@ -293,8 +293,8 @@ void judge_startup_count(Run& run, std::size_t count) {
 
 }  // namespace
 
-void diagnose_slow_boot() {
-    print_heading("Slow Boot Time");
+void diagnose_slow_boot(const app::Scenario& scenario) {
+    print_heading(scenario.heading_title);
     Run run;
     check_boot_time(run);
     check_boot_events(run);
@@ -306,7 +306,7 @@ void diagnose_slow_boot() {
     check_disk_health(run);
     collect(run, CONFIGURATION_COMMAND, "System Configuration:", "Unable to retrieve system configuration");
     judge_startup_count(run, startup_count);
-    save_details("slow_boot_details.txt", run.details);
+    save_details(scenario.details_file, run.details);
 
     // Moderate findings alone still count as normal.
     if (!run.problem_found) {

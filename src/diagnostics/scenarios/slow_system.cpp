@@ -48,8 +48,8 @@ std::vector<std::string> top_processes(const std::vector<platform::ProcessInfo>&
 
 // Nothing here is guarded: a metrics facility that cannot measure, or a details file that cannot be
 // written, ends the scenario and the caller reports it.
-void diagnose_slow_system() {
-    print_heading("Slow System");
+void diagnose_slow_system(const app::Scenario& scenario) {
+    print_heading(scenario.heading_title);
     auto& metrics = metrics_facility();
 
     // One second of sampling serves both the processes and the whole system: the system figure is the
@@ -88,7 +88,7 @@ void diagnose_slow_system() {
     const int logical = std::max(1, metrics.cpu_count(true).value_or(1));
     const auto top = top_processes(processes, logical);
     details.insert(details.end(), top.begin(), top.end());
-    write_details("slow_system_details.txt", details);
+    write_details(scenario.details_file, details);
 
     if (results.empty()) {
         results.emplace_back("No performance problems found.");

@@ -22,8 +22,8 @@ struct Probe {
 
 }  // namespace
 
-void diagnose_wireless_connectivity() {
-    print_heading("Wireless Connectivity");
+void diagnose_wireless_connectivity(const app::Scenario& scenario) {
+    print_heading(scenario.heading_title);
     const auto host = public_test_host();
     const std::vector<Probe> probes{
         {"ipconfig", 60s, "Network Configuration (ipconfig):", "Unable to retrieve network configuration"},
@@ -56,7 +56,7 @@ void diagnose_wireless_connectivity() {
         details.push_back(output.empty() ? std::string(probe.replacement) : output);
         if (i + 1 < probes.size()) details.emplace_back("");
     }
-    save_details("wireless_connectivity_details.txt", details);
+    save_details(scenario.details_file, details);
 
     if (!has_connectivity(ping_output)) {
         platform::say("No internet connectivity detected.");

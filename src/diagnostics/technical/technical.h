@@ -10,7 +10,7 @@ namespace pexlo::technical {
 
 inline constexpr const char* NOT_IMPLEMENTED = "Technical details not implemented for this component yet.";
 
-// The details of one of the fifteen component keys; any other key gives NOT_IMPLEMENTED.
+// The details of a component key of the catalogue; a key without technical details gives NOT_IMPLEMENTED.
 std::string get_raw_technical_details(const std::string& key);
 
 // The system-wide dump of the scan of all components.

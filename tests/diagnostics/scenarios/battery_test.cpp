@@ -123,7 +123,7 @@ TEST(BatteryScenario, ChargeWearAndPowerPlanDecideTheSummary) {
     };
     for (const auto& c : cases) {
         ScenarioRun run(notebook(c.battery, c.listing, c.plan));
-        EXPECT_EQ(run(diagnose_battery_problems), battery_summary(c.results, c.recommendations)) << c.name;
+        EXPECT_EQ(run(find_diagnostic("battery_problems")), battery_summary(c.results, c.recommendations)) << c.name;
     }
 }
 
@@ -131,7 +131,7 @@ TEST(BatteryScenario, NotebookWithProblemsFromItsProfile) {
     auto profile = machine_profile("win11-notebook-wifi");
     profile["metrics"]["sensors_battery"] = on_battery(15, 2730);
     ScenarioRun run(profile);
-    const auto printed = run(diagnose_battery_problems);
+    const auto printed = run(find_diagnostic("battery_problems"));
 
     const auto report = std::filesystem::path("reports") / "battery-report.html";
     const auto absolute = platform::path_to_utf8(std::filesystem::current_path() / report);
@@ -166,7 +166,7 @@ TEST(BatteryScenario, NotebookWithProblemsFromItsProfile) {
 
 TEST(BatteryScenario, DesktopFromItsProfileWritesTheWholeDetailsFile) {
     ScenarioRun run(machine_profile("win10-desktop-wired"));
-    EXPECT_EQ(run(diagnose_battery_problems),
+    EXPECT_EQ(run(find_diagnostic("battery_problems")),
               battery_summary({"No battery detected (desktop computer or battery not recognized).",
                                "Active power plan: Balanced."},
                               {"No battery present - battery checks do not apply to this system."}));
@@ -221,7 +221,7 @@ TEST(BatteryScenario, OnlyAFreshReportThatPowercfgConfirmsIsAnnounced) {
             std::ofstream(report) << "<html>old</html>";
             std::filesystem::last_write_time(report, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
         }
-        const auto printed = run(diagnose_battery_problems);
+        const auto printed = run(find_diagnostic("battery_problems"));
         EXPECT_EQ(printed.find("- Windows battery report generated.\n") != std::string::npos, c.announced) << c.name;
         EXPECT_EQ(printed.find("- Check detailed battery report at: ") != std::string::npos, c.announced) << c.name;
         EXPECT_TRUE(has_lines(run.details("battery_problems_details.txt"), c.result_line)) << c.name;
@@ -267,7 +267,7 @@ TEST(BatteryScenario, FailingProbesLeaveTheirErrorInTheDetails) {
         auto& commands = profile["commands"];
         commands.insert(commands.begin(), c.commands.begin(), c.commands.end());
         ScenarioRun run(profile);
-        EXPECT_EQ(run(diagnose_battery_problems), battery_summary(c.results, c.recommendations)) << c.name;
+        EXPECT_EQ(run(find_diagnostic("battery_problems")), battery_summary(c.results, c.recommendations)) << c.name;
         EXPECT_TRUE(has_lines(run.details("battery_problems_details.txt"), c.details))
             << c.name << "\n" << run.details("battery_problems_details.txt");
     }
@@ -278,7 +278,7 @@ TEST(BatteryScenario, AnUnreadableBatteryGetsNoVerdict) {
     profile["metrics"]["sensors_battery"] = {{"error", "GetSystemPowerStatus failed: access denied"}};
     ScenarioRun run(profile);
     // Neither "no battery present" nor "functioning normally": the state is unknown.
-    EXPECT_EQ(run(diagnose_battery_problems), battery_summary({"Battery health: 90.0%", "Active power plan: Balanced."}, {}));
+    EXPECT_EQ(run(find_diagnostic("battery_problems")), battery_summary({"Battery health: 90.0%", "Active power plan: Balanced."}, {}));
     EXPECT_TRUE(has_lines(run.details("battery_problems_details.txt"),
                           "Battery Detection (recorded metrics):\n"
                           "Error reading battery: GetSystemPowerStatus failed: access denied\n\n"));
@@ -289,7 +289,7 @@ TEST(BatteryScenario, FilesThatCannotBeWrittenDoNotEndTheRun) {
     // A file where the reports folder belongs, and a folder where the details file belongs.
     std::ofstream(run.folder() / "reports") << "in the way";
     std::filesystem::create_directory(run.folder() / "battery_problems_details.txt");
-    const auto printed = run(diagnose_battery_problems);
+    const auto printed = run(find_diagnostic("battery_problems"));
     EXPECT_TRUE(printed.starts_with("=== Diagnosing Battery Problems ===\n"
                                     "Warning: Could not save technical details: "))
         << printed;
@@ -300,7 +300,7 @@ TEST(BatteryScenario, FilesThatCannotBeWrittenDoNotEndTheRun) {
 
     // The same failure reaches the details when they can be written.
     std::filesystem::remove(run.folder() / "battery_problems_details.txt");
-    run(diagnose_battery_problems);
+    run(find_diagnostic("battery_problems"));
     EXPECT_TRUE(has_lines(run.details("battery_problems_details.txt"),
                           "Windows Battery Report Generation:\nError generating battery report: "));
 }
@@ -308,7 +308,7 @@ TEST(BatteryScenario, FilesThatCannotBeWrittenDoNotEndTheRun) {
 TEST(BatteryScenario, OtherSystemsStopAfterTheirTwoLines) {
     ScenarioRun run(
         ordered_json{{"os", "linux"}, {"metrics", {{"name", "recorded metrics"}, {"sensors_battery", plugged(80)}}}});
-    EXPECT_EQ(run(diagnose_battery_problems),
+    EXPECT_EQ(run(find_diagnostic("battery_problems")),
               battery_summary({"Battery diagnostics available only on Windows systems."},
                               {"Use built-in battery diagnostics for your operating system."}));
     EXPECT_TRUE(run.host().runs().empty());
@@ -319,7 +319,7 @@ TEST(BatteryScenario, OtherSystemsStopAfterTheirTwoLines) {
 TEST(BatteryScenario, DoesNotStartWithoutTheMetricsFacility) {
     ScenarioRun run(ordered_json{{"os", "windows"}});
     platform::OutputCapture capture;
-    EXPECT_THROW(diagnose_battery_problems(), std::runtime_error);
+    EXPECT_THROW(find_diagnostic("battery_problems")(), std::runtime_error);
     EXPECT_EQ(capture.text(), "");
 }
 

@@ -19,7 +19,7 @@ using testing_support::run_scenario;
 constexpr std::string_view DETAILS = "bsod_details.txt";
 
 testing_support::ScenarioOutcome run_blue_screen() {
-    return run_scenario(&diagnose_blue_screen, DETAILS);
+    return run_scenario(find_diagnostic("blue_screen"), DETAILS);
 }
 
 // A Windows machine with a quiet memory and disk, an empty minidump folder, no events and no devices;
@@ -194,7 +194,7 @@ TEST(BlueScreen, FailedProbesBecomeTheirResultTexts) {
 
 TEST(BlueScreen, AnUnwritableDetailsFileIsWarnedAboutBeforeTheResult) {
     ReplayGuard replay(quiet_machine());
-    const auto outcome = testing_support::run_with_unwritable_details(&diagnose_blue_screen, DETAILS);
+    const auto outcome = testing_support::run_with_unwritable_details(find_diagnostic("blue_screen"), DETAILS);
     EXPECT_FALSE(outcome.error);
     const auto warning = outcome.printed.find("Warning: Could not save technical details: ");
     ASSERT_NE(warning, std::string::npos) << outcome.printed;

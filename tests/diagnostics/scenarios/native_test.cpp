@@ -32,7 +32,7 @@ TEST(ScenarioDiagnosticsNative, BatteryStopsAfterItsTwoLinesOffWindows) {
     testing_support::TempDir folder;
     testing_support::ScopedCurrentPath cwd(folder.path());
     platform::OutputCapture capture;
-    ASSERT_NO_THROW(diagnose_battery_problems());
+    ASSERT_NO_THROW(find_diagnostic("battery_problems")());
     EXPECT_EQ(capture.text(),
               "=== Diagnosing Battery Problems ===\nResult:\n- Battery diagnostics available only on Windows systems.\n"
               "Recommendation:\n- Use built-in battery diagnostics for your operating system.\n");
@@ -43,7 +43,7 @@ TEST(ScenarioDiagnosticsNative, NotRespondingFinishesWithTheWindowsProbesInTheir
     testing_support::TempDir folder;
     testing_support::ScopedCurrentPath cwd(folder.path());
     platform::OutputCapture capture;
-    ASSERT_NO_THROW(diagnose_system_not_responding());
+    ASSERT_NO_THROW(find_diagnostic("system_not_responding")());
     EXPECT_TRUE(capture.text().starts_with("=== Diagnosing System Not Responding ===\nResult:\n- No hung processes detected.\n"))
         << capture.text();
     EXPECT_NE(capture.text().find("\nRecommendation:\n- "), std::string::npos) << capture.text();
@@ -68,16 +68,16 @@ TEST(ScenariosNative, EachScenarioCompletesWithItsHeadingAndDetails) {
         std::vector<std::string> printed;       // parts of the summary
         std::vector<std::string> without_powershell;
     } cases[] = {
-        {&diagnose_blue_screen, "bsod_details.txt", "Blue Screen Error",
+        {find_diagnostic("blue_screen"), "bsod_details.txt", "Blue Screen Error",
          {"\n- Minidump directory not found. Enable minidumps in System Properties > Advanced > Startup and Recovery.\n",
           "\n- Memory usage: ", "\n- Disk usage: "},
          {"\n- Could not check drivers.\n"}},
-        {&diagnose_slow_system, "slow_system_details.txt", "Slow System", {"\nResult:\n- ", "\nRecommendation:\n- "}, {}},
-        {&diagnose_wireless_connectivity, "wireless_connectivity_details.txt", "Wireless Connectivity",
+        {find_diagnostic("slow_system"), "slow_system_details.txt", "Slow System", {"\nResult:\n- ", "\nRecommendation:\n- "}, {}},
+        {find_diagnostic("wireless_connectivity"), "wireless_connectivity_details.txt", "Wireless Connectivity",
          {"\nNetwork Configuration:\nError: "}, {}},
-        {&diagnose_driver_errors, "driver_error_details.txt", "Driver Errors", {"\nResult:\n"},
+        {find_diagnostic("driver_error"), "driver_error_details.txt", "Driver Errors", {"\nResult:\n"},
          {"\n- Unable to scan for driver errors (PowerShell access required).\n"}},
-        {&diagnose_slow_boot, "slow_boot_details.txt", "Slow Boot Time",
+        {find_diagnostic("slow_boot"), "slow_boot_details.txt", "Slow Boot Time",
          {"\n- System booted at: ", "\n- Boot performance log requires administrator rights\n"}, {}},
     };
     for (const auto& c : cases) {
@@ -96,7 +96,7 @@ TEST(ScenariosNative, EachScenarioCompletesWithItsHeadingAndDetails) {
 
 TEST(ScenariosNative, TheConnectivityTestPingsTheConfiguredHostWithTheLocalCountFlag) {
     ::setenv("PEXLO_CONNECTIVITY_HOST", "127.0.0.1", 1);
-    const auto outcome = testing_support::run_scenario(&diagnose_wireless_connectivity, "wireless_connectivity_details.txt");
+    const auto outcome = testing_support::run_scenario(find_diagnostic("wireless_connectivity"), "wireless_connectivity_details.txt");
     ::unsetenv("PEXLO_CONNECTIVITY_HOST");
     const auto& details = outcome.details.value();
     EXPECT_TRUE(probe::contains(details, "\nConnectivity Test (ping 127.0.0.1):\n")) << details;

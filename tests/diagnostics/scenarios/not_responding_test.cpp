@@ -130,7 +130,7 @@ TEST(NotRespondingScenario, EachCheckAddsItsResultsAndOnlyAQuietMachineRunsNorma
         auto profile = idle_machine();
         c.change(profile);
         ScenarioRun run(profile);
-        EXPECT_EQ(run(diagnose_system_not_responding), not_responding_summary(c.results, c.recommendations)) << c.name;
+        EXPECT_EQ(run(find_diagnostic("system_not_responding")), not_responding_summary(c.results, c.recommendations)) << c.name;
     }
 }
 
@@ -146,7 +146,7 @@ TEST(NotRespondingScenario, NotebookWithProblemsFromItsProfile) {
         {"total", 2000396283904}, {"used", 1902376865993}, {"free", 98019417911}, {"percent", 95.1}};
     ScenarioRun run(profile);
 
-    EXPECT_EQ(run(diagnose_system_not_responding),
+    EXPECT_EQ(run(find_diagnostic("system_not_responding")),
               not_responding_summary({"Found 1 hung process(es):", "  \u2022 sheets.exe",
                                       "High CPU usage detected: 93.5%",
                                       "Found 3 critical system error(s) in the last 7 days.",
@@ -190,7 +190,7 @@ TEST(NotRespondingScenario, DesktopFromItsProfile) {
     profile["metrics"]["processes"] = {{{"pid", 4}, {"name", "System"}, {"cpu_percent", 0.2}, {"rss", 155648}}};
     ScenarioRun run(profile);
     // Busy memory and a disk at 5 % free only advise; nothing counts as a problem.
-    EXPECT_EQ(run(diagnose_system_not_responding),
+    EXPECT_EQ(run(find_diagnostic("system_not_responding")),
               not_responding_summary({"No hung processes detected.", "High memory usage: 92.0%",
                                       "Low disk space on C: 5.0% free"},
                                      {"Consider closing some applications to free memory.",
@@ -218,7 +218,7 @@ TEST(NotRespondingScenario, TopTenByProcessorShareAsTheFacilityReportsIt) {
     processes.push_back({{"pid", 11}, {"name", "gone.exe"}, {"rss", 1}});
     profile["metrics"]["processes"] = processes;
     ScenarioRun run(profile);
-    run(diagnose_system_not_responding);
+    run(find_diagnostic("system_not_responding"));
     EXPECT_TRUE(has_lines(run.details(DETAILS), "Running Processes: 12\n\n"
                                                 "Top 10 CPU-consuming processes:\n"
                                                 "PID 0: p0.exe - CPU: 250.0%, Memory: 10.0%\n"
@@ -286,7 +286,7 @@ TEST(NotRespondingScenario, FailingChecksLeaveTheirErrorInTheDetails) {
         auto profile = idle_machine();
         c.change(profile);
         ScenarioRun run(profile);
-        EXPECT_EQ(run(diagnose_system_not_responding), not_responding_summary(c.results, RUNNING_NORMALLY)) << c.name;
+        EXPECT_EQ(run(find_diagnostic("system_not_responding")), not_responding_summary(c.results, RUNNING_NORMALLY)) << c.name;
         EXPECT_TRUE(has_lines(run.details(DETAILS), c.details)) << c.name << "\n" << run.details(DETAILS);
     }
 }
@@ -294,7 +294,7 @@ TEST(NotRespondingScenario, FailingChecksLeaveTheirErrorInTheDetails) {
 TEST(NotRespondingScenario, AnUnwritableDetailsFileIsOnlyAWarning) {
     ScenarioRun run(idle_machine());
     std::filesystem::create_directory(run.folder() / DETAILS);
-    const auto printed = run(diagnose_system_not_responding);
+    const auto printed = run(find_diagnostic("system_not_responding"));
     EXPECT_TRUE(printed.starts_with("=== Diagnosing System Not Responding ===\n"
                                     "Warning: Could not save technical details: "))
         << printed;

@@ -19,7 +19,7 @@ using testing_support::run_scenario;
 constexpr std::string_view DETAILS = "slow_system_details.txt";
 
 testing_support::ScenarioOutcome run_slow_system() {
-    return run_scenario(&diagnose_slow_system, DETAILS);
+    return run_scenario(find_diagnostic("slow_system"), DETAILS);
 }
 
 // A quiet eight-processor machine; tests change the figures they are about.
@@ -147,7 +147,7 @@ TEST(SlowSystem, FailuresEndTheScenarioBeforeItsResult) {
     }
 
     ReplayGuard replay(quiet_machine(10, 10, 10));
-    const auto unwritable = testing_support::run_with_unwritable_details(&diagnose_slow_system, DETAILS);
+    const auto unwritable = testing_support::run_with_unwritable_details(find_diagnostic("slow_system"), DETAILS);
     EXPECT_TRUE(unwritable.error);
     EXPECT_EQ(unwritable.printed, "=== Diagnosing Slow System ===\n");
 }

@@ -26,7 +26,7 @@ constexpr std::string_view CONNECTIVITY =
     "WiFi, restart router, or check adapter settings one by one.\n";
 
 testing_support::ScenarioOutcome run_wireless() {
-    return run_scenario(&diagnose_wireless_connectivity, DETAILS);
+    return run_scenario(find_diagnostic("wireless_connectivity"), DETAILS);
 }
 
 TEST(WirelessConnectivity, RecordedMachinesEndInTheirVerdict) {
@@ -131,7 +131,7 @@ TEST(WirelessConnectivity, PingsThatFailOrCannotRunMeanNoConnectivity) {
 
 TEST(WirelessConnectivity, AnUnwritableDetailsFileIsWarnedAboutAndTheVerdictStillFollows) {
     ReplayGuard replay(testing_support::machine("win10-desktop-wired"));
-    const auto outcome = testing_support::run_with_unwritable_details(&diagnose_wireless_connectivity, DETAILS);
+    const auto outcome = testing_support::run_with_unwritable_details(find_diagnostic("wireless_connectivity"), DETAILS);
     EXPECT_FALSE(outcome.error);
     EXPECT_TRUE(probe::contains(outcome.printed, "\nWarning: Could not save technical details: ")) << outcome.printed;
     EXPECT_TRUE(outcome.printed.ends_with(CONNECTIVITY)) << outcome.printed;

@@ -1,0 +1,266 @@
+#include "diagnostics/components/component_checks.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "diagnostics/components/commands.h"
+#include "diagnostics/components/options.h"
+#include "diagnostics/components/runtime.h"
+#include "platform/host.h"
+#include "probe/display.h"
+#include "probe/runners.h"
+#include "probe/text.h"
+#include "probe/values.h"
+
+namespace pexlo::components {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double GIB = 1073741824.0;
+
+std::string field(const Json& record, std::string_view key) {
+    return text_field(record, key);
+}
+
+platform::Metrics& metrics() {
+    return metrics_facility();
+}
+
+std::optional<platform::Battery> battery() {
+    return battery_record();
+}
+
+}  // namespace
+
+Verdict quick_power_adapter() {
+    const auto record = battery();
+    if (!record) return {"Not Detected", "No battery information available"};
+    if (record->power_plugged.value_or(false)) return {"OK", "Plugged In"};
+    return {"On Battery", fmt::format("Battery Level: {}%", figure_text(record->percent))};
+}
+
+Verdict quick_memory() {
+    const auto read = metrics().virtual_memory();
+    if (!read) throw std::runtime_error(read.reason());
+    const auto& m = read.value();
+    return {m.percent < 80 ? "OK" : m.percent < 90 ? "Warning" : "Critical",
+            fmt::format("Used: {:.1f}GB / {:.1f}GB ({}%)", static_cast<double>(m.used) / GIB,
+                        static_cast<double>(m.total) / GIB, probe::float_text(m.percent))};
+}
+
+Verdict quick_wifi() {
+    try {
+        const auto [code, out] = run_netsh({"wlan", "show", "interfaces"}, 10s);
+        if (code == 0 && wifi_connected(out)) {
+            const auto ssids = field_values(out, "SSID");
+            return {"Connected", "Network: " + (ssids.empty() ? std::string("Unknown") : ssids.front())};
+        }
+        if (code == 0) return {"Disconnected", "Not connected to any network"};
+        return {"Not Available", "WiFi adapter not found"};
+    } catch (const std::exception&) {
+        return {"Error", "Unable to check WiFi status"};
+    }
+}
+
+Verdict quick_bluetooth() {
+    int found = 0, working = 0;
+    for (const auto& device : wmi_query("SELECT * FROM Win32_PnPEntity")) {
+        if (!probe::icontains(field(device, "Name"), "bluetooth")) continue;
+        ++found;
+        if (field(device, "Status") == "OK") ++working;
+    }
+    if (working > 0) return {"OK", fmt::format("Found {} device(s)", working)};
+    if (found > 0) return {"Error", "Bluetooth devices found but not working"};
+    return {"Not Found", "No Bluetooth hardware detected"};
+}
+
+Verdict quick_disk(std::string_view type) {
+    const auto disks = get_physical_disks();
+    for (const auto& d : disks) {
+        if (d.media_type != type) continue;
+        const auto health = probe::upper(d.health_status);
+        const auto status = health == "HEALTHY"                           ? "Healthy"
+                            : (health == "WARNING" || health == "DEGRADED") ? "Warning"
+                                                                            : "Critical";
+        return {status, fmt::format("{} - {:.0f}GB", d.name, d.size_gb)};
+    }
+    std::set<std::string> types;
+    for (const auto& d : disks) {
+        if (!d.media_type.empty()) types.insert(d.media_type);
+    }
+    if (!types.empty()) return {"Not Present", fmt::format("No {} installed (system uses {})", type, fmt::join(types, ", "))};
+    return {"Not Found", fmt::format("No {} detected", type)};
+}
+
+Verdict quick_battery() {
+    const auto record = battery();
+    if (!record) return {"Not Detected", "Desktop system or no battery"};
+    const double p = record->percent;
+    auto details = fmt::format("Level: {}%", figure_text(p));
+    if (record->power_plugged.value_or(false)) details += " (Charging)";
+    return {p >= 80 ? "Excellent" : p >= 50 ? "Good" : p >= 20 ? "Low" : "Critical", details};
+}
+
+Verdict quick_temperature() {
+    std::optional<double> reading;
+    bool denied = false;
+    try {
+        const auto done = run_powershell(std::string(ACPI_TEMPERATURE_SCRIPT), 15s);
+        if (done.exit_code == 0 && !probe::trim(done.out).empty()) {
+            const auto parsed = Json::parse(done.out);
+            const Json* first = parsed.is_array() ? (parsed.empty() ? nullptr : &parsed[0]) : &parsed;
+            if (first != nullptr && first->is_object()) {
+                const auto t = probe::number_of(first->value("TemperatureC", Json()));
+                if (t && *t > 0 && *t < 120) reading = t;
+            }
+        }
+        if (!probe::trim(done.err).empty() && probe::icontains(done.err, "denied")) denied = true;
+    } catch (const std::exception& e) {
+        if (probe::icontains(e.what(), "denied")) denied = true;
+    }
+    if (!reading && WMI_AVAILABLE()) {
+        try {
+            const auto zones = perf_thermal_zones();
+            if (!zones.empty()) reading = zones.front().second;
+        } catch (const std::exception&) {
+            // no reading from the counter either
+        }
+    }
+    if (reading) {
+        const double t = *reading;
+        return {t < 70 ? "Normal" : t < 85 ? "Warm" : "Hot", fmt::format("Temperature: {:.1f}\u00b0C", t)};
+    }
+    if (denied && !is_admin()) return {"Admin Required", "Run as Administrator to read temperature sensors"};
+    if (denied) return {"Restricted", "Temperature access blocked"};
+    return {"Not Available", "Temperature sensors not accessible"};
+}
+
+Verdict quick_cpu_usage() {
+    const auto read = metrics().cpu_percent(100ms);
+    if (!read) throw std::runtime_error(read.reason());
+    const double c = *read;
+    return {c < 70 ? "Normal" : c < 90 ? "High" : "Critical", "CPU Usage: " + probe::float_text(c) + "%"};
+}
+
+Verdict quick_input(std::string_view word, std::initializer_list<std::string_view> classes) {
+    int found = 0, working = 0;
+    for (const auto& device : wmi_query("SELECT * FROM Win32_PnPEntity")) {
+        if (!probe::icontains(field(device, "Name"), word)) continue;
+        const auto pnp_class = field(device, "PNPClass");
+        if (std::find(classes.begin(), classes.end(), pnp_class) == classes.end()) continue;
+        ++found;
+        if (field(device, "Status") == "OK") ++working;
+    }
+    if (working > 0) return {"OK", fmt::format("Found {} device(s)", working)};
+    if (found > 0) return {"Error", "Devices found but not working"};
+    return {"Not Found", "No devices detected"};
+}
+
+Verdict quick_display() {
+    for (const auto& adapter : wmi_query("SELECT * FROM Win32_VideoController")) {
+        if (field(adapter, "Status") != "OK") continue;
+        const auto h = field(adapter, "CurrentHorizontalResolution");
+        const auto v = field(adapter, "CurrentVerticalResolution");
+        const auto name = field(adapter, "Name");
+        if (h.empty() || v.empty()) return {"OK", name + " - Unknown resolution"};
+        return {"OK", fmt::format("{} - {}x{}", name, h, v)};
+    }
+    return {"Error", "Display issues detected"};
+}
+
+Verdict quick_usb() {
+    int working = 0;
+    for (const auto& hub : wmi_query("SELECT * FROM Win32_USBHub")) {
+        if (field(hub, "Status") == "OK") ++working;
+    }
+    if (working > 0) return {"OK", fmt::format("Found {} working USB hub(s)", working)};
+    return {"Warning", "USB hubs detected but may have issues"};
+}
+
+Verdict quick_network() {
+    try {
+        const auto adapters = get_ethernet_adapters();
+        if (adapters.empty()) return {"Not Present", "No wired Ethernet adapter present"};
+        const auto any = [&](std::string_view status) {
+            return std::any_of(adapters.begin(), adapters.end(), [&](const auto& a) { return a.status == status; });
+        };
+        if (any("Up")) return {"Connected", "Ethernet connection active"};
+        if (any("Disconnected")) return {"Disconnected", "Cable unplugged"};
+        if (any("Disabled")) return {"Disabled", "Ethernet adapter disabled"};
+        std::vector<std::string> statuses;
+        for (const auto& a : adapters) statuses.push_back(a.status);
+        return {"Warning", fmt::format("Ethernet status: {}", fmt::join(statuses, ", "))};
+    } catch (const std::exception&) {
+        return {"Error", "Network check failed"};
+    }
+}
+
+Verdict quick_audio() {
+    try {
+        const auto done = run({"sc", "query", "AudioSrv"}, 5s);
+        if (done.exit_code == 0 && probe::contains(done.out, "RUNNING")) {
+            int working = 0;
+            for (const auto& device : wmi_query("SELECT * FROM Win32_SoundDevice")) {
+                if (field(device, "Status") == "OK") ++working;
+            }
+            if (working > 0) return {"OK", fmt::format("Found {} working audio device(s)", working)};
+            return {"Warning", "Audio service running but no devices found"};
+        }
+        if (done.exit_code == 0) return {"Warning", "Windows Audio Service not running"};
+        return {"Error", "Unable to check audio service"};
+    } catch (const std::exception&) {
+        return {"Error", "Audio check failed"};
+    }
+}
+
+Verdict quick_camera() {
+    try {
+        int working = 0;
+        const auto done = run_powershell(std::string(CAMERA_CLASS_SCRIPT), 15s);
+        if (done.exit_code == 0 && !probe::trim(done.out).empty()) {
+            for (const auto& item : json_records(done.out)) {
+                if (!is_virtual_camera(field(item, "FriendlyName")) && field(item, "Status") == "OK") ++working;
+            }
+        } else {
+            for (const auto& device : wmi_query("SELECT * FROM Win32_PnPEntity")) {
+                const auto name = field(device, "Name");
+                if (name.empty() || field(device, "Status") != "OK" || is_virtual_camera(name)) continue;
+                if (probe::icontains(name, "camera") || probe::icontains(name, "webcam")) ++working;
+            }
+        }
+        if (working > 0) return {"OK", fmt::format("Found {} working physical camera(s)", working)};
+        return {"Not Found", "No physical cameras detected"};
+    } catch (const std::exception&) {
+        return {"Error", "Camera check failed"};
+    }
+}
+
+Verdict quick_gpu() {
+    try {
+        std::vector<std::string> names;
+        for (const auto& adapter : wmi_query("SELECT * FROM Win32_VideoController")) {
+            const auto name = field(adapter, "Name");
+            if (!name.empty() && field(adapter, "Status") == "OK") names.push_back(name);
+        }
+        if (names.empty()) return {"Error", "No working graphics devices found"};
+        std::vector<std::string> brands;
+        for (std::size_t i = 0; i < names.size() && i < 2; ++i) {
+            const auto words = probe::split_words(names[i]);
+            const std::string brand = words.empty() ? std::string() : std::string(words.front());
+            if (std::find(brands.begin(), brands.end(), brand) == brands.end()) brands.push_back(brand);
+        }
+        return {"OK", fmt::format("Found {} GPU(s): {}", names.size(), fmt::join(brands, ", "))};
+    } catch (const std::exception&) {
+        return {"Error", "GPU check failed"};
+    }
+}
+
+}  // namespace pexlo::components
