@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine_protocol.h"
 #include "diagnostics/scenarios/runtime.h"
 #include "diagnostics/scenarios/scenarios.h"
 #include "platform/files.h"
@@ -120,7 +121,7 @@ void battery_wear(Run& run) {
 
 void battery_report(Run& run) {
     try {
-        const auto folder = std::filesystem::path("reports");
+        const auto folder = std::filesystem::path(app::REPORTS_FOLDER);
         std::filesystem::create_directories(folder);
         const auto report = folder / "battery-report.html";
         const auto command = fmt::format("powercfg /batteryreport /output \"{}\"", platform::path_to_utf8(report));
@@ -208,10 +209,11 @@ void diagnose_battery_problems() {
                           text.empty() ? "Unable to retrieve process information" : text});
     }
     run.detail_group({"Energy Efficiency Analysis:",
-                      "Command available: powercfg /energy /output reports\\energy-report.html /duration 5",
+                      fmt::format("Command available: powercfg /energy /output {}\\energy-report.html /duration 5",
+                                  app::REPORTS_FOLDER),
                       "Note: Run as Administrator for detailed energy analysis"});
     heat(run);
-    save_details("battery_problems_details.txt", run.details);
+    save_details(details_file("battery_problems"), run.details);
 
     // A battery that could not be read is neither: it gets no verdict of its own.
     if (battery == BatteryState::Absent && run.recommendations.empty()) {

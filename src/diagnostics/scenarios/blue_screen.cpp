@@ -165,7 +165,7 @@ void diagnose_blue_screen() {
         "",
     };
     details.insert(details.end(), device_entries.begin(), device_entries.end());
-    save_details("bsod_details.txt", details);
+    save_details(details_file("blue_screen"), details);
 
     if (found.recommendations.empty()) found.recommendations.emplace_back("No action required.");
     print_summary(found.results, found.recommendations);

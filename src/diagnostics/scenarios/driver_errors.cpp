@@ -115,7 +115,7 @@ void diagnose_driver_errors() {
     check_unsigned_drivers(run);
     collect(run, HARDWARE);
     collect(run, DRIVER_UPDATES);
-    save_details("driver_error_details.txt", run.details);
+    save_details(details_file("driver_error"), run.details);
 
     // Nothing to act on: the maintenance advice.
     if (run.recommendations.empty()) {

@@ -173,7 +173,7 @@ void diagnose_system_not_responding() {
     critical_errors(run);
     disk_space(run, metrics);
     pending_restart(run);
-    save_details("system_not_responding_details.txt", run.details);
+    save_details(details_file("system_not_responding"), run.details);
 
     if (run.recommendations.empty()) {
         run.results.emplace_back("No system responsiveness issues detected.");

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/scenarios.h"
 #include "platform/host.h"
 #include "platform/metrics.h"
 #include "probe/json.h"
@@ -103,6 +104,10 @@ std::string public_test_host();
 // that a command would read as an option.
 bool is_plain_host(std::string_view host);
 
+// The details file of the scenario with this key in app's table; an unknown key does not compile.
+consteval std::string_view details_file(std::string_view key) {
+    return app::find_scenario(key)->details_file;
+}
 // The details file: every entry and a line end (CR LF on Windows), UTF-8, replaced whole in the working
 // directory. Throws on failure.
 void write_details(const std::filesystem::path& file, const std::vector<std::string>& entries);

@@ -306,7 +306,7 @@ void diagnose_slow_boot() {
     check_disk_health(run);
     collect(run, CONFIGURATION_COMMAND, "System Configuration:", "Unable to retrieve system configuration");
     judge_startup_count(run, startup_count);
-    save_details("slow_boot_details.txt", run.details);
+    save_details(details_file("slow_boot"), run.details);
 
     // Moderate findings alone still count as normal.
     if (!run.problem_found) {

@@ -88,7 +88,7 @@ void diagnose_slow_system() {
     const int logical = std::max(1, metrics.cpu_count(true).value_or(1));
     const auto top = top_processes(processes, logical);
     details.insert(details.end(), top.begin(), top.end());
-    write_details("slow_system_details.txt", details);
+    write_details(details_file("slow_system"), details);
 
     if (results.empty()) {
         results.emplace_back("No performance problems found.");

@@ -56,7 +56,7 @@ void diagnose_wireless_connectivity() {
         details.push_back(output.empty() ? std::string(probe.replacement) : output);
         if (i + 1 < probes.size()) details.emplace_back("");
     }
-    save_details("wireless_connectivity_details.txt", details);
+    save_details(details_file("wireless_connectivity"), details);
 
     if (!has_connectivity(ping_output)) {
         platform::say("No internet connectivity detected.");
