@@ -8,21 +8,6 @@
 
 namespace pexlo::device {
 
-std::vector<Json> as_list(const Json& value) {
-    if (value.is_null()) return {};
-    if (value.is_object()) {
-        if (value.contains("value") && value.contains("Count")) return as_list(value["value"]);
-        return {value};
-    }
-    std::vector<Json> objects;
-    if (value.is_array()) {
-        for (const auto& element : value) {
-            if (element.is_object()) objects.push_back(element);
-        }
-    }
-    return objects;
-}
-
 Json first_of(const Json& value) {
     auto list = as_list(value);
     return list.empty() ? Json::object() : std::move(list.front());

@@ -10,11 +10,9 @@
 
 namespace pexlo::device {
 
+using probe::as_list;
 using probe::Json;
 
-// A value of the script's output as a list of objects: null gives none, PowerShell's {"value": [...],
-// "Count": n} wrapper gives its normalised value, another object one element, an array its objects.
-std::vector<Json> as_list(const Json& value);
 // The first object of the list, or an empty object.
 Json first_of(const Json& value);
 

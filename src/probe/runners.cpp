@@ -64,11 +64,8 @@ std::optional<std::string> run_powershell(const std::string& script, std::chrono
 
 std::vector<Json> run_powershell_json(const std::string& script, std::chrono::milliseconds timeout) {
     const auto output = run_powershell(script + " | ConvertTo-Json -Depth 3 -Compress", timeout);
-    if (!output || output->empty()) return {};
-    const auto parsed = Json::parse(*output, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_object()) return {parsed};
-    if (parsed.is_array()) return parsed.get<std::vector<Json>>();
-    return {};
+    if (!output) return {};
+    return parse_json_records(*output).value_or(std::vector<Json>{});
 }
 
 }  // namespace pexlo::probe

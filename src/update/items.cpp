@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "device/format.h"
+#include "probe/json.h"
 #include "probe/text.h"
 #include "probe/values.h"
 #include "update/update_scan.h"
@@ -127,7 +127,7 @@ WindowsUpdateResult parse_windows_update_output(std::string_view output, bool on
     result.last_checked = probe::text_or(parsed, "LastChecked", "");
     const auto updates = parsed.find("Updates");
     if (updates != parsed.end()) {
-        for (const Json& update : device::as_list(*updates)) {
+        for (const Json& update : probe::as_list(*updates)) {
             const auto type = probe::integer_of(update.is_object() ? probe::field_or_null(update, "Type") : Json());
             (type && *type == 2 ? result.drivers : result.windows).push_back(make_update_item(update));
         }

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "platform/host.h"
+#include "probe/json.h"
 #include "probe/runners.h"
 #include "probe/text.h"
 #include "update/update_scan.h"
@@ -126,13 +127,9 @@ std::vector<Json> _run_powershell_json(const std::string& script, std::chrono::s
         throw ScanError(line.empty() ? fmt::format("PowerShell command failed (exit code {})", result.exit_code)
                                      : line);
     }
-    const auto output = probe::trim_view(result.out);
-    if (output.empty()) return {};
-    const Json parsed = Json::parse(output, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) throw ScanError("PowerShell output could not be read as JSON");
-    if (parsed.is_array()) return parsed.get<std::vector<Json>>();
-    if (parsed.is_object()) return {parsed};
-    return {};
+    auto records = probe::parse_json_records(result.out);
+    if (!records) throw ScanError("PowerShell output could not be read as JSON");
+    return std::move(*records);
 }
 
 std::vector<DeviceItem> scan_problem_devices(const ScanContext& context) {

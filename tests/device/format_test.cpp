@@ -24,14 +24,8 @@ TEST(DeviceFormat, SizeText) {
     }
 }
 
-TEST(DeviceFormat, ListsFromPowerShellValues) {
-    EXPECT_TRUE(as_list(nullptr).empty());
-    EXPECT_EQ(as_list(Json{{"Name", "A"}}).size(), 1u);
-    EXPECT_EQ(as_list(Json::parse(R"([{"Name":"A"}, 3, "x", {"Name":"B"}])")).size(), 2u);
-    // The wrapper older PowerShell versions write is read like the plain array.
+TEST(DeviceFormat, FirstObjectOfAPowerShellValue) {
     const auto wrapped = Json::parse(R"({"value":[{"Name":"A"},{"Name":"B"}],"Count":2})");
-    ASSERT_EQ(as_list(wrapped).size(), 2u);
-    EXPECT_EQ(as_list(wrapped)[1]["Name"], "B");
     EXPECT_EQ(first_of(Json::array()), Json::object());
     EXPECT_EQ(first_of(wrapped)["Name"], "A");
 }

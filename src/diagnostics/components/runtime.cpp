@@ -95,10 +95,8 @@ std::string text_field(const Json& record, std::string_view key) {
 }
 
 std::vector<Json> json_records(std::string_view text) {
-    const auto parsed = Json::parse(text);
-    if (parsed.is_array()) return parsed.get<std::vector<Json>>();
-    if (parsed.is_object()) return {parsed};
-    return {};
+    // Parsed with exceptions: callers read the parse error's text (an "access denied" answer, for one).
+    return probe::json_records(Json::parse(text));
 }
 
 bool is_admin() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine_protocol.h"
 #include "diagnostics/scenarios/runtime.h"
 #include "diagnostics/scenarios/scenarios.h"
 #include "platform/files.h"
@@ -120,7 +121,7 @@ void battery_wear(Run& run) {
 
 void battery_report(Run& run) {
     try {
-        const auto folder = std::filesystem::path("reports");
+        const auto folder = std::filesystem::path(app::REPORTS_FOLDER);
         std::filesystem::create_directories(folder);
         const auto report = folder / "battery-report.html";
         const auto command = fmt::format("powercfg /batteryreport /output \"{}\"", platform::path_to_utf8(report));
@@ -208,7 +209,8 @@ void diagnose_battery_problems(const app::Scenario& scenario) {
                           text.empty() ? "Unable to retrieve process information" : text});
     }
     run.detail_group({"Energy Efficiency Analysis:",
-                      "Command available: powercfg /energy /output reports\\energy-report.html /duration 5",
+                      fmt::format("Command available: powercfg /energy /output {}\\energy-report.html /duration 5",
+                                  app::REPORTS_FOLDER),
                       "Note: Run as Administrator for detailed energy analysis"});
     heat(run);
     save_details(scenario.details_file, run.details);

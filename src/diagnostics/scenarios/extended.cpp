@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "app/engine_protocol.h"
 #include "diagnostics/scenarios/check_helpers.h"
 #include "diagnostics/scenarios/runtime.h"
 #include "platform/files.h"
@@ -363,7 +364,7 @@ void diagnose_startup_impact() {
 void diagnose_html_report() {
     say("=== Generate HTML Report ===");
     try {
-        fs::create_directories("reports");
+        fs::create_directories(fs::path(app::REPORTS_FOLDER));
         const auto text = platform::read_file_capped("full_report.txt", MAX_FULL_REPORT_BYTES);
         using State = platform::CappedRead::State;
         if (text.state == State::Missing) {
@@ -383,7 +384,7 @@ void diagnose_html_report() {
             html.push_back(fmt::format("<li style=\"color:{}\">{}</li>", color, probe::escape_html(probe::trim(line))));
         }
         html.push_back("</ul></body></html>");
-        const auto path = fs::path("reports") / "full_report.html";
+        const auto path = fs::path(app::REPORTS_FOLDER) / "full_report.html";
         platform::write_file_atomic(path, join(html, "\n"));
         say("HTML report generated: " + platform::path_to_utf8(path));
     } catch (...) {

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/output.h"
+#include "probe/json.h"
 #include "probe/text.h"
 #include "probe/values.h"
 
@@ -108,17 +109,9 @@ PsCompleted run_ps(const std::string& script, std::chrono::seconds timeout, bool
 }
 
 std::vector<Json> ps_json(const std::string& script, std::chrono::seconds timeout) {
-    const auto output = probe::trim(run_ps(script, timeout, true).out);
-    if (output.empty()) return {};
-    Json parsed;
-    try {
-        parsed = Json::parse(output);
-    } catch (const Json::parse_error&) {
-        throw ProbeError("PowerShell output is not valid JSON");
-    }
-    if (parsed.is_array()) return parsed.get<std::vector<Json>>();
-    if (parsed.is_null()) return {};
-    return {parsed};
+    auto records = probe::parse_json_records(run_ps(script, timeout, true).out, probe::Scalars::Kept);
+    if (!records) throw ProbeError("PowerShell output is not valid JSON");
+    return std::move(*records);
 }
 
 bool has_connectivity(std::string_view ping_result) {
@@ -169,22 +162,10 @@ std::pair<std::vector<ThermalReading>, std::string> read_thermal_zones() {
             return {{}, "Temperature sensors require administrator rights (access denied)"};
         return {{}, "Thermal sensors not available on this system"};
     }
-    std::vector<Json> zones;
-    const auto output = probe::trim(completed.out);
-    if (!output.empty()) {
-        try {
-            const auto parsed = Json::parse(output);
-            if (parsed.is_array()) {
-                zones = parsed.get<std::vector<Json>>();
-            } else if (!parsed.is_null()) {
-                zones.push_back(parsed);
-            }
-        } catch (const Json::parse_error&) {
-            return {{}, "Unable to parse thermal data"};
-        }
-    }
+    const auto zones = probe::parse_json_records(completed.out, probe::Scalars::Kept);
+    if (!zones) return {{}, "Unable to parse thermal data"};
     std::vector<ThermalReading> readings;
-    for (const auto& zone : zones) {
+    for (const auto& zone : *zones) {
         const auto raw = zone.is_object() ? probe::number_of(zone.value("CurrentTemperature", Json())) : std::nullopt;
         if (!raw || *raw == 0) continue;
         const double celsius = *raw / 10.0 - 273.15;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/scenarios.h"
 #include "platform/host.h"
 #include "platform/metrics.h"
 #include "probe/json.h"
