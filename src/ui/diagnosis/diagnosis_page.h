@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "diagnostics/components/stress_test.h"
-#include "ui/diagnosis/component_jobs.h"
+#include "runs/component_jobs.h"
 #include "ui/diagnosis/scenario_worker.h"
 #include "ui/tasks/background_task.h"
 #include "ui/tasks/scan_worker.h"
@@ -89,7 +89,7 @@ class DiagnosisPage : public Page {
     void on_custom_scan_done(const TaskResult& result, const std::vector<std::string>& keys);
     void on_comprehensive_scan_done(const TaskResult& result);
     void on_individual_diagnostic_done(const TaskResult& result, const std::string& key);
-    JobContext job_context() const;
+    runs::JobContext job_context() const;
     QFrame* build_scenario_area();
     void release_scan_worker();
     ScenarioDiagnosticFn scenario_diagnostic(const std::string& key) const;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "diagnostics/components/summaries.h"
+#include "runs/reports.h"
 #include "ui/window/main_window.h"
 #include "ui/window/style.h"
 
@@ -130,17 +131,7 @@ void add_details_link(QVBoxLayout& layout, const QString& text, std::function<vo
 }  // namespace
 
 QString title_case(const QString& text) {
-    QString out = text;
-    bool in_letters = false;
-    for (auto& c : out) {
-        if (c.isLetter()) {
-            c = in_letters ? c.toLower() : c.toUpper();
-            in_letters = true;
-        } else {
-            in_letters = false;
-        }
-    }
-    return out;
+    return QString::fromStdString(runs::title_case(text.toStdString()));
 }
 
 QString scenario_summary_html(const QString& output) {

@@ -7,7 +7,7 @@ namespace pexlo::ui {
 
 inline constexpr const char* NO_TECHNICAL_DETAILS = "No technical details available.";
 
-// The first letter of every run of letters upper-cased, the rest lower-cased ("wifi" -> "Wifi").
+// runs::title_case for the dialogs' texts ("wifi" -> "Wifi").
 QString title_case(const QString& text);
 
 // A scenario's printed summary as HTML: escaped, line breaks kept, "=== Diagnosing ... ===" headings

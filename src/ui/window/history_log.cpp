@@ -22,12 +22,8 @@ void VorquilUi::create_diagnosis_log_entry(const std::string& scan_type,
     });
 }
 
-void VorquilUi::log_scan_completion(const std::string& scan_type, const std::vector<std::string>& components,
-                                    const std::optional<std::string>& scenario,
-                                    const std::optional<std::string>& report_file) {
-    std::optional<std::vector<std::string>> listed;
-    if (!components.empty()) listed = components;
-    history_queue_->post([=] { history::log_scan_completion(scan_type, listed, scenario, report_file); });
+void VorquilUi::record_run(const runs::RunRecord& record) {
+    history_queue_->post([record] { runs::record_run(record); });
 }
 
 void VorquilUi::export_diagnosis_history() {

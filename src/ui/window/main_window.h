@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/window_texts.h"
+#include "runs/history_record.h"
 #include "ui/tasks/diagnosis_lock.h"
 #include "ui/tasks/history_queue.h"
 #include "ui/tasks/jobs.h"
@@ -136,13 +137,12 @@ class VorquilUi : public QMainWindow {
     // Every read and rewrite of the history file goes through it, so none of them runs on the
     // interface thread; recording, deleting, clearing and exporting finish after these calls return.
     HistoryQueue& history_queue() { return *history_queue_; }
-    void log_scan_completion(const std::string& scan_type, const std::vector<std::string>& components = {},
-                             const std::optional<std::string>& scenario = std::nullopt,
-                             const std::optional<std::string>& report_file = std::nullopt);
     void create_diagnosis_log_entry(
         const std::string& scan_type, const std::vector<std::string>& components = {},
         const std::optional<std::string>& report_file = std::nullopt, const std::string& status = "Completed",
         const nlohmann::ordered_json& additional_info = nlohmann::ordered_json::object());
+    // A finished diagnosis run's record (runs/history_record.h).
+    void record_run(const runs::RunRecord& record);
     // Asks for a CSV path and writes the history there ("No Data", "Export Complete", "Export Error").
     void export_diagnosis_history();
     // The three-way question, then clears the history (and, for "Everything", the reports) and
