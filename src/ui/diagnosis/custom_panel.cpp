@@ -115,7 +115,7 @@ QWidget* DiagnosisPage::make_custom_panel() {
         const int index = static_cast<int>(i);
         grid->addWidget(pill, index / 6, index % 6);
         custom_checkboxes_.emplace_back(key, pill);
-        owner().diagnosis_lock().add_trigger(pill);
+        run_.add_trigger(pill);
     }
     column->addLayout(grid);
 
@@ -131,14 +131,14 @@ QWidget* DiagnosisPage::make_custom_panel() {
     custom_scan_btn_->setStyleSheet(action_button_style("#28a745", "#218838"));
     custom_scan_btn_->hide();
     connect(custom_scan_btn_, &QPushButton::clicked, this, &DiagnosisPage::run_custom_component_scan);
-    owner().diagnosis_lock().add_trigger(custom_scan_btn_);
+    run_.add_trigger(custom_scan_btn_);
     buttons->addWidget(custom_scan_btn_);
     buttons->addSpacing(12);
     scan_all_btn_ = new QPushButton(QStringLiteral("Scan all components"));
     scan_all_btn_->setCursor(Qt::PointingHandCursor);
     scan_all_btn_->setStyleSheet(action_button_style(BLUE, BLUE_HOVER));
     connect(scan_all_btn_, &QPushButton::clicked, this, &DiagnosisPage::run_comprehensive_scan);
-    owner().diagnosis_lock().add_trigger(scan_all_btn_);
+    run_.add_trigger(scan_all_btn_);
     buttons->addWidget(scan_all_btn_);
     column->addLayout(buttons);
 
@@ -179,7 +179,7 @@ void DiagnosisPage::run_custom_component_scan() {
                                  QStringLiteral("Please select one or more components to scan by clicking on them."));
         return;
     }
-    owner().start_scan_task(
+    start_scan_task(
         [keys, context = job_context()](const ProgressFn& progress) { return runs::custom_scan_job(keys, progress, context); },
         [this, keys](const TaskResult& result) { on_custom_scan_done(result, keys); },
         QStringLiteral("Starting custom scan for %1 component(s)...").arg(keys.size()));
@@ -202,7 +202,7 @@ void DiagnosisPage::on_custom_scan_done(const TaskResult& result, const std::vec
 }
 
 void DiagnosisPage::run_comprehensive_scan() {
-    owner().start_scan_task([context = job_context()](const ProgressFn& progress) {
+    start_scan_task([context = job_context()](const ProgressFn& progress) {
                                 return runs::comprehensive_scan_job(progress, context);
                             },
                             [this](const TaskResult& result) { on_comprehensive_scan_done(result); },
@@ -226,7 +226,7 @@ void DiagnosisPage::on_comprehensive_scan_done(const TaskResult& result) {
 void DiagnosisPage::run_individual_diagnostic(const std::string& key) {
     if (runs::component_options(key).empty()) return;
     const auto context = job_context();
-    owner().start_scan_task(
+    start_scan_task(
         [key, context](const ProgressFn& progress) { return runs::individual_diagnostic_job(key, progress, context); },
         [this, key](const TaskResult& result) { on_individual_diagnostic_done(result, key); },
         QStringLiteral("Running %1 diagnostic...").arg(QString::fromStdString(runs::title_case(key))));

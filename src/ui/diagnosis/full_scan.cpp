@@ -19,13 +19,8 @@ DiagnosisPage::~DiagnosisPage() {
 }
 
 void DiagnosisPage::run_full_system_scan() {
-    if (owner().scan_is_active()) return;
-    owner().set_scan_controls_enabled(false);
-    progress_bar_->setValue(0);
-    progress_bar_->show();
-    progress_label_->setText(QStringLiteral("Starting scan..."));
+    if (!run_.begin(QStringLiteral("Starting scan..."))) return;
     progress_label_->setMinimumHeight(18);
-    progress_label_->show();
 
     runs::remove_progress_file();
 
@@ -72,8 +67,7 @@ void DiagnosisPage::update_progress_bar() {
     const QString text = QString::fromLocal8Bit(file.readAll());
     const auto display = runs::parse_progress_text(text.toStdString());
     if (!display) return;  // half-written or foreign content: keep what is shown
-    progress_bar_->setValue(display->value);
-    progress_label_->setText(QString::fromStdString(display->label));
+    run_.update_progress(display->value, QString::fromStdString(display->label));
 }
 
 void DiagnosisPage::on_scan_finished(const ScanRunResult& result) {
@@ -81,9 +75,7 @@ void DiagnosisPage::on_scan_finished(const ScanRunResult& result) {
         progress_timer_->stop();
         progress_timer_->deleteLater();
     }
-    progress_bar_->hide();
-    progress_label_->hide();
-    owner().set_scan_controls_enabled(true);
+    run_.end();
 
     owner().record_run(runs::full_scan_record(result));
     if (result.success) return;

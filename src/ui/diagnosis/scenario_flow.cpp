@@ -24,10 +24,10 @@ void DiagnosisPage::run_scenario_diagnostic(const std::string& key, const QStrin
         owner().show_diagnostic_result(name.toStdString(), QStringLiteral("Scenario not implemented yet."), QString());
         return;
     }
-    if (owner().scan_is_active()) return;
-    owner().set_scan_controls_enabled(false);
-    show_diagnostic_progress(true, QStringLiteral("Running %1 diagnostic... this may take a minute").arg(name));
-    progress_bar_->setRange(0, 0);  // a scenario reports no progress: the busy animation
+    // A scenario reports no progress: the busy animation.
+    if (!run_.begin(QStringLiteral("Running %1 diagnostic... this may take a minute").arg(name),
+                    DiagnosisRun::Progress::Busy))
+        return;
 
     const std::string report_path = runs::scenario_report_path(key);
 
@@ -45,9 +45,7 @@ void DiagnosisPage::run_scenario_diagnostic(const std::string& key, const QStrin
 }
 
 void DiagnosisPage::on_scenario_finished(const ScenarioRunResult& result) {
-    progress_bar_->setRange(0, 100);
-    show_diagnostic_progress(false);
-    owner().set_scan_controls_enabled(true);
+    run_.end();
 
     const auto name = QString::fromStdString(result.scenario_name);
     if (result.error) {
