@@ -11,7 +11,7 @@
 #include "platform/host.h"
 #include "platform/output.h"
 #include "platform/replay/replay_host.h"
-#include "ui/diagnosis/component_jobs.h"
+#include "runs/component_jobs.h"
 
 namespace {
 
@@ -27,10 +27,10 @@ void run_scans(benchmark::State& state, double mandated_wait_s) {
         platform::OutputCapture quiet;
         components::start_component_diagnostics();
     }
-    const ui::ProgressFn ignore = [](int, const std::string&) {};
+    const runs::ProgressFn ignore = [](int, const std::string&) {};
     for (auto _ : state) {
         platform::OutputCapture quiet;  // upload notices and warnings
-        benchmark::DoNotOptimize(ui::comprehensive_scan_job(ignore));
+        benchmark::DoNotOptimize(runs::comprehensive_scan_job(ignore));
     }
     state.counters["mandated_wait_s"] = mandated_wait_s;
     fs::current_path(previous);

@@ -34,7 +34,7 @@ void settle(const ui::HistoryPage& page) {
 
 // The window at its usual size with the history page shown and filled.
 ui::HistoryPage& open_history_page(ui::VorquilUi& window) {
-    window.message_box_runner = [](QMessageBox&) { return static_cast<int>(QMessageBox::Ok); };
+    window.set_message_box_runner([](QMessageBox&) { return static_cast<int>(QMessageBox::Ok); });
     window.resize(1360, 840);
     window.show();
     window.show_diagnosis_history();
@@ -75,7 +75,7 @@ void BM_HistoryPageFirstVisit500(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto window = std::make_unique<ui::VorquilUi>();
-        window->message_box_runner = [](QMessageBox&) { return static_cast<int>(QMessageBox::Ok); };
+        window->set_message_box_runner([](QMessageBox&) { return static_cast<int>(QMessageBox::Ok); });
         window->resize(1360, 840);
         window->show();
         settle();

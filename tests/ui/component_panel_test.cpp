@@ -37,7 +37,7 @@ class ComponentPanel : public WindowTest {
 
     DiagnosisPage& page() {
         auto& w = make_window();
-        w.dialog_runner = [this](QDialog& dialog) { dialogs_.push_back(dialog.windowTitle()); };
+        w.set_dialog_runner([this](QDialog& dialog) { dialogs_.push_back(dialog.windowTitle()); });
         auto& diagnosis = *w.main_widget();
         diagnosis.set_stress_test_pace({10ms, 1ms, 1ms, 1ms, 1ms, 1ms, 1ms});
         return diagnosis;
@@ -218,7 +218,7 @@ TEST_F(ComponentPanel, AFailingJobWritesAFailedEntryAndShowsItsError) {
     ASSERT_TRUE(wait_until_unlocked());
     EXPECT_EQ(dialogs_, (std::vector<QString>{QStringLiteral("Comprehensive Hardware Scan - Results"),
                                               QStringLiteral("Diagnostic Result - Webcam")}));
-    EXPECT_EQ(window_->raw_technical_data, QStringLiteral("Error details: the bus went away"));
+    EXPECT_EQ(window_->raw_technical_data(), QStringLiteral("Error details: the bus went away"));
 
     const auto entries = history_entries();
     ASSERT_EQ(entries.size(), 3u);

@@ -270,10 +270,10 @@ class SupportActionsTest : public DevicePageTest {
   protected:
     VorquilUi& window_with_opener(bool opens = true) {
         auto& window = make_window();
-        window.url_opener = [this, opens](const std::string& url) {
+        window.set_url_opener([this, opens](const std::string& url) {
             opened_.push_back(url);
             return opens;
-        };
+        });
         return window;
     }
     void wait_for_lookups(VorquilUi& window) {

@@ -355,10 +355,10 @@ TEST_F(HistoryPageTest, ExportWritesTheCsvWhereTheUserChoseAndSaysSo) {
     auto& window = make_page_window();
     QStringList asked;
     QString chosen;
-    window.save_path_chooser = [&](const QString& title, const QString& proposed, const QString& filter) {
+    window.set_save_path_chooser([&](const QString& title, const QString& proposed, const QString& filter) {
         asked << title << proposed << filter;
         return chosen;
-    };
+    });
 
     window.export_diagnosis_history();  // nothing recorded yet
     settle();

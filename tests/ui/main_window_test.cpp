@@ -168,7 +168,7 @@ TEST_F(MainWindowTest, ScenarioButtonPassesTheFullName) {
     auto& window = make_window();
     std::vector<std::string> names;
     window.main_widget()->set_scenario_lookup([](const std::string&) { return ui::ScenarioDiagnosticFn{}; });
-    window.dialog_runner = [&](QDialog& dialog) { names.push_back(dialog.windowTitle().toStdString()); };
+    window.set_dialog_runner([&](QDialog& dialog) { names.push_back(dialog.windowTitle().toStdString()); });
     window.main_widget()->scenario_buttons()[2]->click();
     ASSERT_EQ(names.size(), 1u);
     EXPECT_NE(names[0].find("Wireless Connectivity Problems"), std::string::npos) << names[0];

@@ -46,7 +46,7 @@ class PageTest : public WindowTest {
         replay_.reset();  // the previous guard restores its host first
         replay_ = std::make_unique<testing_support::ReplayGuard>(std::move(host));
         auto& window = make_window();
-        window.message_box_runner = [this](QMessageBox& box) {
+        window.set_message_box_runner([this](QMessageBox& box) {
             boxes_.push_back({box.windowTitle(), box.text()});
             if (answers_.empty()) return static_cast<int>(QMessageBox::Ok);
             const Answer answer = answers_.front();
@@ -63,7 +63,7 @@ class PageTest : public WindowTest {
                 return static_cast<int>(QMessageBox::Cancel);
             }
             return static_cast<int>(std::get<QMessageBox::StandardButton>(answer));
-        };
+        });
         return window;
     }
 

@@ -31,7 +31,7 @@ class ResultDialogs : public testing::WindowTest {
     // Records every dialog; presses its details link or button when asked, which opens the next one.
     VorquilUi& window(bool follow_details = false) {
         auto& w = make_window();
-        w.dialog_runner = [this, follow_details](QDialog& dialog) {
+        w.set_dialog_runner([this, follow_details](QDialog& dialog) {
             Shown shown;
             shown.title = dialog.windowTitle();
             if (auto* heading = dialog.findChild<QLabel*>(QStringLiteral("resultHeading"))) shown.heading = heading->text();
@@ -66,7 +66,7 @@ class ResultDialogs : public testing::WindowTest {
             if (follow_details && link != nullptr) QTest::mouseClick(link, Qt::LeftButton);
             if (follow_details && button != nullptr) button->click();
             dialog.findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
-        };
+        });
         return w;
     }
     std::vector<Shown> shown_;
@@ -116,7 +116,7 @@ TEST_F(ResultDialogs, SingleComponentShowsTheSummaryAndItsTechnicalDetails) {
     w.show_diagnostic_result("usb", QStringLiteral("Error running diagnostic: boom"));
     ASSERT_EQ(shown_.size(), 2u);
     EXPECT_EQ(shown_[1].body, QStringLiteral("No technical details available."));
-    EXPECT_EQ(w.raw_technical_data, QStringLiteral("No technical details available."));
+    EXPECT_EQ(w.raw_technical_data(), QStringLiteral("No technical details available."));
 }
 
 TEST_F(ResultDialogs, ListingsOfTheCustomAndTheComprehensiveScan) {

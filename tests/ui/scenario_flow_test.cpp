@@ -41,12 +41,12 @@ class ScenarioFlow : public WindowTest {
   protected:
     DiagnosisPage& page() {
         auto& w = make_window();
-        w.dialog_runner = [this](QDialog& dialog) {
+        w.set_dialog_runner([this](QDialog& dialog) {
             ShownDialog shown{dialog.windowTitle(), {}, false, history_entries().size()};
             if (auto* view = dialog.findChild<QTextEdit*>(QStringLiteral("resultSummary"))) shown.body = view->toPlainText();
             shown.offers_details = dialog.findChild<QPushButton*>(QStringLiteral("technicalDetailsButton")) != nullptr;
             dialogs_.push_back(shown);
-        };
+        });
         auto& diagnosis = *w.main_widget();
         diagnosis.set_scenario_lookup([this](const std::string& key) -> ScenarioDiagnosticFn {
             asked_.push_back(key);
@@ -116,7 +116,7 @@ TEST_F(ScenarioFlow, ACardRunsItsScenarioOnAWorkerThreadAndRecordsTheRun) {
     EXPECT_TRUE(dialogs_[0].body.contains("Internet connectivity OK.")) << dialogs_[0].body.toStdString();
     EXPECT_FALSE(dialogs_[0].body.contains("[92m"));
     EXPECT_TRUE(dialogs_[0].offers_details);
-    EXPECT_EQ(window_->raw_technical_data.toStdString(),
+    EXPECT_EQ(window_->raw_technical_data().toStdString(),
               "=== Wireless Connectivity Technical Details ===\n\nping <ok>\n");
     EXPECT_EQ(dialogs_[0].history_entries_while_open, 0u) << "the history entry follows the closed dialog";
 
@@ -186,7 +186,7 @@ TEST_F(ScenarioFlow, AFailingScenarioShowsItsErrorThenRecordsAFailedRunWithoutRe
     ASSERT_EQ(dialogs_.size(), 1u);
     EXPECT_TRUE(dialogs_[0].body.contains("Error running 🐢 Slow system diagnostic: cannot write slow_system_details.txt"))
         << dialogs_[0].body.toStdString();
-    EXPECT_EQ(window_->raw_technical_data, "Error details: cannot write slow_system_details.txt");
+    EXPECT_EQ(window_->raw_technical_data(), "Error details: cannot write slow_system_details.txt");
     EXPECT_EQ(dialogs_[0].history_entries_while_open, 0u);
     const auto entries = history_entries();
     ASSERT_EQ(entries.size(), 1u);
@@ -232,15 +232,15 @@ TEST_F(ScenarioFlow, AKeyWithoutDiagnosticIsNotImplementedYet) {
 TEST_F(ScenarioFlow, TheBlueScreenCardRunsTheRealScenarioOnARecordedMachine) {
     testing_support::ReplayGuard replay(testing_support::machine("win11-notebook-wifi"));
     auto& w = make_window();
-    w.dialog_runner = [this](QDialog& dialog) {
+    w.set_dialog_runner([this](QDialog& dialog) {
         ShownDialog shown{dialog.windowTitle(), {}, false, 0};
         if (auto* view = dialog.findChild<QTextEdit*>(QStringLiteral("resultSummary"))) shown.body = view->toPlainText();
         shown.offers_details = dialog.findChild<QPushButton*>(QStringLiteral("technicalDetailsButton")) != nullptr;
         dialogs_.push_back(shown);
-    };
+    });
     // PEXLO_SCENARIO_SCREENSHOT=file.png keeps a picture of the result dialog as a user sees it.
-    const auto runner = w.dialog_runner;
-    w.dialog_runner = [runner](QDialog& dialog) {
+    const auto runner = w.dialog_runner();
+    w.set_dialog_runner([runner](QDialog& dialog) {
         runner(dialog);
         if (const char* picture = std::getenv("PEXLO_SCENARIO_SCREENSHOT")) {
             dialog.resize(640, 560);
@@ -248,14 +248,14 @@ TEST_F(ScenarioFlow, TheBlueScreenCardRunsTheRealScenarioOnARecordedMachine) {
             QTest::qWait(50);
             dialog.grab().save(QString::fromLocal8Bit(picture));
         }
-    };
+    });
     card(*w.main_widget(), "blue_screen")->click();
     ASSERT_TRUE(wait_until_unlocked());
 
     ASSERT_EQ(dialogs_.size(), 1u);
     EXPECT_TRUE(dialogs_[0].body.contains("Found 2 minidump file(s).")) << dialogs_[0].body.toStdString();
     EXPECT_TRUE(dialogs_[0].offers_details);
-    EXPECT_TRUE(window_->raw_technical_data.startsWith("Blue screen diagnostics - "));
+    EXPECT_TRUE(window_->raw_technical_data().startsWith("Blue screen diagnostics - "));
     const auto entries = history_entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0]["scan_type"], "💻 Blue screen error");

@@ -159,7 +159,7 @@ TEST_F(SettingsPageTest, DontShareOrClosingTheQuestionKeepsReportsOnThisPc) {
     auto& window = make_page_window();
     window.show_settings();
     window.page<SettingsPage>()->share_reports_check()->setChecked(false);
-    window.message_box_runner = [this](QMessageBox& box) {
+    window.set_message_box_runner([this](QMessageBox& box) {
         boxes_.push_back({box.windowTitle(), box.text()});
         EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "Share Reports");
         EXPECT_EQ(box.button(QMessageBox::No)->text(), "Don't Share");
@@ -167,7 +167,7 @@ TEST_F(SettingsPageTest, DontShareOrClosingTheQuestionKeepsReportsOnThisPc) {
         // Escape and the window's close button answer with the escape button.
         box.escapeButton()->click();
         return box.result();
-    };
+    });
     window.ask_report_sharing_consent();
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(app::load_settings()["share_reports"], false);

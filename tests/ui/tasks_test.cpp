@@ -86,7 +86,7 @@ TEST_F(TasksTest, ScanTaskHoldsTheLockAndDrivesTheSharedProgressDisplay) {
     window.show();
     std::atomic<bool> release{false};
     std::optional<TaskResult> done;
-    window.start_scan_task(
+    window.main_widget()->start_scan_task(
         [&](const ProgressFn& report) {
             report(30, "Checking disks...");
             while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -158,7 +158,7 @@ TEST_F(TasksTest, SecondDiagnosisWhileOneRunsIsRefusedAndChangesNothing) {
     window.show();
     std::atomic<bool> release{false};
     int first_done = 0;
-    window.start_scan_task(
+    window.main_widget()->start_scan_task(
         [&](const ProgressFn&) {
             while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return TaskResult{};
@@ -167,7 +167,7 @@ TEST_F(TasksTest, SecondDiagnosisWhileOneRunsIsRefusedAndChangesNothing) {
     const auto threads_before = window.running_threads();
 
     bool second_ran = false;
-    window.start_scan_task(
+    window.main_widget()->start_scan_task(
         [&](const ProgressFn&) {
             second_ran = true;
             return TaskResult{};
@@ -287,9 +287,9 @@ TEST_F(TasksTest, EndingTheProcessWritesTheHistoryRecordsStillQueuedFirst) {
     gate.hold(window.history_queue());
     window.create_diagnosis_log_entry("Disk Scan", {"disk"});
     bool recorded_at_end = false;
-    window.end_process = [&](int) {
+    window.set_end_process([&](int) {
         recorded_at_end = std::filesystem::exists(history::get_history_file_path());
-    };
+    });
     std::thread opener([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         gate.open();

@@ -54,11 +54,11 @@ class WindowTest : public ::testing::Test {
             std::ofstream(settings) << R"({"share_reports": false})";
         }
         auto window = std::make_unique<Window>();
-        window->message_box_runner = [this](QMessageBox& box) {
+        window->set_message_box_runner([this](QMessageBox& box) {
             boxes_.push_back({box.windowTitle(), box.text()});
             return static_cast<int>(answer_);
-        };
-        window->end_process = [this](int code) { exit_codes_.push_back(code); };
+        });
+        window->set_end_process([this](int code) { exit_codes_.push_back(code); });
         auto& ref = *window;
         window_ = std::move(window);
         return ref;

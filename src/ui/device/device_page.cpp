@@ -58,7 +58,7 @@ double seconds_since_epoch() {
 QFrame* device_card() {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("deviceCard"));
-    card->setStyleSheet(VorquilUi::DEVICE_CARD_STYLE);
+    card->setStyleSheet(device_card_style());
     return card;
 }
 
@@ -85,7 +85,7 @@ DevicePage::DevicePage(VorquilUi& owner) : Page(owner) {
     header->addStretch();
     refresh_btn_ = new QPushButton(REFRESH_TEXT);
     refresh_btn_->setCursor(Qt::PointingHandCursor);
-    refresh_btn_->setStyleSheet(VorquilUi::DEVICE_SECONDARY_BTN);
+    refresh_btn_->setStyleSheet(device_secondary_button_style());
     connect(refresh_btn_, &QPushButton::clicked, this, [this] { start_device_info_worker(); });
     header->addWidget(refresh_btn_, 0, Qt::AlignBottom);
     column->addLayout(header);
@@ -182,7 +182,7 @@ void DevicePage::show_device_message(const QString& icon, const QString& title, 
     if (retry) {
         auto* again = new QPushButton(QStringLiteral("Try again"));
         again->setCursor(Qt::PointingHandCursor);
-        again->setStyleSheet(VorquilUi::DEVICE_PRIMARY_BTN);
+        again->setStyleSheet(device_primary_button_style());
         connect(again, &QPushButton::clicked, this, [this] { start_device_info_worker(); });
         column->addWidget(again, 0, Qt::AlignCenter);
     } else {
@@ -254,11 +254,11 @@ QFrame* DevicePage::build_hero_card(const device::DeviceInfo& info) {
         actions->addWidget(button);
         return button;
     };
-    auto* drivers = action(QStringLiteral("Driver Downloads"), VorquilUi::DEVICE_PRIMARY_BTN);
+    auto* drivers = action(QStringLiteral("Driver Downloads"), device_primary_button_style());
     connect(drivers, &QPushButton::clicked, this, [this] { owner().open_driver_downloads(); });
-    auto* warranty = action(QStringLiteral("Warranty Details"), VorquilUi::DEVICE_SECONDARY_BTN);
+    auto* warranty = action(QStringLiteral("Warranty Details"), device_secondary_button_style());
     connect(warranty, &QPushButton::clicked, this, [this] { owner().open_warranty_details(); });
-    auto* copy = action(QStringLiteral("Copy Device Info"), VorquilUi::DEVICE_SECONDARY_BTN);
+    auto* copy = action(QStringLiteral("Copy Device Info"), device_secondary_button_style());
     connect(copy, &QPushButton::clicked, this, [this, copy] { copy_device_info(copy); });
     actions->addStretch();
     row->addLayout(actions);

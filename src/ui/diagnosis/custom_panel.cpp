@@ -13,7 +13,9 @@
 #include <functional>
 
 #include "platform/output.h"
-#include "ui/diagnosis/component_jobs.h"
+#include "runs/component_jobs.h"
+#include "runs/history_record.h"
+#include "runs/reports.h"
 #include "ui/diagnosis/diagnosis_page.h"
 #include "ui/window/main_window.h"
 #include "ui/window/style.h"
@@ -99,8 +101,8 @@ QWidget* DiagnosisPage::make_custom_panel() {
     grid->setHorizontalSpacing(18);
     grid->setVerticalSpacing(8);
     custom_checkboxes_.clear();
-    for (std::size_t i = 0; i < COMPONENT_SCAN_OPTIONS.size(); ++i) {
-        const ComponentPill& entry = COMPONENT_SCAN_OPTIONS[i];
+    for (std::size_t i = 0; i < runs::COMPONENT_SCAN_OPTIONS.size(); ++i) {
+        const runs::ComponentPill& entry = runs::COMPONENT_SCAN_OPTIONS[i];
         auto* pill = new QPushButton(QString::fromUtf8(entry.label));
         pill->setObjectName(QStringLiteral("componentPill_%1").arg(QLatin1String(entry.key)));
         pill->setCheckable(true);
@@ -113,7 +115,7 @@ QWidget* DiagnosisPage::make_custom_panel() {
         const int index = static_cast<int>(i);
         grid->addWidget(pill, index / 6, index % 6);
         custom_checkboxes_.emplace_back(key, pill);
-        owner().diagnosis_lock().add_trigger(pill);
+        run_.add_trigger(pill);
     }
     column->addLayout(grid);
 
@@ -129,14 +131,14 @@ QWidget* DiagnosisPage::make_custom_panel() {
     custom_scan_btn_->setStyleSheet(action_button_style("#28a745", "#218838"));
     custom_scan_btn_->hide();
     connect(custom_scan_btn_, &QPushButton::clicked, this, &DiagnosisPage::run_custom_component_scan);
-    owner().diagnosis_lock().add_trigger(custom_scan_btn_);
+    run_.add_trigger(custom_scan_btn_);
     buttons->addWidget(custom_scan_btn_);
     buttons->addSpacing(12);
     scan_all_btn_ = new QPushButton(QStringLiteral("Scan all components"));
     scan_all_btn_->setCursor(Qt::PointingHandCursor);
     scan_all_btn_->setStyleSheet(action_button_style(BLUE, BLUE_HOVER));
     connect(scan_all_btn_, &QPushButton::clicked, this, &DiagnosisPage::run_comprehensive_scan);
-    owner().diagnosis_lock().add_trigger(scan_all_btn_);
+    run_.add_trigger(scan_all_btn_);
     buttons->addWidget(scan_all_btn_);
     column->addLayout(buttons);
 
@@ -166,7 +168,7 @@ void DiagnosisPage::on_pill_double_click(QPushButton* pill, const std::string& k
     run_individual_diagnostic(key);
 }
 
-JobContext DiagnosisPage::job_context() const {
+runs::JobContext DiagnosisPage::job_context() const {
     return {jobs_stop_.get_token(), stress_pace_, job_observer_};
 }
 
@@ -177,22 +179,20 @@ void DiagnosisPage::run_custom_component_scan() {
                                  QStringLiteral("Please select one or more components to scan by clicking on them."));
         return;
     }
-    owner().start_scan_task(
-        [keys, context = job_context()](const ProgressFn& progress) { return custom_scan_job(keys, progress, context); },
+    start_scan_task(
+        [keys, context = job_context()](const ProgressFn& progress) { return runs::custom_scan_job(keys, progress, context); },
         [this, keys](const TaskResult& result) { on_custom_scan_done(result, keys); },
         QStringLiteral("Starting custom scan for %1 component(s)...").arg(keys.size()));
 }
 
 void DiagnosisPage::on_custom_scan_done(const TaskResult& result, const std::vector<std::string>& keys) {
-    const auto scan_name = custom_scan_name(keys);
+    owner().record_run(runs::custom_scan_record(keys, result));
     if (result.error) {
-        owner().create_diagnosis_log_entry(scan_name, keys, std::nullopt, "Failed", {{"error", *result.error}});
         owner().exec_message_box(owner().create_styled_message_box(
             QMessageBox::Critical, QStringLiteral("Scan Error"),
             QStringLiteral("Error running custom component scan: ") + error_text(result)));
         return;
     }
-    owner().log_scan_completion(scan_name, keys, std::nullopt, result.report_file);
     const auto output = QString::fromStdString(result.output);
     owner().show_custom_scan_result(
         QStringLiteral("Custom Component Scan"),
@@ -202,8 +202,8 @@ void DiagnosisPage::on_custom_scan_done(const TaskResult& result, const std::vec
 }
 
 void DiagnosisPage::run_comprehensive_scan() {
-    owner().start_scan_task([context = job_context()](const ProgressFn& progress) {
-                                return comprehensive_scan_job(progress, context);
+    start_scan_task([context = job_context()](const ProgressFn& progress) {
+                                return runs::comprehensive_scan_job(progress, context);
                             },
                             [this](const TaskResult& result) { on_comprehensive_scan_done(result); },
                             QStringLiteral("Starting comprehensive hardware scan..."));
@@ -211,14 +211,12 @@ void DiagnosisPage::run_comprehensive_scan() {
 
 void DiagnosisPage::on_comprehensive_scan_done(const TaskResult& result) {
     const auto title = QStringLiteral("Comprehensive Hardware Scan");
+    owner().record_run(runs::comprehensive_scan_record(result));
     if (result.error) {
-        owner().create_diagnosis_log_entry(COMPREHENSIVE_SCAN_NAME, {}, std::nullopt, "Failed",
-                                           {{"error", *result.error}});
         owner().show_comprehensive_result(title, QStringLiteral("Error running comprehensive scan: ") + error_text(result),
                                           QStringLiteral("Error details: ") + error_text(result));
         return;
     }
-    owner().log_scan_completion(COMPREHENSIVE_SCAN_NAME, {}, std::nullopt, result.report_file);
     const auto output = QString::fromStdString(result.output);
     owner().show_comprehensive_result(
         title, output.trimmed().isEmpty() ? QStringLiteral("Comprehensive scan completed successfully.") : output,
@@ -226,23 +224,21 @@ void DiagnosisPage::on_comprehensive_scan_done(const TaskResult& result) {
 }
 
 void DiagnosisPage::run_individual_diagnostic(const std::string& key) {
-    if (component_options(key).empty()) return;
+    if (runs::component_options(key).empty()) return;
     const auto context = job_context();
-    owner().start_scan_task(
-        [key, context](const ProgressFn& progress) { return individual_diagnostic_job(key, progress, context); },
+    start_scan_task(
+        [key, context](const ProgressFn& progress) { return runs::individual_diagnostic_job(key, progress, context); },
         [this, key](const TaskResult& result) { on_individual_diagnostic_done(result, key); },
-        QStringLiteral("Running %1 diagnostic...").arg(QString::fromStdString(title_case(key))));
+        QStringLiteral("Running %1 diagnostic...").arg(QString::fromStdString(runs::title_case(key))));
 }
 
 void DiagnosisPage::on_individual_diagnostic_done(const TaskResult& result, const std::string& key) {
-    const auto scan_name = title_case(key) + " Scan";
+    owner().record_run(runs::component_record(key, result));
     if (result.error) {
-        owner().create_diagnosis_log_entry(scan_name, {key}, std::nullopt, "Failed", {{"error", *result.error}});
         owner().show_diagnostic_result(key, QStringLiteral("Error running diagnostic: ") + error_text(result),
                                        QStringLiteral("Error details: ") + error_text(result));
         return;
     }
-    owner().log_scan_completion(scan_name, {key}, std::nullopt, result.report_file);
     const auto output = QString::fromStdString(result.output);
     if (!output.trimmed().isEmpty()) {
         owner().show_diagnostic_result(key, output, QString::fromStdString(result.technical.value_or(std::string())));

@@ -18,7 +18,12 @@
 
 namespace pexlo::ui {
 
-DiagnosisPage::DiagnosisPage(VorquilUi& owner) : Page(owner) {
+DiagnosisPage::DiagnosisPage(VorquilUi& owner)
+    : Page(owner), run_([this] {
+          this->owner().show_information(
+              QStringLiteral("Scan in Progress"),
+              QStringLiteral("Another diagnostic is still running. Please wait for it to finish."));
+      }) {
     setObjectName(QStringLiteral("systemDiagnosisPage"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(36, 28, 36, 36);
@@ -41,7 +46,7 @@ DiagnosisPage::DiagnosisPage(VorquilUi& owner) : Page(owner) {
     oneclick_panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     oneclick_btn_ = button;
     connect(oneclick_btn_, &QPushButton::clicked, this, &DiagnosisPage::run_full_system_scan);
-    owner.diagnosis_lock().add_trigger(oneclick_btn_);
+    run_.add_trigger(oneclick_btn_);
     column->addWidget(oneclick_panel);
 
     progress_label_ = new QLabel;
@@ -63,6 +68,7 @@ DiagnosisPage::DiagnosisPage(VorquilUi& owner) : Page(owner) {
             .arg(BLUE));
     progress_bar_->hide();
     column->addWidget(progress_bar_);
+    run_.set_display(progress_label_, progress_bar_);
 
     column->addWidget(make_custom_panel());
 
@@ -112,26 +118,29 @@ QFrame* DiagnosisPage::build_scenario_area() {
         const int index = static_cast<int>(i);
         grid->addWidget(frame, index / 3, index % 3);
         scenario_buttons_.push_back(checkup);
-        owner().diagnosis_lock().add_trigger(checkup);
+        run_.add_trigger(checkup);
     }
     return area;
 }
 
 void DiagnosisPage::show_diagnostic_progress(bool show, const QString& message) {
     if (show) {
-        progress_bar_->setValue(0);
-        progress_bar_->show();
-        progress_label_->setText(message);
-        progress_label_->show();
+        run_.show_progress(message);
     } else {
-        progress_bar_->hide();
-        progress_label_->hide();
+        run_.hide_progress();
     }
 }
 
-void DiagnosisPage::update_diagnostic_progress(int value, const QString& message) {
-    progress_bar_->setValue(value);
-    if (!message.isEmpty()) progress_label_->setText(message);
+void DiagnosisPage::start_scan_task(Job<TaskResult> fn, std::function<void(const TaskResult&)> on_done,
+                                    const QString& message) {
+    if (!run_.begin(message)) return;
+    owner().run_async(
+        std::move(fn),
+        [this, on_done](JobResult<TaskResult> result) {
+            run_.end();
+            if (on_done) on_done(as_record(std::move(result)));
+        },
+        [this](int value, const std::string& step) { run_.update_progress(value, QString::fromStdString(step)); });
 }
 
 }  // namespace pexlo::ui

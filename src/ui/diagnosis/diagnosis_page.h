@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "diagnostics/components/stress_test.h"
-#include "ui/diagnosis/component_jobs.h"
+#include "runs/component_jobs.h"
+#include "ui/diagnosis/diagnosis_run.h"
 #include "ui/diagnosis/scenario_worker.h"
-#include "ui/tasks/background_task.h"
+#include "ui/tasks/jobs.h"
 #include "ui/tasks/scan_worker.h"
 #include "ui/window/page.h"
 
@@ -38,9 +39,15 @@ class DiagnosisPage : public Page {
     // The "Checkup" buttons, in card order.
     const std::vector<QPushButton*>& scenario_buttons() const { return scenario_buttons_; }
 
-    // The shared progress display of the diagnoses.
+    // The single-diagnosis lock and the shared progress display of the three flows.
+    DiagnosisRun& diagnosis_run() { return run_; }
+    const DiagnosisRun& diagnosis_run() const { return run_; }
     void show_diagnostic_progress(bool show = true, const QString& message = {});
-    void update_diagnostic_progress(int value, const QString& message = {});
+    void update_diagnostic_progress(int value, const QString& message = {}) { run_.update_progress(value, message); }
+
+    // A diagnostic job under the lock, driving the progress display; on_done gets its record once the
+    // lock is released.
+    void start_scan_task(Job<TaskResult> fn, std::function<void(const TaskResult&)> on_done, const QString& message);
 
     // --- Full system scan ----------------------------------------------------------------------------
     void run_full_system_scan();
@@ -89,11 +96,12 @@ class DiagnosisPage : public Page {
     void on_custom_scan_done(const TaskResult& result, const std::vector<std::string>& keys);
     void on_comprehensive_scan_done(const TaskResult& result);
     void on_individual_diagnostic_done(const TaskResult& result, const std::string& key);
-    JobContext job_context() const;
+    runs::JobContext job_context() const;
     QFrame* build_scenario_area();
     void release_scan_worker();
     ScenarioDiagnosticFn scenario_diagnostic(const std::string& key) const;
 
+    DiagnosisRun run_;
     QPushButton* oneclick_btn_ = nullptr;
     QLabel* progress_label_ = nullptr;
     QProgressBar* progress_bar_ = nullptr;

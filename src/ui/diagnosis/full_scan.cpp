@@ -6,13 +6,10 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
-#include <filesystem>
-#include <system_error>
-
 #include "app/engine_protocol.h"
-#include "platform/output.h"
+#include "runs/history_record.h"
+#include "runs/scan_progress.h"
 #include "ui/diagnosis/diagnosis_page.h"
-#include "ui/tasks/scan_progress.h"
 #include "ui/window/main_window.h"
 
 namespace pexlo::ui {
@@ -22,22 +19,14 @@ DiagnosisPage::~DiagnosisPage() {
 }
 
 void DiagnosisPage::run_full_system_scan() {
-    if (owner().scan_is_active()) return;
-    owner().set_scan_controls_enabled(false);
-    progress_bar_->setValue(0);
-    progress_bar_->show();
-    progress_label_->setText(QStringLiteral("Starting scan..."));
+    if (!run_.begin(QStringLiteral("Starting scan..."))) return;
     progress_label_->setMinimumHeight(18);
-    progress_label_->show();
 
-    // A previous run's last line must never be read as this run's progress.
-    std::error_code ec;
-    std::filesystem::remove(app::PROGRESS_FILE, ec);
-    if (ec) platform::say("Warning: could not remove old progress file: " + ec.message());
+    runs::remove_progress_file();
 
     release_scan_worker();
     auto* thread = new QThread;
-    auto* scan = new ScanWorker(ScanWorker::Kind::Full);
+    auto* scan = new ScanWorker;
     if (engine_command_) scan->set_engine_command(engine_command_);
     scan->moveToThread(thread);
     connect(thread, &QThread::started, scan, &ScanWorker::run);
@@ -76,10 +65,9 @@ void DiagnosisPage::update_progress_bar() {
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) return;
     // The engine writes in the system's default code page.
     const QString text = QString::fromLocal8Bit(file.readAll());
-    const auto display = parse_progress_text(text.toStdString());
+    const auto display = runs::parse_progress_text(text.toStdString());
     if (!display) return;  // half-written or foreign content: keep what is shown
-    progress_bar_->setValue(display->value);
-    progress_label_->setText(QString::fromStdString(display->label));
+    run_.update_progress(display->value, QString::fromStdString(display->label));
 }
 
 void DiagnosisPage::on_scan_finished(const ScanRunResult& result) {
@@ -87,21 +75,14 @@ void DiagnosisPage::on_scan_finished(const ScanRunResult& result) {
         progress_timer_->stop();
         progress_timer_->deleteLater();
     }
-    progress_bar_->hide();
-    progress_label_->hide();
-    owner().set_scan_controls_enabled(true);
+    run_.end();
 
-    if (result.success) {
-        owner().create_diagnosis_log_entry("Full System Scan", {}, result.report_file, "Completed");
-        return;
-    }
-    const std::string error = result.error && !result.error->empty() ? *result.error : "Unknown error";
-    owner().create_diagnosis_log_entry("Full System Scan", {}, result.report_file, "Failed",
-                                       {{"error", error}});
+    owner().record_run(runs::full_scan_record(result));
+    if (result.success) return;
     owner().exec_message_box(owner().create_styled_message_box(
         QMessageBox::Warning, QStringLiteral("Full System Scan"),
         QStringLiteral("The full system scan did not complete successfully.\n\n") +
-            QString::fromStdString(error)));
+            QString::fromStdString(runs::full_scan_error(result))));
 }
 
 }  // namespace pexlo::ui

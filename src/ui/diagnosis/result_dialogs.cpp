@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "diagnostics/components/summaries.h"
-#include "ui/window/main_window.h"
+#include "runs/reports.h"
 #include "ui/window/style.h"
 
 namespace pexlo::ui {
@@ -130,17 +130,7 @@ void add_details_link(QVBoxLayout& layout, const QString& text, std::function<vo
 }  // namespace
 
 QString title_case(const QString& text) {
-    QString out = text;
-    bool in_letters = false;
-    for (auto& c : out) {
-        if (c.isLetter()) {
-            c = in_letters ? c.toLower() : c.toUpper();
-            in_letters = true;
-        } else {
-            in_letters = false;
-        }
-    }
-    return out;
+    return QString::fromStdString(runs::title_case(text.toStdString()));
 }
 
 QString scenario_summary_html(const QString& output) {
@@ -164,17 +154,17 @@ QString scenario_summary_html(const QString& output) {
     return headed;
 }
 
-void VorquilUi::run_dialog(QDialog& dialog) {
-    if (dialog_runner) {
-        dialog_runner(dialog);
+void ResultDialogs::run(QDialog& dialog) {
+    if (runner_) {
+        runner_(dialog);
     } else {
         dialog.exec();
     }
 }
 
-void VorquilUi::show_custom_scan_result(const QString& title, const QString& output,
+void ResultDialogs::show_custom_scan_result(const QString& title, const QString& output,
                                         const std::vector<std::string>& keys) {
-    QDialog dialog(this);
+    QDialog dialog(&window_);
     auto* layout = listing_dialog(dialog, title);
     QStringList names;
     for (const auto& key : keys) names << title_case(QString::fromStdString(key));
@@ -183,40 +173,40 @@ void VorquilUi::show_custom_scan_result(const QString& title, const QString& out
     listing->setPlainText(output);
     layout->addWidget(listing);
     add_close_button(dialog, *layout);
-    run_dialog(dialog);
+    run(dialog);
 }
 
-void VorquilUi::show_comprehensive_result(const QString& title, const QString& output,
+void ResultDialogs::show_comprehensive_result(const QString& title, const QString& output,
                                           const std::optional<QString>& technical) {
-    raw_technical_data = technical && !technical->isEmpty() ? *technical : QString(NO_TECHNICAL_DETAILS);
-    QDialog dialog(this);
+    raw_technical_data_ = technical && !technical->isEmpty() ? *technical : QString(NO_TECHNICAL_DETAILS);
+    QDialog dialog(&window_);
     auto* layout = listing_dialog(dialog, title);
     auto* listing = view(LISTING_STYLE, QStringLiteral("resultListing"));
     listing->setPlainText(output);
     layout->addWidget(listing);
     add_details_link(*layout, QStringLiteral("\U0001F50D View comprehensive technical details"),
-                     [this] { show_technical_details(QStringLiteral("Comprehensive System"), raw_technical_data); });
+                     [this] { show_technical_details(QStringLiteral("Comprehensive System"), raw_technical_data_); });
     add_close_button(dialog, *layout);
-    run_dialog(dialog);
+    run(dialog);
 }
 
-void VorquilUi::show_diagnostic_result(const std::string& component, const QString& output,
+void ResultDialogs::show_diagnostic_result(const std::string& component, const QString& output,
                                        const std::optional<QString>& technical) {
-    raw_technical_data = technical && !technical->isEmpty() ? *technical : QString(NO_TECHNICAL_DETAILS);
+    raw_technical_data_ = technical && !technical->isEmpty() ? *technical : QString(NO_TECHNICAL_DETAILS);
     const auto title = title_case(QString::fromStdString(component));
-    QDialog dialog(this);
+    QDialog dialog(&window_);
     auto* layout = summary_dialog(
         dialog, title, QString::fromStdString(components::format_diagnostic_output(component, output.toStdString())));
     add_details_link(*layout, QStringLiteral("\U0001F50D View technical details"), [this, title = QString::fromStdString(component)] {
-        show_technical_details(title, raw_technical_data);
+        show_technical_details(title, raw_technical_data_);
     });
     add_close_button(dialog, *layout);
-    run_dialog(dialog);
+    run(dialog);
 }
 
-void VorquilUi::show_scenario_result(const QString& name, const QString& output, const std::optional<QString>& technical) {
-    raw_technical_data = technical && !technical->isEmpty() ? *technical : QString(NO_TECHNICAL_DETAILS);
-    QDialog dialog(this);
+void ResultDialogs::show_scenario_result(const QString& name, const QString& output, const std::optional<QString>& technical) {
+    raw_technical_data_ = technical && !technical->isEmpty() ? *technical : QString(NO_TECHNICAL_DETAILS);
+    QDialog dialog(&window_);
     auto* layout = summary_dialog(dialog, name, scenario_summary_html(output));
     const QString details = technical.value_or(QString());
     if (!details.isEmpty() && details != QLatin1String(NO_TECHNICAL_DETAILS)) {
@@ -228,15 +218,16 @@ void VorquilUi::show_scenario_result(const QString& name, const QString& output,
                                              "8px 0px; text-align: left; font-size: 12px; text-decoration: underline; } "
                                              "QPushButton:hover { color: #003f8a; }")
                                   .arg(BLUE));
-        connect(button, &QPushButton::clicked, this, [this, name, details] { show_technical_details(name, details); });
+        QObject::connect(button, &QPushButton::clicked, &dialog,
+                         [this, name, details] { show_technical_details(name, details); });
         layout->addWidget(button);
     }
     add_close_button(dialog, *layout, QStringLiteral("margin-top: 10px;"))->setCursor(Qt::PointingHandCursor);
-    run_dialog(dialog);
+    run(dialog);
 }
 
-void VorquilUi::show_technical_details(const QString& component, const QString& raw) {
-    QDialog dialog(this);
+void ResultDialogs::show_technical_details(const QString& component, const QString& raw) {
+    QDialog dialog(&window_);
     dialog.setModal(true);
     dialog.setWindowTitle(QStringLiteral("Technical Details - ") + title_case(component));
     dialog.resize(700, 500);
@@ -247,7 +238,7 @@ void VorquilUi::show_technical_details(const QString& component, const QString& 
     text->setPlainText(raw);
     layout->addWidget(text);
     add_close_button(dialog, *layout);
-    run_dialog(dialog);
+    run(dialog);
 }
 
 }  // namespace pexlo::ui

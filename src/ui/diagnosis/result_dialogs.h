@@ -1,17 +1,56 @@
-// The texts of the result dialogs that do not need a widget.
+// The modal dialogs that show a finished component job or scenario diagnosis, and the dark dialog of
+// their technical details.
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QDialog;
+class QWidget;
 
 namespace pexlo::ui {
 
 inline constexpr const char* NO_TECHNICAL_DETAILS = "No technical details available.";
 
-// The first letter of every run of letters upper-cased, the rest lower-cased ("wifi" -> "Wifi").
+// runs::title_case for the dialogs' texts ("wifi" -> "Wifi").
 QString title_case(const QString& text);
 
 // A scenario's printed summary as HTML: escaped, line breaks kept, "=== Diagnosing ... ===" headings
 // in bold after an empty line, "Result:" and "Recommendation:" as bold headings on lines of their own.
 QString scenario_summary_html(const QString& output);
+
+// Each dialog is modal to the window and returns when it is closed.
+class ResultDialogs {
+  public:
+    using Runner = std::function<void(QDialog&)>;
+
+    explicit ResultDialogs(QWidget& window) : window_(window) {}
+
+    // How a dialog runs; exec() when empty (tests look at the dialog instead).
+    void set_runner(Runner runner) { runner_ = std::move(runner); }
+    const Runner& runner() const { return runner_; }
+
+    void show_custom_scan_result(const QString& title, const QString& output, const std::vector<std::string>& keys);
+    void show_comprehensive_result(const QString& title, const QString& output,
+                                   const std::optional<QString>& technical = std::nullopt);
+    void show_diagnostic_result(const std::string& component, const QString& output,
+                                const std::optional<QString>& technical = std::nullopt);
+    void show_scenario_result(const QString& name, const QString& output,
+                              const std::optional<QString>& technical = std::nullopt);
+    void show_technical_details(const QString& component, const QString& raw);
+
+    // The technical text of the result dialog opened last.
+    const QString& raw_technical_data() const { return raw_technical_data_; }
+
+  private:
+    void run(QDialog& dialog);
+
+    QWidget& window_;
+    Runner runner_;
+    QString raw_technical_data_ = QString::fromLatin1(NO_TECHNICAL_DETAILS);
+};
 
 }  // namespace pexlo::ui

@@ -2,12 +2,10 @@
 // worker thread under the single-diagnosis lock; its summary, details and report come back here.
 #include <QProgressBar>
 #include <QThread>
-#include <ctime>
 
 #include "app/scenarios.h"
 #include "diagnostics/scenarios/scenarios.h"
-#include "history/history.h"
-#include "platform/local_time.h"
+#include "runs/history_record.h"
 #include "ui/diagnosis/diagnosis_page.h"
 #include "ui/diagnosis/scenario_worker.h"
 #include "ui/window/main_window.h"
@@ -26,13 +24,12 @@ void DiagnosisPage::run_scenario_diagnostic(const std::string& key, const QStrin
         owner().show_diagnostic_result(name.toStdString(), QStringLiteral("Scenario not implemented yet."), QString());
         return;
     }
-    if (owner().scan_is_active()) return;
-    owner().set_scan_controls_enabled(false);
-    show_diagnostic_progress(true, QStringLiteral("Running %1 diagnostic... this may take a minute").arg(name));
-    progress_bar_->setRange(0, 0);  // a scenario reports no progress: the busy animation
+    // A scenario reports no progress: the busy animation.
+    if (!run_.begin(QStringLiteral("Running %1 diagnostic... this may take a minute").arg(name),
+                    DiagnosisRun::Progress::Busy))
+        return;
 
-    const std::string report_path = history::get_report_path(
-        scenario_report_name(key, platform::local_time_text(std::time(nullptr), "%Y%m%d_%H%M%S")));
+    const std::string report_path = runs::scenario_report_path(key);
 
     auto* thread = new QThread;
     auto* worker = new ScenarioWorker(key, name.toStdString(), std::move(diagnostic), report_path);
@@ -48,17 +45,14 @@ void DiagnosisPage::run_scenario_diagnostic(const std::string& key, const QStrin
 }
 
 void DiagnosisPage::on_scenario_finished(const ScenarioRunResult& result) {
-    progress_bar_->setRange(0, 100);
-    show_diagnostic_progress(false);
-    owner().set_scan_controls_enabled(true);
+    run_.end();
 
     const auto name = QString::fromStdString(result.scenario_name);
     if (result.error) {
         const auto error = QString::fromStdString(*result.error);
         owner().show_scenario_result(name, QStringLiteral("Error running %1 diagnostic: %2").arg(name, error),
                                      QStringLiteral("Error details: ") + error);
-        owner().create_diagnosis_log_entry(result.scenario_name, {}, std::nullopt, "Failed",
-                                           {{"scenario", result.scenario_type}, {"error", *result.error}});
+        owner().record_run(runs::scenario_record(result));
         return;
     }
     if (!result.output.empty()) {
@@ -68,8 +62,7 @@ void DiagnosisPage::on_scenario_finished(const ScenarioRunResult& result) {
         owner().show_scenario_result(name, QStringLiteral("Diagnostic completed but no output was generated."),
                                      QStringLiteral("No technical details available."));
     }
-    owner().create_diagnosis_log_entry(result.scenario_name, {}, result.report_file, "Completed",
-                                       {{"scenario", result.scenario_type}});
+    owner().record_run(runs::scenario_record(result));
 }
 
 void DiagnosisPage::cleanup_scenario_worker() {

@@ -24,6 +24,8 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/output.h"
+#include "probe/text.h"
+#include "runs/reports.h"
 #include "ui/window/main_window.h"
 #include "ui/window/style.h"
 #include "ui/window/widgets.h"
@@ -418,29 +420,26 @@ void HistoryPage::open_text_as_html_in_browser(const QString& path) {
         if (!bytes) throw std::runtime_error("cannot read " + to_utf8(path));
         QString text = QString::fromUtf8(bytes->data(), static_cast<qsizetype>(bytes->size()));
         text.remove(QChar::ReplacementCharacter);  // undecodable bytes are dropped
-        const QString name = from_utf8(platform::path_to_utf8(path_of(path).filename())).toHtmlEscaped();
-        const QString page =
-            QStringLiteral(
-                "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Diagnosis Report - %1</title>\n"
-                "<style>\n"
-                "body { background: #1e1e1e; color: #d4d4d4; font-family: Consolas, Monaco, 'Courier New', "
-                "monospace; padding: 20px; line-height: 1.4; margin: 0; }\n"
-                ".header { background: #007ACC; color: white; padding: 15px 20px; border-radius: 5px; "
-                "margin-bottom: 20px; }\n"
-                ".header h1 { margin: 0 0 5px 0; font-size: 20px; }\n"
-                ".content { background: #2d2d30; border: 1px solid #3e3e42; padding: 15px; border-radius: "
-                "5px; "
-                "white-space: pre-wrap; word-wrap: break-word; }\n"
-                "</style></head>\n<body>\n<div class=\"header\"><h1>📊 Diagnosis Report</h1><div>File: "
-                "%1</div></div>\n<div class=\"content\">%2</div>\n</body></html>\n")
-                .arg(name, text.toHtmlEscaped());
+        const std::string name = platform::path_to_utf8(path_of(path).filename());
+        const std::string page = runs::html_document(
+            {.title = "Diagnosis Report - " + name,
+             .body = "<div class=\"header\"><h1>📊 Diagnosis Report</h1><div>File: " + probe::escape_html(name) +
+                     "</div></div>\n<div class=\"content\">" + probe::escape_html(text.toStdString()) + "</div>\n",
+             .style_sheet =
+                 "body { background: #1e1e1e; color: #d4d4d4; font-family: Consolas, Monaco, 'Courier New', "
+                 "monospace; padding: 20px; line-height: 1.4; margin: 0; }\n"
+                 ".header { background: #007ACC; color: white; padding: 15px 20px; border-radius: 5px; "
+                 "margin-bottom: 20px; }\n"
+                 ".header h1 { margin: 0 0 5px 0; font-size: 20px; }\n"
+                 ".content { background: #2d2d30; border: 1px solid #3e3e42; padding: 15px; border-radius: 5px; "
+                 "white-space: pre-wrap; word-wrap: break-word; }\n"});
 
         const QString folder = html_copy_folder.isEmpty() ? QDir::tempPath() : html_copy_folder;
         QTemporaryFile copy(folder + QStringLiteral("/pexlo_report_XXXXXX.html"));
         copy.setAutoRemove(false);  // the browser reads it after we are done
         if (!copy.open()) throw std::runtime_error("cannot create a temporary file in " + to_utf8(folder));
-        const QByteArray utf8 = page.toUtf8();
-        if (copy.write(utf8) != utf8.size() || !copy.flush())
+        const auto size = static_cast<qint64>(page.size());
+        if (copy.write(page.data(), size) != size || !copy.flush())
             throw std::runtime_error("cannot write " + to_utf8(copy.fileName()));
         copy.close();
         if (!host.open_with_default_handler(to_utf8(file_url(copy.fileName()))))

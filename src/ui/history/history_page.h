@@ -58,7 +58,6 @@ class HistoryPage : public Page {
     static constexpr std::size_t CARDS_PER_BATCH = 10;
     // The items of the last rebuild, newest first, and how many of them have a card.
     const std::vector<history::HistoryListItem>& items() const { return items_; }
-    std::size_t built_cards() const { return built_; }
     HistoryCard* create_history_card(const history::HistoryListItem& item);
     // The card's context menu, not yet shown (the caller pops it up or, in tests, triggers its actions).
     QMenu* history_context_menu(const history::HistoryListItem& item, QWidget* parent);

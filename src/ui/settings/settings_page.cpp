@@ -196,7 +196,7 @@ std::pair<QFrame*, QVBoxLayout*> SettingsPage::settings_card(const QString& titl
                                                              const QString& description) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("deviceCard"));
-    card->setStyleSheet(VorquilUi::DEVICE_CARD_STYLE);
+    card->setStyleSheet(device_card_style());
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(22, 18, 22, 18);
     layout->setSpacing(12);
@@ -280,7 +280,7 @@ QFrame* SettingsPage::privacy_card() {
     reports_folder_label_->setStyleSheet(
         QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(BLACK)));
     open_reports_folder_btn_ = new QPushButton(QStringLiteral("Open Folder"));
-    open_reports_folder_btn_->setStyleSheet(VorquilUi::DEVICE_SECONDARY_BTN);
+    open_reports_folder_btn_->setStyleSheet(device_secondary_button_style());
     open_reports_folder_btn_->setCursor(Qt::PointingHandCursor);
     connect(open_reports_folder_btn_, &QPushButton::clicked, this, [reports] {
         history::ensure_reports_directory();
@@ -293,7 +293,7 @@ QFrame* SettingsPage::privacy_card() {
     auto* reset_row = new QHBoxLayout;
     reset_row->addStretch();
     reset_defaults_btn_ = new QPushButton(QStringLiteral("Reset to Defaults"));
-    reset_defaults_btn_->setStyleSheet(VorquilUi::DEVICE_SECONDARY_BTN);
+    reset_defaults_btn_->setStyleSheet(device_secondary_button_style());
     reset_defaults_btn_->setCursor(Qt::PointingHandCursor);
     connect(reset_defaults_btn_, &QPushButton::clicked, this, [this] { reset_to_defaults(); });
     reset_row->addWidget(reset_defaults_btn_);
@@ -313,7 +313,7 @@ QFrame* SettingsPage::updates_card() {
     connect(update_status_label_, &QLabel::linkActivated, this,
             [](const QString& link) { platform::host().open_with_default_handler(link.toStdString()); });
     check_updates_btn_ = new QPushButton(QStringLiteral("Check for Updates"));
-    check_updates_btn_->setStyleSheet(VorquilUi::DEVICE_PRIMARY_BTN);
+    check_updates_btn_->setStyleSheet(device_primary_button_style());
     check_updates_btn_->setCursor(Qt::PointingHandCursor);
     connect(check_updates_btn_, &QPushButton::clicked, this, [this] { check_for_updates(); });
     row->addWidget(update_status_label_, 1);

@@ -1,5 +1,5 @@
-// The support actions of the main window: the ticket, driver and warranty pages. The support page and the
-// device page's hero card both call them; the look-ups run off the interface thread.
+#include "ui/support/support_actions.h"
+
 #include <QString>
 #include <optional>
 #include <string>
@@ -23,40 +23,35 @@ const QString BROWSER_FAILURE = QStringLiteral("the default browser could not be
 
 }  // namespace
 
-const device::DeviceInfo* VorquilUi::device_info() const {
-    const auto* device = page<DevicePage>();
-    return device ? device->device_info() : nullptr;
+bool SupportActions::open_url(const std::string& url) {
+    return url_opener_ ? url_opener_(url) : platform::host().open_with_default_handler(url);
 }
 
-bool VorquilUi::open_url(const std::string& url) {
-    return url_opener ? url_opener(url) : platform::host().open_with_default_handler(url);
-}
-
-void VorquilUi::open_raise_ticket() {
-    auto* device = page<DevicePage>();
+void SupportActions::open_raise_ticket() {
+    auto* device = window_.page<DevicePage>();
     const bool copied = device && device->copy_device_info();
     const std::string url(app::SUPPORT_URL);
     if (!open_url(url)) {
-        show_information(QStringLiteral("Open Support Ticket"),
+        window_.show_information(QStringLiteral("Open Support Ticket"),
                          QStringLiteral("Please visit: %1\n\n(Could not automatically open browser: %2)")
                              .arg(q(url), BROWSER_FAILURE));
         return;
     }
     if (copied) {
-        show_information(QStringLiteral("Raise a Support Ticket"),
+        window_.show_information(QStringLiteral("Raise a Support Ticket"),
                          QStringLiteral("The support page has been opened in your browser.\n\nYour device details "
                                         "(model, serial number, hardware) were copied to the clipboard - paste them "
                                         "into the ticket so our team can help faster."));
     }
 }
 
-void VorquilUi::open_driver_downloads() {
+void SupportActions::open_driver_downloads() {
     if (driver_lookup_active_) return;
     driver_lookup_active_ = true;
     // The look-up reads its own copy: the page may collect again meanwhile.
     std::optional<device::DeviceInfo> collected;
-    if (const auto* info = device_info()) collected = *info;
-    run_async(
+    if (const auto* info = window_.device_info()) collected = *info;
+    window_.run_async(
         [collected](const ProgressFn&) { return device::get_serial_number(collected ? &*collected : nullptr); },
         [this](JobResult<std::optional<std::string>> result) {
             driver_lookup_active_ = false;
@@ -64,12 +59,12 @@ void VorquilUi::open_driver_downloads() {
         });
 }
 
-void VorquilUi::open_warranty_details() {
+void SupportActions::open_warranty_details() {
     if (warranty_lookup_active_) return;
     warranty_lookup_active_ = true;
     std::optional<device::DeviceInfo> collected;
-    if (const auto* info = device_info()) collected = *info;
-    run_async(
+    if (const auto* info = window_.device_info()) collected = *info;
+    window_.run_async(
         [collected](const ProgressFn&) { return device::get_unique_device_id(collected ? &*collected : nullptr); },
         [this](JobResult<std::optional<std::string>> result) {
             warranty_lookup_active_ = false;
@@ -77,25 +72,25 @@ void VorquilUi::open_warranty_details() {
         });
 }
 
-void VorquilUi::open_driver_page(const std::optional<std::string>& serial) {
+void SupportActions::open_driver_page(const std::optional<std::string>& serial) {
     const auto url = device::driver_page_url(serial);
     if (!open_url(url)) {
-        show_information(QStringLiteral("Open Driver Downloads"),
+        window_.show_information(QStringLiteral("Open Driver Downloads"),
                          QStringLiteral("Please visit: %1\n\n(Could not automatically open browser: %2)")
                              .arg(q(url), BROWSER_FAILURE));
         return;
     }
     if (!serial) {
-        show_information(QStringLiteral("Serial Number Not Found"),
+        window_.show_information(QStringLiteral("Serial Number Not Found"),
                          QStringLiteral("This PC's firmware does not report a serial number, so the driver page was "
                                         "opened without it.\n\nPlease enter the serial number printed on your "
                                         "device's label."));
     }
 }
 
-void VorquilUi::open_warranty_page(const std::optional<std::string>& identifier) {
+void SupportActions::open_warranty_page(const std::optional<std::string>& identifier) {
     if (!identifier) {
-        exec_message_box(create_styled_message_box(
+        window_.exec_message_box(window_.create_styled_message_box(
             QMessageBox::Warning, QStringLiteral("Device ID Not Found"),
             QStringLiteral("Unable to retrieve a unique device identifier from your system.\n\nPlease visit %1 "
                            "manually and enter your device details.")
@@ -104,7 +99,7 @@ void VorquilUi::open_warranty_page(const std::optional<std::string>& identifier)
     }
     const auto url = device::warranty_page_url(identifier);
     if (!open_url(url)) {
-        show_information(QStringLiteral("Open Warranty Details"),
+        window_.show_information(QStringLiteral("Open Warranty Details"),
                          QStringLiteral("Please visit: %1\n\n(Could not automatically open browser: %2)")
                              .arg(q(url), BROWSER_FAILURE));
     }

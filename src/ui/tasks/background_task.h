@@ -1,4 +1,4 @@
-// A diagnostic job on a worker thread, and the record such a job returns.
+// A job on a worker thread.
 #pragma once
 
 #include <QObject>
@@ -7,25 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "runs/run_result.h"
+
 namespace pexlo::ui {
 
-// What a diagnostic job hands back: the printed output, technical details and the report it wrote, or
-// only an error.
-struct TaskResult {
-    std::string output;
-    std::optional<std::string> technical;
-    std::optional<std::string> report_file;
-    std::optional<std::string> error;
-
-    static TaskResult failure(std::string message) {
-        TaskResult result;
-        result.error = std::move(message);
-        return result;
-    }
-};
-
-// Called by a job with a percentage (0-100) and a step message.
-using ProgressFn = std::function<void(int, const std::string&)>;
+// The record a diagnostic job returns and its progress callback are core types.
+using runs::ProgressFn;
+using runs::TaskResult;
 // What a task runs; it keeps its own result (see Job in jobs.h) and fails by throwing.
 using TaskBody = std::function<void(const ProgressFn&)>;
 

@@ -1,81 +1,39 @@
-// Runs the scan engine as a child process of this executable and finds the report it wrote.
+// The engine run of the full system scan on a worker thread.
 #pragma once
 
 #include <QObject>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <filesystem>
-#include <functional>
-#include <mutex>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <vector>
 
+#include "runs/full_scan.h"
+
 namespace pexlo::ui {
 
-struct ScanRunResult {
-    bool success = false;                    // exit code 0 and a report found
-    std::optional<std::string> report_file;  // relative path under reports
-    std::optional<std::string> error;        // why the run did not succeed
-};
-
-// The engine arguments become the child's full argument vector (program first).
-using EngineCommandFn = std::function<std::vector<std::string>(const std::vector<std::string>&)>;
-
-// The newest engine report (reports/PEXLO_*_Scan_*.html under working_dir) modified at or after since;
-// returned relative to working_dir.
-std::optional<std::string> find_newest_report(const std::filesystem::path& working_dir,
-                                              std::filesystem::file_time_type since);
-
-// The error text of a child that exited with a non-zero code: the last line of its error stream, else
-// of its output, else "Scan exited with code {code}".
-std::string engine_failure_text(const std::string& out, const std::string& err, int exit_code);
+using runs::EngineCommandFn;
+using runs::ScanRunResult;
 
 class ScanWorker : public QObject {
     Q_OBJECT
   public:
-    static constexpr int TIMEOUT_SECONDS = 900;
-    enum class Kind { Full, Custom, Scenario };
-
-    explicit ScanWorker(Kind kind = Kind::Full, std::vector<std::string> components = {},
+    explicit ScanWorker(runs::EngineScan::Kind kind = runs::EngineScan::Kind::Full,
+                        std::vector<std::string> components = {},
                         std::optional<std::string> scenario = std::nullopt, QObject* parent = nullptr);
 
-    // How the child is started; app::scan_engine_command by default.
-    void set_engine_command(EngineCommandFn command) { engine_command_ = std::move(command); }
-    // The longest the child may run; TIMEOUT_SECONDS by default.
-    void set_time_limit(std::chrono::milliseconds limit) { time_limit_ = limit; }
-
-    // The engine arguments of this run.
-    std::vector<std::string> engine_arguments() const;
+    void set_engine_command(EngineCommandFn command) { scan_.set_engine_command(std::move(command)); }
 
     // Started by the worker thread; blocks until the child has ended, then emits finished once.
     void run();
 
-    // Kills the engine child when it is running and waits (briefly) until it is gone. Safe to call from
-    // any thread; a child that has already exited is left alone.
-    void kill_child();
-    bool child_running() const { return child_running_.load(); }
+    // Safe to call from any thread (see runs::EngineScan::kill_child).
+    void kill_child() { scan_.kill_child(); }
+    bool child_running() const { return scan_.child_running(); }
 
   signals:
-    void finished(const pexlo::ui::ScanRunResult& result);
+    void finished(const pexlo::runs::ScanRunResult& result);
 
   private:
-    void run_child(ScanRunResult& result);
-    void mark_child_gone();
-
-    Kind kind_;
-    std::vector<std::string> components_;
-    std::optional<std::string> scenario_;
-    EngineCommandFn engine_command_;
-    std::chrono::milliseconds time_limit_{std::chrono::seconds(TIMEOUT_SECONDS)};
-
-    // The child is owned by the worker thread's run; other threads only ask for its end through this.
-    std::stop_source stop_;
-    std::atomic<bool> child_running_{false};
-    std::mutex gone_mutex_;
-    std::condition_variable gone_;
+    runs::EngineScan scan_;
 };
 
 }  // namespace pexlo::ui

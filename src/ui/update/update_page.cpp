@@ -92,7 +92,7 @@ UpdatePage::UpdatePage(VorquilUi& owner) : Page(owner) {
     row->addWidget(hint, 1);
     update_online_btn_ = new QPushButton(QStringLiteral("Search Windows Update Online"));
     update_online_btn_->setCursor(Qt::PointingHandCursor);
-    update_online_btn_->setStyleSheet(VorquilUi::DEVICE_SECONDARY_BTN);
+    update_online_btn_->setStyleSheet(device_secondary_button_style());
     connect(update_online_btn_, &QPushButton::clicked, this, [this] { run_update_scan_inline(true); });
     row->addWidget(update_online_btn_);
     results->addLayout(row);
@@ -115,7 +115,6 @@ void UpdatePage::run_update_scan_inline(bool online) {
     auto* thread = new QThread;
     auto* worker = new UpdateScanWorker(online, scanner());
     worker->moveToThread(thread);
-    update_worker_ = worker;
     update_worker_thread_ = thread;
     running_scan_ = worker->control();
     connect(thread, &QThread::started, worker, &UpdateScanWorker::run);
@@ -148,7 +147,6 @@ void UpdatePage::on_update_scan_finished_inline(const update::UpdateScanResults&
 
 void UpdatePage::_cleanup_update_worker() {
     if (update_worker_thread_) update_worker_thread_->deleteLater();
-    update_worker_ = nullptr;
     update_worker_thread_ = nullptr;
     running_scan_.reset();
 }

@@ -39,7 +39,6 @@ class UpdatePage : public Page {
     QProgressBar* update_scan_progress_bar() const { return update_scan_progress_bar_; }
     QFrame* update_results_frame() const { return update_results_frame_; }
     QTextEdit* update_results_area() const { return update_results_area_; }
-    UpdateScanWorker* update_worker() const { return update_worker_; }
     QThread* update_worker_thread() const { return update_worker_thread_; }
 
   private:
@@ -51,7 +50,6 @@ class UpdatePage : public Page {
     QProgressBar* update_scan_progress_bar_ = nullptr;
     QFrame* update_results_frame_ = nullptr;
     QTextEdit* update_results_area_ = nullptr;
-    QPointer<UpdateScanWorker> update_worker_;
     QPointer<QThread> update_worker_thread_;
     std::shared_ptr<UpdateScanWorker::Control> running_scan_;
 };

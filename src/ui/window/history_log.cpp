@@ -22,12 +22,8 @@ void VorquilUi::create_diagnosis_log_entry(const std::string& scan_type,
     });
 }
 
-void VorquilUi::log_scan_completion(const std::string& scan_type, const std::vector<std::string>& components,
-                                    const std::optional<std::string>& scenario,
-                                    const std::optional<std::string>& report_file) {
-    std::optional<std::vector<std::string>> listed;
-    if (!components.empty()) listed = components;
-    history_queue_->post([=] { history::log_scan_completion(scan_type, listed, scenario, report_file); });
+void VorquilUi::record_run(const runs::RunRecord& record) {
+    history_queue_->post([record] { runs::record_run(record); });
 }
 
 void VorquilUi::export_diagnosis_history() {
@@ -47,8 +43,8 @@ void VorquilUi::export_diagnosis_history() {
                 const QString proposed = documents.isEmpty() || !QDir(documents).exists()
                                              ? name
                                              : QDir(documents).filePath(name);
-                const QString path = save_path_chooser
-                                         ? save_path_chooser(title, proposed, filter)
+                const QString path = save_path_chooser_
+                                         ? save_path_chooser_(title, proposed, filter)
                                          : QFileDialog::getSaveFileName(this, title, proposed, filter);
                 if (path.isEmpty()) return std::nullopt;
                 return platform::path_from_utf8(path.toStdString());
@@ -88,7 +84,9 @@ void VorquilUi::clear_diagnosis_history() {
         [choice] { return history::clear_diagnosis_history(choice); }, this,
         [this](history::ClearResult result) {
             show_notice(*this, result.notice());
-            if (!result.error) load_diagnosis_history();
+            if (!result.error) {
+                if (auto* history = page<HistoryPage>()) history->load_diagnosis_history();
+            }
         });
 }
 

@@ -14,33 +14,14 @@
 #include "history/history.h"
 #include "ui/device/device_page.h"
 #include "ui/diagnosis/diagnosis_page.h"
-#include "ui/history/history_page.h"
 #include "ui/window/page_table.h"
 #include "ui/window/style.h"
 #include "ui/window/widgets.h"
 
 namespace pexlo::ui {
 
-const QString VorquilUi::DEVICE_CARD_STYLE = QStringLiteral(
-    "QFrame#deviceCard { background: #ffffff; border: 1px solid #e3e8ef; border-radius: 12px; }");
-const QString VorquilUi::DEVICE_SECONDARY_BTN = QStringLiteral(
-    "QPushButton { background: #ffffff; color: #0053b3; border: 1px solid #c9d6e8; padding: 8px 14px;"
-    " border-radius: 8px; font-weight: 600; font-size: 12px; }"
-    "QPushButton:hover { background: #f1f7ff; border-color: #0053b3; }"
-    "QPushButton:disabled { color: #9aa5b1; border-color: #e3e8ef; }");
-const QString VorquilUi::DEVICE_PRIMARY_BTN = QStringLiteral(
-    "QPushButton { background: #0053b3; color: white; border: none; padding: 9px 16px; border-radius: 8px;"
-    " font-weight: 600; font-size: 12px; }"
-    "QPushButton:hover { background: #003f8a; }");
-
 VorquilUi::VorquilUi(QWidget* parent)
-    : QMainWindow(parent),
-      lock_([this] {
-          show_information(
-              QStringLiteral("Scan in Progress"),
-              QStringLiteral("Another diagnostic is still running. Please wait for it to finish."));
-      }),
-      jobs_(new JobRunner(this)) {
+    : QMainWindow(parent), jobs_(new JobRunner(this)) {
     setWindowTitle(page_table().front().window_title());
     resize(1360, 840);
     setStyleSheet(QStringLiteral("QMainWindow { background: %1; }").arg(BG));
@@ -103,7 +84,7 @@ QMessageBox* VorquilUi::create_styled_message_box(QMessageBox::Icon icon, const 
 int VorquilUi::exec_message_box(QMessageBox* box) {
     // Buttons added after creation get their look here.
     mark_secondary_buttons(*box);
-    const int answer = message_box_runner ? message_box_runner(*box) : box->exec();
+    const int answer = message_box_runner_ ? message_box_runner_(*box) : box->exec();
     box->deleteLater();
     return answer;
 }
@@ -115,8 +96,8 @@ void VorquilUi::show_information(const QString& title, const QString& text) {
 void VorquilUi::finish_process(int code) {
     // Runs recorded before the close are written before the process ends.
     history_queue_->wait_until_done();
-    if (end_process) {
-        end_process(code);
+    if (end_process_) {
+        end_process_(code);
         return;
     }
     std::fflush(nullptr);
@@ -194,20 +175,17 @@ void VorquilUi::update_menu_selection(const QString& label) {
     }
 }
 
-void VorquilUi::refresh_device_live_tiles() {
-    if (auto* device = page<DevicePage>()) device->refresh_live_tiles();
-}
-
-void VorquilUi::load_diagnosis_history() {
-    if (auto* history = page<HistoryPage>()) history->load_diagnosis_history();
+const device::DeviceInfo* VorquilUi::device_info() const {
+    const auto* device = page<DevicePage>();
+    return device ? device->device_info() : nullptr;
 }
 
 void VorquilUi::run_full_system_scan() {
     main_widget()->run_full_system_scan();
 }
 
-void VorquilUi::run_scenario_diagnostic(const std::string& key, const QString& name) {
-    main_widget()->run_scenario_diagnostic(key, name);
+bool VorquilUi::scan_active() const {
+    return main_widget()->diagnosis_run().active();
 }
 
 }  // namespace pexlo::ui

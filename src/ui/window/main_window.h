@@ -19,7 +19,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/window_texts.h"
-#include "ui/tasks/diagnosis_lock.h"
+#include "runs/history_record.h"
+#include "ui/diagnosis/result_dialogs.h"
+#include "ui/support/support_actions.h"
 #include "ui/tasks/history_queue.h"
 #include "ui/tasks/jobs.h"
 #include "ui/window/page.h"
@@ -41,11 +43,6 @@ class DiagnosisPage;
 class VorquilUi : public QMainWindow {
     Q_OBJECT
   public:
-    // Card styles of the update, device and settings pages.
-    static const QString DEVICE_CARD_STYLE;
-    static const QString DEVICE_SECONDARY_BTN;
-    static const QString DEVICE_PRIMARY_BTN;
-
     explicit VorquilUi(QWidget* parent = nullptr);
     ~VorquilUi() override;
 
@@ -69,9 +66,6 @@ class VorquilUi : public QMainWindow {
     void show_customer_support();
     void show_settings();
     void update_menu_selection(const QString& label);
-    // Work a page does every time it is shown.
-    void refresh_device_live_tiles();
-    void load_diagnosis_history();
 
     // The first-run report-sharing question, asked 800 ms after construction.
     virtual void ask_report_sharing_consent();
@@ -97,81 +91,75 @@ class VorquilUi : public QMainWindow {
     // Sidebar item label and its button, in sidebar order.
     const std::vector<std::pair<QString, QPushButton*>>& menu_buttons() const { return menu_buttons_; }
 
-    // --- Support links: the support page and the device page's hero card ---------------------------
-    void open_raise_ticket();
-    // Look up the serial number (device identifier) off the interface thread, then open the page;
-    // ignored while the same look-up runs.
-    void open_driver_downloads();
-    void open_warranty_details();
-    void open_driver_page(const std::optional<std::string>& serial);
-    void open_warranty_page(const std::optional<std::string>& identifier);
+    // --- Support links: the support page and the device page's hero card (SupportActions) ------------
+    void open_raise_ticket() { support_.open_raise_ticket(); }
+    void open_driver_downloads() { support_.open_driver_downloads(); }
+    void open_warranty_details() { support_.open_warranty_details(); }
     // The device page's last collected device, or null before the first collection.
     const device::DeviceInfo* device_info() const;
-    // Opens an address in the default browser; false when the browser could not be started.
-    bool open_url(const std::string& url);
 
-    // --- Diagnosis flows of the System Diagnosis page -----------------------------------------------
+    // --- Diagnosis: the System Diagnosis page runs them under its single-diagnosis lock -------------
     void run_full_system_scan();
-    void run_scenario_diagnostic(const std::string& key, const QString& name);
+    // Whether a diagnosis holds the lock.
+    bool scan_active() const;
 
-    // --- Background tasks and the single-diagnosis lock -------------------------------------------
+    // --- Background jobs ---------------------------------------------------------------------------
     // Runs fn(progress) on a worker thread; on_done and on_progress are called on the interface thread.
     template <typename Fn, typename T = std::invoke_result_t<Fn&, const ProgressFn&>>
     void run_async(Fn fn, std::type_identity_t<std::function<void(JobResult<T>)>> on_done,
                    std::function<void(int, const std::string&)> on_progress = {}) {
         jobs_->run(std::move(fn), std::move(on_done), std::move(on_progress));
     }
-    // A diagnostic job under the lock, driving the page's progress display.
-    void start_scan_task(Job<TaskResult> fn, std::function<void(const TaskResult&)> on_done,
-                         const QString& message);
-    DiagnosisLock& diagnosis_lock() { return lock_; }
-    void set_scan_controls_enabled(bool enabled);
-    bool scan_is_active();
-    bool scan_active() const { return lock_.held(); }
-    void show_diagnostic_progress(bool show = true, const QString& message = {});
-    void update_diagnostic_progress(int value, const QString& message = {});
     std::vector<QThread*> running_threads() const;
 
     // --- History --------------------------------------------------------------------------------------
     // Every read and rewrite of the history file goes through it, so none of them runs on the
     // interface thread; recording, deleting, clearing and exporting finish after these calls return.
     HistoryQueue& history_queue() { return *history_queue_; }
-    void log_scan_completion(const std::string& scan_type, const std::vector<std::string>& components = {},
-                             const std::optional<std::string>& scenario = std::nullopt,
-                             const std::optional<std::string>& report_file = std::nullopt);
     void create_diagnosis_log_entry(
         const std::string& scan_type, const std::vector<std::string>& components = {},
         const std::optional<std::string>& report_file = std::nullopt, const std::string& status = "Completed",
         const nlohmann::ordered_json& additional_info = nlohmann::ordered_json::object());
+    // A finished diagnosis run's record (runs/history_record.h).
+    void record_run(const runs::RunRecord& record);
     // Asks for a CSV path and writes the history there ("No Data", "Export Complete", "Export Error").
     void export_diagnosis_history();
     // The three-way question, then clears the history (and, for "Everything", the reports) and
     // refreshes the history page.
     void clear_diagnosis_history();
 
-    // --- Result dialogs (modal; they return when closed) -----------------------------------------------
-    void show_custom_scan_result(const QString& title, const QString& output, const std::vector<std::string>& keys);
+    // --- Result dialogs (ResultDialogs; modal, they return when closed) -----------------------------
+    void show_custom_scan_result(const QString& title, const QString& output, const std::vector<std::string>& keys) {
+        dialogs_.show_custom_scan_result(title, output, keys);
+    }
     void show_comprehensive_result(const QString& title, const QString& output,
-                                   const std::optional<QString>& technical = std::nullopt);
+                                   const std::optional<QString>& technical = std::nullopt) {
+        dialogs_.show_comprehensive_result(title, output, technical);
+    }
     void show_diagnostic_result(const std::string& component, const QString& output,
-                                const std::optional<QString>& technical = std::nullopt);
+                                const std::optional<QString>& technical = std::nullopt) {
+        dialogs_.show_diagnostic_result(component, output, technical);
+    }
     void show_scenario_result(const QString& name, const QString& output,
-                              const std::optional<QString>& technical = std::nullopt);
-    void show_technical_details(const QString& component, const QString& raw);
+                              const std::optional<QString>& technical = std::nullopt) {
+        dialogs_.show_scenario_result(name, output, technical);
+    }
     // The technical text of the result dialog opened last.
-    QString raw_technical_data = QStringLiteral("No technical details available.");
+    const QString& raw_technical_data() const { return dialogs_.raw_technical_data(); }
 
     // --- Seams for tests and for a build without a desktop shell -------------------------------------
     // Runs a result or details dialog; exec() when empty.
-    std::function<void(QDialog&)> dialog_runner;
+    void set_dialog_runner(ResultDialogs::Runner runner) { dialogs_.set_runner(std::move(runner)); }
+    const ResultDialogs::Runner& dialog_runner() const { return dialogs_.runner(); }
     // Runs a message box; exec() when empty.
-    std::function<int(QMessageBox&)> message_box_runner;
+    void set_message_box_runner(std::function<int(QMessageBox&)> runner) { message_box_runner_ = std::move(runner); }
     // Ends the process at once; std::_Exit after flushing when empty.
-    std::function<void(int)> end_process;
+    void set_end_process(std::function<void(int)> end) { end_process_ = std::move(end); }
     // Opens an address in the browser; the host's default handler when empty.
-    std::function<bool(const std::string&)> url_opener;
+    void set_url_opener(SupportActions::UrlOpener opener) { support_.set_url_opener(std::move(opener)); }
     // Asks for a file to save (title, proposed path, filter); QFileDialog when empty. Empty: cancelled.
-    std::function<QString(const QString&, const QString&, const QString&)> save_path_chooser;
+    using SavePathChooser = std::function<QString(const QString&, const QString&, const QString&)>;
+    void set_save_path_chooser(SavePathChooser chooser) { save_path_chooser_ = std::move(chooser); }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -184,17 +172,18 @@ class VorquilUi : public QMainWindow {
     void show_page(const app::PageTexts& texts) { show_page(row_of(texts)); }
     std::vector<Page*> built_pages() const;
     void finish_process(int code);
-    void run_dialog(QDialog& dialog);
 
     QWidget* content_container_ = nullptr;
     QVBoxLayout* content_layout_ = nullptr;
     std::vector<QPointer<Page>> pages_;  // by page-table row; null until built
     std::vector<std::pair<QString, QPushButton*>> menu_buttons_;
-    DiagnosisLock lock_;
     JobRunner* jobs_ = nullptr;
     std::unique_ptr<HistoryQueue> history_queue_ = std::make_unique<HistoryQueue>();
-    bool driver_lookup_active_ = false;
-    bool warranty_lookup_active_ = false;
+    ResultDialogs dialogs_{*this};
+    SupportActions support_{*this};
+    std::function<int(QMessageBox&)> message_box_runner_;
+    std::function<void(int)> end_process_;
+    SavePathChooser save_path_chooser_;
 };
 
 }  // namespace pexlo::ui

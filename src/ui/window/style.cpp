@@ -60,4 +60,23 @@ QString message_box_style() {
         .arg(BLUE, BLUE_HOVER, BLUE_PRESSED);
 }
 
+QString device_card_style() {
+    return QStringLiteral("QFrame#deviceCard { background: #ffffff; border: 1px solid #e3e8ef; border-radius: 12px; }");
+}
+
+QString device_secondary_button_style() {
+    return QStringLiteral(
+        "QPushButton { background: #ffffff; color: #0053b3; border: 1px solid #c9d6e8; padding: 8px 14px;"
+        " border-radius: 8px; font-weight: 600; font-size: 12px; }"
+        "QPushButton:hover { background: #f1f7ff; border-color: #0053b3; }"
+        "QPushButton:disabled { color: #9aa5b1; border-color: #e3e8ef; }");
+}
+
+QString device_primary_button_style() {
+    return QStringLiteral(
+        "QPushButton { background: #0053b3; color: white; border: none; padding: 9px 16px; border-radius: 8px;"
+        " font-weight: 600; font-size: 12px; }"
+        "QPushButton:hover { background: #003f8a; }");
+}
+
 }  // namespace pexlo::ui

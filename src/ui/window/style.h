@@ -35,4 +35,9 @@ QString scroll_area_style();
 // Every message box of the interface.
 QString message_box_style();
 
+// The cards and buttons of the update, device and settings pages.
+QString device_card_style();
+QString device_secondary_button_style();
+QString device_primary_button_style();
+
 }  // namespace pexlo::ui

@@ -1,4 +1,4 @@
-// The window's side of background jobs and of the single-diagnosis lock, and the close rules.
+// The window's background jobs and the close rules.
 #include <QCloseEvent>
 #include <QThread>
 
@@ -6,39 +6,6 @@
 #include "ui/window/main_window.h"
 
 namespace pexlo::ui {
-
-void VorquilUi::start_scan_task(Job<TaskResult> fn, std::function<void(const TaskResult&)> on_done,
-                                const QString& message) {
-    if (scan_is_active()) return;
-    set_scan_controls_enabled(false);
-    show_diagnostic_progress(true, message);
-    run_async(
-        std::move(fn),
-        [this, on_done](JobResult<TaskResult> result) {
-            show_diagnostic_progress(false);
-            set_scan_controls_enabled(true);
-            if (on_done) on_done(as_record(std::move(result)));
-        },
-        [this](int value, const std::string& step) {
-            update_diagnostic_progress(value, QString::fromStdString(step));
-        });
-}
-
-void VorquilUi::set_scan_controls_enabled(bool enabled) {
-    lock_.set_controls_enabled(enabled);
-}
-
-bool VorquilUi::scan_is_active() {
-    return lock_.refuse_if_held();
-}
-
-void VorquilUi::show_diagnostic_progress(bool show, const QString& message) {
-    main_widget()->show_diagnostic_progress(show, message);
-}
-
-void VorquilUi::update_diagnostic_progress(int value, const QString& message) {
-    main_widget()->update_diagnostic_progress(value, message);
-}
 
 std::vector<QThread*> VorquilUi::running_threads() const {
     std::vector<QThread*> candidates = jobs_->threads();

@@ -1,10 +1,10 @@
-#include "ui/tasks/scan_progress.h"
+#include "runs/scan_progress.h"
 
 #include "platform/text.h"
 
 #include "app/engine_protocol.h"
 
-namespace pexlo::ui {
+namespace pexlo::runs {
 
 namespace {
 
@@ -29,4 +29,4 @@ std::optional<ProgressDisplay> parse_progress_text(std::string_view text) {
     return ProgressDisplay{*value, with_percentage(text.substr(bar + 1), *value)};
 }
 
-}  // namespace pexlo::ui
+}  // namespace pexlo::runs

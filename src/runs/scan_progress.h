@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace pexlo::ui {
+namespace pexlo::runs {
 
 struct ProgressDisplay {
     int value = 0;
@@ -16,4 +16,4 @@ struct ProgressDisplay {
 // half-written or foreign file), in which case the display keeps what it shows.
 std::optional<ProgressDisplay> parse_progress_text(std::string_view text);
 
-}  // namespace pexlo::ui
+}  // namespace pexlo::runs

@@ -1,11 +1,11 @@
-#include "ui/tasks/engine_environment.h"
+#include "runs/engine_environment.h"
 
 #include "app/engine_protocol.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "upload/ui_copy.h"
 
-namespace pexlo::ui {
+namespace pexlo::runs {
 
 namespace {
 
@@ -38,4 +38,4 @@ std::vector<std::pair<std::string, std::string>> engine_environment() {
     };
 }
 
-}  // namespace pexlo::ui
+}  // namespace pexlo::runs

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "diagnostics/components/stress_test.h"
-#include "ui/tasks/background_task.h"
+#include "runs/run_result.h"
 
-namespace pexlo::ui {
+namespace pexlo::runs {
 
 // A pill of the panel: its label, its component key and the options it runs, in panel order.
 struct ComponentPill {
@@ -33,14 +33,9 @@ struct ComprehensiveEntry {
 };
 extern const std::array<ComprehensiveEntry, 18> COMPREHENSIVE_SCAN_ENTRIES;
 
-// The first letter of every run of letters upper-cased, the rest lower-cased ("wifi" -> "Wifi").
-std::string title_case(std::string_view text);
-
 // Runs the options on the calling (job) thread with a fresh WMI connection and returns what they
 // printed, colour sequences removed.
 std::string run_custom_scan_options(const std::vector<std::string>& options);
-// Every ESC "[" digits-and-semicolons "m" sequence removed.
-std::string strip_color_codes(std::string_view text);
 // One option's text of the scan of all components: status lines re-marked with icons, detail lines
 // indented by two more blanks, blank lines dropped.
 std::vector<std::string> remark_lines(std::string_view text);
@@ -62,5 +57,7 @@ TaskResult individual_diagnostic_job(const std::string& key, const ProgressFn& p
 // The scan names the history records.
 std::string custom_scan_name(const std::vector<std::string>& keys);
 inline constexpr const char* COMPREHENSIVE_SCAN_NAME = "Comprehensive System Scan";
+// "{Key} Scan" for the single-component diagnostic.
+std::string component_scan_name(const std::string& key);
 
-}  // namespace pexlo::ui
+}  // namespace pexlo::runs

@@ -1,21 +1,21 @@
 // The component jobs on the calling thread: progress figures, the re-marked lines of the scan of all
 // components, and the reports they write.
-#include "ui/diagnosis/component_jobs.h"
+#include "runs/component_jobs.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "diagnostics/components/runtime.h"
 #include "platform/output.h"
+#include "runs/reports.h"
 #include "support/replay.h"
 #include "support/temp_dir.h"
 
-namespace pexlo::ui {
+namespace pexlo::runs {
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,11 +48,10 @@ class ComponentJobs : public ::testing::Test {
   protected:
     explicit ComponentJobs(const std::string& machine = "win11-notebook-wifi")
         : replay_(testing_support::machine(machine)), cwd_(folder_.path()) {
-        ::setenv("LOCALAPPDATA", (folder_ / "appdata").string().c_str(), 1);
+        replay_->set_env("LOCALAPPDATA", (folder_ / "appdata").string());
         platform::OutputCapture quiet;
         components::start_component_diagnostics();
     }
-    ~ComponentJobs() override { ::unsetenv("LOCALAPPDATA"); }
 
     ProgressFn recorder() {
         return [this](int percentage, const std::string& message) { progress_.emplace_back(percentage, message); };
@@ -188,4 +187,4 @@ TEST_F(ComponentJobs, AnHtmlReportThatCannotBeWrittenLeavesTheTxtReport) {
 }
 
 }  // namespace
-}  // namespace pexlo::ui
+}  // namespace pexlo::runs

@@ -1,31 +1,25 @@
-#include "ui/diagnosis/component_jobs.h"
+#include "runs/component_jobs.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <ctime>
-#include <fstream>
 #include <optional>
-#include <stdexcept>
 
 #include "diagnostics/components/options.h"
 #include "diagnostics/components/runtime.h"
 #include "diagnostics/technical/technical.h"
-#include "engine/report/html.h"
 #include "history/history.h"
-#include "probe/text.h"
 #include "platform/files.h"
 #include "platform/host.h"
-#include "platform/local_time.h"
 #include "platform/output.h"
 #include "platform/text.h"
+#include "probe/text.h"
+#include "runs/reports.h"
 #include "upload/ui_copy.h"
 
-namespace pexlo::ui {
+namespace pexlo::runs {
 
-using engine::report::escape_html;
+using probe::escape_html;
 
 const std::array<ComponentPill, 15> COMPONENT_SCAN_OPTIONS = {{
     {"\U0001F50C Adapter", "hardware", {"1"}},
@@ -68,40 +62,13 @@ const std::array<ComprehensiveEntry, 18> COMPREHENSIVE_SCAN_ENTRIES = {{
 
 namespace {
 
-constexpr const char* PRE_STYLE = "white-space:pre-wrap; font-family:Consolas, monospace; font-size:12px;";
-
 bool is_blank(std::string_view text) {
     return platform::trim_view(text).empty();
 }
 
-// The report's file name stamp (20250314_093015) and the time shown after "Generated:".
-std::string file_stamp() {
-    return platform::local_time_text(std::time(nullptr), "%Y%m%d_%H%M%S");
-}
-std::string generated_time() {
-    return platform::local_time_text(std::time(nullptr), "%Y-%m-%d %H:%M:%S");
-}
-
-// Writes a report under "reports" as UTF-8 and returns the path the history stores; throws with the
-// reason on failure.
-std::string write_report(const std::string& file_name, const std::string& content) {
-    const std::string path = history::get_report_path(file_name);
-    std::ofstream out(platform::path_from_utf8(path), std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error(fmt::format("cannot open {} for writing: {}", path, std::strerror(errno)));
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (!out) throw std::runtime_error(fmt::format("cannot write {}: {}", path, std::strerror(errno)));
-    return path;
-}
-
-std::optional<std::string> try_write(const std::string& file_name, const std::string& content,
-                                     std::string_view warning) {
-    try {
-        return write_report(file_name, content);
-    } catch (const std::exception& e) {
-        platform::say(std::string(warning) + e.what());
-        return std::nullopt;
-    }
+// A report under the reports folder; the warning and its reason are printed when it cannot be written.
+std::optional<std::string> try_write(const std::string& file_name, const std::string& content, std::string_view warning) {
+    return write_report(history::get_report_path(file_name), content, {.lead = warning});
 }
 
 void upload(const std::optional<std::string>& report, std::string_view scan_type, const upload::Json& system_info) {
@@ -152,34 +119,6 @@ const std::vector<std::string>& component_options(std::string_view key) {
     return none;
 }
 
-std::string title_case(std::string_view text) {
-    std::string out(text);
-    bool in_letters = false;
-    for (char& c : out) {
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (letter) c = in_letters ? platform::lower_char(c) : static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-        in_letters = letter;
-    }
-    return out;
-}
-
-std::string strip_color_codes(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
-            std::size_t j = i + 2;
-            while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == ';')) ++j;
-            if (j < text.size() && text[j] == 'm') {
-                i = j;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
-
 std::string run_custom_scan_options(const std::vector<std::string>& options) {
     components::ensure_started();
     std::string printed;
@@ -228,6 +167,10 @@ std::string custom_scan_name(const std::vector<std::string>& keys) {
     return "Custom Component Scan (" + joined(titles_of(keys), ", ") + ")";
 }
 
+std::string component_scan_name(const std::string& key) {
+    return title_case(key) + " Scan";
+}
+
 TaskResult custom_scan_job(const std::vector<std::string>& keys, const ProgressFn& progress, const JobContext& context) {
     const auto n = keys.size();
     std::vector<std::string> blocks;
@@ -249,11 +192,11 @@ TaskResult custom_scan_job(const std::vector<std::string>& keys, const ProgressF
                                "Warning: Could not save TXT report file: ");
     const auto html = try_write(
         "custom_component_scan_" + stamp + ".html",
-        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Custom Component Scan - " + stamp +
-            "</title></head>\n<body style=\"font-family:Segoe UI, Arial, sans-serif; background:#fff; color:#222;\">\n"
-            "<h2>Custom Component Scan Report</h2>\n<p><b>Generated:</b> " + escape_html(generated_time()) +
-            "</p>\n<p><b>Components Scanned:</b> " + escape_html(titles) + "</p>\n<hr>\n<pre style=\"" + PRE_STYLE +
-            "\">" + escape_html(output) + "</pre>\n</body></html>\n",
+        html_document({.title = "Custom Component Scan - " + stamp,
+                       .body = "<h2>Custom Component Scan Report</h2>\n" + generated_paragraph() +
+                               "<p><b>Components Scanned:</b> " + escape_html(titles) + "</p>\n<hr>\n<pre style=\"" +
+                               PRE_STYLE + "\">" + escape_html(output) + "</pre>\n",
+                       .body_style = "font-family:Segoe UI, Arial, sans-serif; background:#fff; color:#222;"}),
         "Warning: Could not save HTML report file: ");
     upload(html, "custom_component_scan", {{"scan_components", titles_of(keys)}});
 
@@ -265,37 +208,39 @@ TaskResult custom_scan_job(const std::vector<std::string>& keys, const ProgressF
 
 namespace {
 
+constexpr const char* COMPREHENSIVE_STYLE =
+    "body { font-family: 'Segoe UI', Arial, sans-serif; color: #222; margin: 0; padding: 20px; background: #f8f9fa; }\n"
+    ".container { max-width: 1200px; margin: 0 auto; background: white; padding: 30px; border-radius: 8px; "
+    "box-shadow: 0 2px 10px rgba(0,0,0,0.1); }\n"
+    "h1 { color: #0053b3; border-bottom: 3px solid #0053b3; padding-bottom: 10px; }\n"
+    "h2 { color: #0053b3; margin-top: 30px; }\n"
+    ".scan-info { background: #e7f3ff; padding: 15px; border-radius: 6px; margin-bottom: 20px; }\n"
+    ".component-section { margin-bottom: 25px; padding: 15px; border-left: 4px solid #0053b3; background: #f8f9fa; }\n"
+    ".technical-section { background: #f1f1f1; padding: 15px; border-radius: 6px; margin-top: 20px; }\n"
+    "pre { white-space: pre-wrap; font-family: 'Consolas', monospace; font-size: 12px; background: white; "
+    "padding: 15px; border-radius: 4px; border: 1px solid #ddd; overflow-x: auto; }\n";
+
 std::string comprehensive_report(const std::string& stamp, const std::vector<std::pair<const ComprehensiveEntry*,
                                  std::vector<std::string>>>& sections, const std::string& technical) {
-    std::string html =
-        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>Comprehensive Hardware Scan - " +
-        stamp +
-        "</title>\n<style>\n"
-        "body { font-family: 'Segoe UI', Arial, sans-serif; color: #222; margin: 0; padding: 20px; background: #f8f9fa; }\n"
-        ".container { max-width: 1200px; margin: 0 auto; background: white; padding: 30px; border-radius: 8px; "
-        "box-shadow: 0 2px 10px rgba(0,0,0,0.1); }\n"
-        "h1 { color: #0053b3; border-bottom: 3px solid #0053b3; padding-bottom: 10px; }\n"
-        "h2 { color: #0053b3; margin-top: 30px; }\n"
-        ".scan-info { background: #e7f3ff; padding: 15px; border-radius: 6px; margin-bottom: 20px; }\n"
-        ".component-section { margin-bottom: 25px; padding: 15px; border-left: 4px solid #0053b3; background: #f8f9fa; }\n"
-        ".technical-section { background: #f1f1f1; padding: 15px; border-radius: 6px; margin-top: 20px; }\n"
-        "pre { white-space: pre-wrap; font-family: 'Consolas', monospace; font-size: 12px; background: white; "
-        "padding: 15px; border-radius: 4px; border: 1px solid #ddd; overflow-x: auto; }\n"
-        "</style>\n</head>\n<body>\n<div class=\"container\">\n<h1>Comprehensive Hardware Scan Report</h1>\n"
+    std::string body =
+        "<div class=\"container\">\n<h1>Comprehensive Hardware Scan Report</h1>\n"
         "<div class=\"scan-info\"><b>Generated:</b> " + escape_html(generated_time()) +
         "<br><b>Components scanned:</b> " + std::to_string(COMPREHENSIVE_SCAN_ENTRIES.size()) +
         "<br><b>Computer:</b> " + escape_html(platform::host().network_name()) + "</div>\n"
         "<h2>Component Results</h2>\n";
-    if (sections.empty()) html += "<p>No component produced any output.</p>\n";
+    if (sections.empty()) body += "<p>No component produced any output.</p>\n";
     for (const auto& [entry, lines] : sections) {
-        html += "<div class=\"component-section\"><h3>" + escape_html(std::string(entry->icon) + " " + entry->name) +
+        body += "<div class=\"component-section\"><h3>" + escape_html(std::string(entry->icon) + " " + entry->name) +
                 "</h3>\n<pre>";
-        for (const auto& line : lines) html += escape_html(line) + "\n";
-        html += "</pre></div>\n";
+        for (const auto& line : lines) body += escape_html(line) + "\n";
+        body += "</pre></div>\n";
     }
-    html += "<h2>Technical Details</h2>\n<div class=\"technical-section\"><pre>" + escape_html(technical) +
-            "</pre></div>\n</div>\n</body></html>\n";
-    return html;
+    body += "<h2>Technical Details</h2>\n<div class=\"technical-section\"><pre>" + escape_html(technical) +
+            "</pre></div>\n</div>\n";
+    return html_document({.title = "Comprehensive Hardware Scan - " + stamp,
+                          .body = body,
+                          .style_sheet = COMPREHENSIVE_STYLE,
+                          .lang = "en"});
 }
 
 }  // namespace
@@ -324,13 +269,9 @@ TaskResult comprehensive_scan_job(const ProgressFn& progress, const JobContext& 
     progress(98, "Writing report...");
 
     const auto stamp = file_stamp();
-    std::optional<std::string> report;
-    try {
-        report = write_report("comprehensive_scan_report_" + stamp + ".html",
-                              comprehensive_report(stamp, sections, technical));
-    } catch (const std::exception& e) {
-        platform::say(std::string("Warning: Could not save comprehensive scan HTML report: ") + e.what());
-    }
+    const auto report = try_write("comprehensive_scan_report_" + stamp + ".html",
+                                  comprehensive_report(stamp, sections, technical),
+                                  "Warning: Could not save comprehensive scan HTML report: ");
     upload(report, "comprehensive_scan", {{"scan_type", "comprehensive_hardware_scan"}});
 
     TaskResult result;
@@ -356,20 +297,9 @@ TaskResult individual_diagnostic_job(const std::string& key, const ProgressFn& p
     const auto stamp = file_stamp();
     std::string file_key = key;
     std::replace(file_key.begin(), file_key.end(), ' ', '_');
-    std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + escape_html(title) +
-                       " Diagnostic - " + stamp +
-                       "</title></head>\n<body style=\"font-family:Segoe UI, Arial, sans-serif; color:#222;\">\n<h2>" +
-                       escape_html(title) + " Diagnostic Report</h2>\n<p><b>Generated:</b> " +
-                       escape_html(generated_time()) + "</p>\n<hr>\n";
     const bool blank = is_blank(output);
-    if (!blank) {
-        html += "<h3>Diagnostic Output</h3>\n<pre style=\"" + std::string(PRE_STYLE) + "\">" + escape_html(output) +
-                "</pre>\n<h3>Technical Details</h3>\n<pre style=\"" + PRE_STYLE + "\">" + escape_html(technical) +
-                "</pre>\n";
-    } else {
-        html += "<p>No output was generated by the diagnostic function.</p>\n";
-    }
-    html += "</body></html>\n";
+    const auto html = single_diagnosis_report(title + " Diagnostic - " + stamp, title + " Diagnostic Report",
+                                              "Diagnostic Output", output, technical);
     const auto report =
         try_write("component_" + file_key + "_" + stamp + ".html", html, "Warning: Could not save component HTML report: ");
     upload::Json system_info = {{"component", key}};
@@ -384,4 +314,4 @@ TaskResult individual_diagnostic_job(const std::string& key, const ProgressFn& p
     return result;
 }
 
-}  // namespace pexlo::ui
+}  // namespace pexlo::runs

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace pexlo::ui {
+namespace pexlo::runs {
 
 // PEXLO_CONFIG_FILE (the found server configuration, else empty), PEXLO_AUTO_UPLOAD ("1" when uploads
 // are allowed) and PEXLO_OPEN_REPORT (from the setting open_report_after_scan), read afresh.
@@ -14,4 +14,4 @@ std::vector<std::pair<std::string, std::string>> engine_environment();
 // Whether the engine child may upload its report. The window asks the upload gate here.
 bool engine_may_upload();
 
-}  // namespace pexlo::ui
+}  // namespace pexlo::runs

@@ -1,0 +1,58 @@
+// The reports the diagnosis runs write under the reports folder: their names, the one writer and the
+// one HTML document frame they share.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pexlo::runs {
+
+// The style of every <pre> block of these reports.
+inline constexpr const char* PRE_STYLE = "white-space:pre-wrap; font-family:Consolas, monospace; font-size:12px;";
+// The body style of the single-diagnosis reports (component and scenario).
+inline constexpr const char* REPORT_BODY_STYLE = "font-family:Segoe UI, Arial, sans-serif; color:#222;";
+
+// A report file name's stamp (20250314_093015) and the time shown after "Generated:".
+std::string file_stamp();
+std::string generated_time();
+
+// The first letter of every run of ASCII letters upper-cased, the rest lower-cased ("wifi" -> "Wifi").
+std::string title_case(std::string_view text);
+// Every ESC "[" digits-and-semicolons "m" sequence removed.
+std::string strip_color_codes(std::string_view text);
+
+// How a failed write is told: the warning's lead ("Warning: Could not save ...: ") and whether the
+// system's reason follows the path.
+struct WriteWarning {
+    std::string_view lead;
+    bool with_reason = true;
+};
+
+// Writes content as is to path (a report path as the history stores it); on failure prints the
+// warning, "cannot open {path} for writing[: reason]" or "cannot write {path}[: reason]", and returns
+// nothing.
+std::optional<std::string> write_report(const std::string& path, const std::string& content,
+                                        const WriteWarning& warning);
+
+// The frame of an HTML document: the title is escaped here, the style sheet and body are HTML.
+struct HtmlDocument {
+    std::string title{};
+    std::string body{};
+    std::string style_sheet{};  // inside <style>, when not empty
+    std::string body_style{};   // the body's style attribute, when not empty
+    std::string lang{};         // the html element's lang attribute, when not empty
+};
+std::string html_document(const HtmlDocument& document);
+
+// "<h3>{heading}</h3>\n<pre style=PRE_STYLE>{escaped text}</pre>\n".
+std::string pre_section(std::string_view heading, std::string_view text);
+// "<p><b>Generated:</b> {time}</p>\n".
+std::string generated_paragraph();
+
+// The report of one component or one scenario: "{heading}" as h2, the time, and either the output and
+// the technical details under their headings or the note that nothing was printed.
+std::string single_diagnosis_report(std::string_view title, std::string_view heading, std::string_view output_heading,
+                                    std::string_view output, std::string_view technical);
+
+}  // namespace pexlo::runs

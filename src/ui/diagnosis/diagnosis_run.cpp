@@ -1,0 +1,48 @@
+#include "ui/diagnosis/diagnosis_run.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <utility>
+
+namespace pexlo::ui {
+
+DiagnosisRun::DiagnosisRun(std::function<void()> tell_refused) : lock_(std::move(tell_refused)) {}
+
+void DiagnosisRun::set_display(QLabel* label, QProgressBar* bar) {
+    label_ = label;
+    bar_ = bar;
+}
+
+bool DiagnosisRun::begin(const QString& message, Progress progress) {
+    if (lock_.refuse_if_held()) return false;
+    lock_.set_controls_enabled(false);
+    show_progress(message);
+    if (progress == Progress::Busy && bar_) bar_->setRange(0, 0);
+    return true;
+}
+
+void DiagnosisRun::end() {
+    if (bar_) bar_->setRange(0, 100);
+    hide_progress();
+    lock_.set_controls_enabled(true);
+}
+
+void DiagnosisRun::show_progress(const QString& message) {
+    if (!bar_ || !label_) return;
+    bar_->setValue(0);
+    bar_->show();
+    label_->setText(message);
+    label_->show();
+}
+
+void DiagnosisRun::hide_progress() {
+    if (bar_) bar_->hide();
+    if (label_) label_->hide();
+}
+
+void DiagnosisRun::update_progress(int value, const QString& message) {
+    if (bar_) bar_->setValue(value);
+    if (label_ && !message.isEmpty()) label_->setText(message);
+}
+
+}  // namespace pexlo::ui

@@ -1,0 +1,94 @@
+// One scenario run on the calling thread: the captured summary, the details file of this run only, the
+// report and how a failing diagnostic or an unwritable report ends.
+#include "runs/scenario_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/files.h"
+#include "platform/output.h"
+#include "support/replay.h"
+#include "support/temp_dir.h"
+
+namespace pexlo::runs {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A fresh working folder, and a data folder without settings (so nothing is uploaded).
+class ScenarioRun : public ::testing::Test {
+  protected:
+    ScenarioRun()
+        : replay_(nlohmann::ordered_json{{"os", "windows"}, {"env", {{"LOCALAPPDATA", (folder_ / "appdata").string()}}}}),
+          cwd_(folder_.path()) {}
+
+    ScenarioRunResult run(const ScenarioDiagnosticFn& diagnostic, const std::string& report = "report.html") {
+        return run_scenario("slow_boot", "Slow boot", diagnostic, report, std::chrono::system_clock::now());
+    }
+
+    testing_support::TempDir folder_;
+    testing_support::ReplayGuard replay_;
+    testing_support::ScopedCurrentPath cwd_;
+};
+
+TEST_F(ScenarioRun, SummaryWithoutColoursDetailsOfThisRunAndTheReport) {
+    const auto result = run([] {
+        platform::say("\n  \x1b[92m=== Diagnosing Slow Boot Time ===\x1b[0m");
+        platform::say("Result: fine <really>\n");
+        platform::write_file_atomic("slow_boot_details.txt", "boot took 12 s & more\n");
+    });
+    EXPECT_FALSE(result.error);
+    EXPECT_EQ(result.scenario_type, "slow_boot");
+    EXPECT_EQ(result.output, "=== Diagnosing Slow Boot Time ===\nResult: fine <really>");
+    EXPECT_EQ(result.technical_details, "boot took 12 s & more\n");
+    ASSERT_EQ(result.report_file, "report.html");
+    const auto html = platform::read_file("report.html").value_or("");
+    EXPECT_NE(html.find("<title>Slow boot - "), std::string::npos) << html;
+    EXPECT_NE(html.find("<h2>Slow boot - Diagnostic Report</h2>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<h3>Summary Output</h3>"), std::string::npos) << html;
+    EXPECT_NE(html.find("Result: fine &lt;really&gt;</pre>"), std::string::npos) << html;
+    EXPECT_NE(html.find("boot took 12 s &amp; more\n</pre>"), std::string::npos) << html;
+}
+
+TEST_F(ScenarioRun, DetailsOfAnEarlierRunOrOfASilentRunAreLeftOut) {
+    platform::write_file_atomic("slow_boot_details.txt", "yesterday");
+    fs::last_write_time("slow_boot_details.txt", fs::file_time_type::clock::now() - 2h);
+    EXPECT_EQ(run([] { platform::say("Result:"); }).technical_details, "");
+
+    const auto silent = run([] { platform::write_file_atomic("slow_boot_details.txt", "fresh"); });
+    EXPECT_EQ(silent.output, "");
+    EXPECT_EQ(silent.technical_details, "");
+    EXPECT_NE(platform::read_file("report.html").value_or("").find("No output was generated"), std::string::npos);
+}
+
+TEST_F(ScenarioRun, AFailingDiagnosticLeavesOnlyItsError) {
+    const auto result = run([] {
+        platform::say("=== Diagnosing Slow Boot Time ===");
+        throw std::runtime_error("cannot read the boot log");
+    });
+    EXPECT_EQ(result.error, "cannot read the boot log");
+    EXPECT_EQ(result.output, "");
+    EXPECT_FALSE(result.report_file);
+    EXPECT_FALSE(fs::exists("report.html"));
+}
+
+TEST_F(ScenarioRun, AReportThatCannotBeWrittenIsAWarningNotAFailure) {
+    fs::create_directories("taken.html");
+    platform::OutputCapture printed;
+    const auto result = run([] { platform::say("Result: fine"); }, "taken.html");
+    EXPECT_FALSE(result.error);
+    EXPECT_EQ(result.output, "Result: fine");
+    EXPECT_FALSE(result.report_file);
+    EXPECT_EQ(printed.text(), "Warning: Could not save scenario HTML report: cannot open taken.html for writing\n");
+}
+
+TEST(ScenarioReportName, BlanksInTheKeyBecomeUnderscores) {
+    EXPECT_EQ(scenario_report_name("slow boot x", "20250314_093015"), "scenario_slow_boot_x_20250314_093015.html");
+    EXPECT_EQ(scenario_report_name("blue_screen", "1"), "scenario_blue_screen_1.html");
+}
+
+}  // namespace
+}  // namespace pexlo::runs
