@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "diagnostics/components/catalogue.h"
 #include "diagnostics/components/options.h"
 #include "diagnostics/components/runtime.h"
 #include "diagnostics/technical/technical.h"
@@ -20,45 +21,6 @@
 namespace pexlo::runs {
 
 using probe::escape_html;
-
-const std::array<ComponentPill, 15> COMPONENT_SCAN_OPTIONS = {{
-    {"\U0001F50C Adapter", "hardware", {"1"}},
-    {"\U0001F9E0 Memory", "performance", {"2"}},
-    {"\U0001F4F6 Wi-Fi", "wifi", {"3"}},
-    {"\U0001F7E6 Bluetooth", "bluetooth", {"4"}},
-    {"\U0001F4BE HDD/SSD disk", "disk", {"5", "6"}},
-    {"\U0001F50B Battery", "battery", {"7"}},
-    {"\U0001F300 Fan", "fan", {"8"}},
-    {"\U0001F5A5\uFE0F System check", "system", {"9"}},
-    {"\u2328\uFE0F Keyboard", "keyboard", {"10"}},
-    {"\U0001F5B1\uFE0F Mouse/Touchpad", "touchpad", {"11", "12"}},
-    {"\U0001F5A5\uFE0F Display", "display", {"13"}},
-    {"\U0001F50C USB", "usb", {"14"}},
-    {"\U0001F310 Network Adapter", "network", {"16"}},
-    {"\U0001F50A Audio Device", "audio", {"17"}},
-    {"\U0001F4F9 Webcam", "webcam", {"18"}},
-}};
-
-const std::array<ComprehensiveEntry, 18> COMPREHENSIVE_SCAN_ENTRIES = {{
-    {"1", "Power Adapter", "\U0001F50C"},
-    {"2", "Memory (RAM)", "\U0001F9E0"},
-    {"3", "Wi-Fi", "\U0001F4F6"},
-    {"4", "Bluetooth", "\U0001F7E6"},
-    {"5", "HDD", "\U0001F4BE"},
-    {"6", "SSD", "\U0001F4BE"},
-    {"7", "Battery", "\U0001F50B"},
-    {"8", "Temperature & Cooling", "\U0001F300"},
-    {"9", "System Info", "\U0001F5A5\uFE0F"},
-    {"10", "Keyboard", "\u2328\uFE0F"},
-    {"11", "Touchpad", "\U0001F5B1\uFE0F"},
-    {"12", "Mouse", "\U0001F5B1\uFE0F"},
-    {"13", "Display", "\U0001F5A5\uFE0F"},
-    {"14", "USB", "\U0001F50C"},
-    {"16", "Network Adapter", "\U0001F310"},
-    {"17", "Audio System", "\U0001F50A"},
-    {"18", "Webcam/Camera", "\U0001F4F9"},
-    {"19", "GPU (Graphics)", "\U0001F3AE"},
-}};
 
 namespace {
 
@@ -112,11 +74,7 @@ void erase_all(std::string& text, std::string_view part) {
 }  // namespace
 
 const std::vector<std::string>& component_options(std::string_view key) {
-    static const std::vector<std::string> none;
-    for (const auto& pill : COMPONENT_SCAN_OPTIONS) {
-        if (key == pill.key) return pill.options;
-    }
-    return none;
+    return components::pill_options(key);
 }
 
 std::string run_custom_scan_options(const std::vector<std::string>& options) {
@@ -220,17 +178,17 @@ constexpr const char* COMPREHENSIVE_STYLE =
     "pre { white-space: pre-wrap; font-family: 'Consolas', monospace; font-size: 12px; background: white; "
     "padding: 15px; border-radius: 4px; border: 1px solid #ddd; overflow-x: auto; }\n";
 
-std::string comprehensive_report(const std::string& stamp, const std::vector<std::pair<const ComprehensiveEntry*,
+std::string comprehensive_report(const std::string& stamp, const std::vector<std::pair<const components::Component*,
                                  std::vector<std::string>>>& sections, const std::string& technical) {
     std::string body =
         "<div class=\"container\">\n<h1>Comprehensive Hardware Scan Report</h1>\n"
         "<div class=\"scan-info\"><b>Generated:</b> " + escape_html(generated_time()) +
-        "<br><b>Components scanned:</b> " + std::to_string(COMPREHENSIVE_SCAN_ENTRIES.size()) +
+        "<br><b>Components scanned:</b> " + std::to_string(components::catalogue().size()) +
         "<br><b>Computer:</b> " + escape_html(platform::host().network_name()) + "</div>\n"
         "<h2>Component Results</h2>\n";
     if (sections.empty()) body += "<p>No component produced any output.</p>\n";
     for (const auto& [entry, lines] : sections) {
-        body += "<div class=\"component-section\"><h3>" + escape_html(std::string(entry->icon) + " " + entry->name) +
+        body += "<div class=\"component-section\"><h3>" + escape_html(std::string(entry->icon) + " " + std::string(entry->window_name)) +
                 "</h3>\n<pre>";
         for (const auto& line : lines) body += escape_html(line) + "\n";
         body += "</pre></div>\n";
@@ -248,16 +206,17 @@ std::string comprehensive_report(const std::string& stamp, const std::vector<std
 TaskResult comprehensive_scan_job(const ProgressFn& progress, const JobContext& context) {
     progress(5, "Initializing comprehensive scan...");
     std::vector<std::string> contributions;
-    std::vector<std::pair<const ComprehensiveEntry*, std::vector<std::string>>> sections;
-    const auto n = COMPREHENSIVE_SCAN_ENTRIES.size();
+    std::vector<std::pair<const components::Component*, std::vector<std::string>>> sections;
+    const auto entries = components::catalogue();
+    const auto n = entries.size();
     for (std::size_t i = 0; i < n; ++i) {
-        const auto& entry = COMPREHENSIVE_SCAN_ENTRIES[i];
-        progress(10 + static_cast<int>(75 * i / n), fmt::format("Scanning {}... ({}/{})", entry.name, i + 1, n));
-        if (context.before_run) context.before_run(entry.option);
-        const auto text = run_custom_scan_options({entry.option});
+        const auto& entry = entries[i];
+        progress(10 + static_cast<int>(75 * i / n), fmt::format("Scanning {}... ({}/{})", entry.window_name, i + 1, n));
+        if (context.before_run) context.before_run(std::string(entry.option));
+        const auto text = run_custom_scan_options({std::string(entry.option)});
         if (is_blank(text)) continue;
         auto lines = remark_lines(text);
-        std::string contribution = std::string(entry.icon) + " === " + entry.name + " ===";
+        std::string contribution = std::string(entry.icon) + " === " + std::string(entry.window_name) + " ===";
         for (const auto& line : lines) contribution += "\n" + line;
         contribution += "\n";
         contributions.push_back(std::move(contribution));

@@ -15,23 +15,8 @@
 
 namespace pexlo::runs {
 
-// A pill of the panel: its label, its component key and the options it runs, in panel order.
-struct ComponentPill {
-    const char* label;
-    const char* key;
-    std::vector<std::string> options;
-};
-extern const std::array<ComponentPill, 15> COMPONENT_SCAN_OPTIONS;
-// The options of a component key; empty for an unknown key.
+// The options a pill's component key runs (the catalogue's pills); empty for an unknown key.
 const std::vector<std::string>& component_options(std::string_view key);
-
-// An entry of the scan of all components.
-struct ComprehensiveEntry {
-    const char* option;
-    const char* name;
-    const char* icon;
-};
-extern const std::array<ComprehensiveEntry, 18> COMPREHENSIVE_SCAN_ENTRIES;
 
 // Runs the options on the calling (job) thread with a fresh WMI connection and returns what they
 // printed, colour sequences removed.

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "diagnostics/components/catalogue.h"
 #include "platform/output.h"
 #include "runs/component_jobs.h"
 #include "runs/history_record.h"
@@ -101,15 +102,16 @@ QWidget* DiagnosisPage::make_custom_panel() {
     grid->setHorizontalSpacing(18);
     grid->setVerticalSpacing(8);
     custom_checkboxes_.clear();
-    for (std::size_t i = 0; i < runs::COMPONENT_SCAN_OPTIONS.size(); ++i) {
-        const runs::ComponentPill& entry = runs::COMPONENT_SCAN_OPTIONS[i];
-        auto* pill = new QPushButton(QString::fromUtf8(entry.label));
-        pill->setObjectName(QStringLiteral("componentPill_%1").arg(QLatin1String(entry.key)));
+    const auto& pills = components::pills();
+    for (std::size_t i = 0; i < pills.size(); ++i) {
+        const components::Pill& entry = pills[i];
+        auto* pill = new QPushButton(QString::fromStdString(entry.label));
+        pill->setObjectName(QStringLiteral("componentPill_%1").arg(QString::fromUtf8(entry.key.data(), static_cast<qsizetype>(entry.key.size()))));
         pill->setCheckable(true);
         pill->setCursor(Qt::PointingHandCursor);
         pill->setMinimumHeight(32);
         pill->setStyleSheet(pill_style());
-        const std::string key = entry.key;
+        const std::string key(entry.key);
         connect(pill, &QPushButton::clicked, this, [this] { update_custom_scan_button_visibility(); });
         pill->installEventFilter(new PillDoubleClick(pill, [this, pill, key] { on_pill_double_click(pill, key); }));
         const int index = static_cast<int>(i);

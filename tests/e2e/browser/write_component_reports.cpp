@@ -8,7 +8,7 @@
 #include "platform/host.h"
 #include "platform/output.h"
 #include "platform/replay/replay_host.h"
-#include "ui/diagnosis/component_jobs.h"
+#include "runs/component_jobs.h"
 
 int main() {
     using namespace pexlo;
@@ -23,9 +23,9 @@ int main() {
             platform::OutputCapture quiet;
             components::start_component_diagnostics();
         }
-        const ui::ProgressFn ignore = [](int, const std::string&) {};
-        for (const auto& result : {ui::custom_scan_job({"display", "usb"}, ignore), ui::comprehensive_scan_job(ignore),
-                                   ui::individual_diagnostic_job("display", ignore)}) {
+        const runs::ProgressFn ignore = [](int, const std::string&) {};
+        for (const auto& result : {runs::custom_scan_job({"display", "usb"}, ignore), runs::comprehensive_scan_job(ignore),
+                                   runs::individual_diagnostic_job("display", ignore)}) {
             if (!result.report_file) throw std::runtime_error("a job wrote no report");
             std::cout << *result.report_file << "\n";
         }
