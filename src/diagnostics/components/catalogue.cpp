@@ -99,14 +99,6 @@ constexpr Component ROWS[] = {
      .check = diagnose_gpu, .quick_check = quick_gpu, .quick_check_needs_wmi = true},
 };
 
-constexpr bool has_its_functions(const Component& row) {
-    return row.check != nullptr && row.quick_check != nullptr &&
-           (row.pill.empty() || (row.summary != nullptr && row.technical != nullptr));
-}
-static_assert(std::all_of(std::begin(ROWS), std::end(ROWS), has_its_functions),
-              "every row needs a check and a quick check, and a row with a pill a summary and technical "
-              "details");
-
 // 0 for a text that is no whole number.
 int number_of(std::string_view option) {
     int n = 0;
