@@ -327,8 +327,10 @@ void diagnose_full_system(const FullScanPace& pace) {
         say(line);
         report += line + "\n";
     }
+    bool saved = false;
     try {
         platform::write_file_atomic("full_report.txt", report);
+        saved = true;
     } catch (const std::exception& e) {
         say(std::string("Warning: Could not save full_report.txt: ") + e.what());
     }
@@ -350,7 +352,8 @@ void diagnose_full_system(const FullScanPace& pace) {
         say("Recommendations: Address each issue one by one as listed above. For further help, consult Windows Help or a "
             "technician.");
     }
-    say("\nReport saved to full_report.txt.");
+    // The closing line tells what happened to the file, not what was meant to happen.
+    say(saved ? "\nReport saved to full_report.txt." : "\nReport not saved: full_report.txt could not be written.");
 }
 
 }  // namespace pexlo::scenarios
