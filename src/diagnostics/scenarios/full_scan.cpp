@@ -146,7 +146,9 @@ void boot_items(std::vector<ReportItem>& items) {
     try {
         const double boot = value_of(metrics_facility().boot_time(), "boot time");
         const double uptime = static_cast<double>(std::time(nullptr)) - boot;
-        if (uptime < 3600) {
+        if (uptime < 0) {
+            items.push_back({"Boot Time", "Unknown", "The boot time is later than the system clock; the uptime is unknown."});
+        } else if (uptime < 3600) {
             items.push_back({"Boot Time", "OK", fmt::format("System booted recently ({:.0f} minutes ago).", uptime / 60)});
         } else {
             items.push_back({"Boot Time", "OK", fmt::format("System has been running for {:.1f} hours.", uptime / 3600)});

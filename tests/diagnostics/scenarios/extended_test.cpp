@@ -167,6 +167,18 @@ TEST(FullSystemScan, AFailedSaveIsToldAndNotCalledSaved) {
     EXPECT_TRUE(std::filesystem::is_directory(run.folder() / "full_report.txt" / "in-the-way"));
 }
 
+TEST(FullSystemScan, ABootTimeLaterThanTheClockIsToldAsSuchNotAsNegativeUptime) {
+    auto machine = healthy_machine();
+    machine["metrics"]["boot_time"] = static_cast<double>(std::time(nullptr)) + 2.3 * 3600;
+    ScenarioRun run(machine);
+    run([] { diagnose_full_system(NO_WAIT); });
+    const auto report = run.details("full_report.txt");
+    EXPECT_NE(report.find("\nBoot Time: Unknown - The boot time is later than the system clock; the uptime is unknown.\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("(-"), std::string::npos) << report;
+}
+
 TEST(FullSystemScan, AMachineWithProblemsListsThemAndTheSecondScanRendersTheFirst) {
     ScenarioRun run(troubled_machine());
     run([] { diagnose_full_system(NO_WAIT); });
