@@ -374,7 +374,8 @@ TEST(ScenarioConsole, MenuRefusesUnknownChoicesAndEndsOnZeroOrEndOfInput) {
             EXPECT_EQ(scenarios_menu(in), 0);
         });
     };
-    const auto printed = menu("abc\n16\n 12 \n0\n");
+    // An over-long line is refused like "abc", even when it is a valid choice padded past the limit.
+    const auto printed = menu("abc\n16\n" + std::string(5000, ' ') + "12\n 12 \n0\n");
     EXPECT_TRUE(printed.starts_with("\n=== PC Diagnostic Tool ===\n1. Blue Screen Error\n2. Slow System\n")) << printed;
     EXPECT_NE(printed.find("\n15. Generate HTML Report\n0. Exit\nSelect an option: Invalid choice. Try again.\n"),
               std::string::npos);
@@ -383,8 +384,10 @@ TEST(ScenarioConsole, MenuRefusesUnknownChoicesAndEndsOnZeroOrEndOfInput) {
          at = printed.find("Invalid choice. Try again.", at + 1)) {
         ++refusals;
     }
-    EXPECT_EQ(refusals, 2u);
-    EXPECT_NE(printed.find("Select an option: === Update Status ===\n"), std::string::npos);
+    EXPECT_EQ(refusals, 3u);
+    const auto update = printed.find("Select an option: === Update Status ===\n");
+    EXPECT_NE(update, std::string::npos);
+    EXPECT_EQ(printed.find("=== Update Status ===", update + 30), std::string::npos) << "the padded 12 ran";
     EXPECT_TRUE(printed.ends_with("Select an option: Goodbye!\n"));
     EXPECT_TRUE(menu("").ends_with("Select an option: \n"));
 
