@@ -64,7 +64,9 @@ LiveFigures read_live_figures(platform::Host& host, const DeviceSummary* summary
     } else {
         note(figures, "system drive", usage.reason());
     }
-    if (const auto boot = metrics->boot_time()) {
+    if (const auto boot = metrics->boot_time(); boot && now < *boot) {
+        note(figures, "uptime", "the boot time is later than the system clock");
+    } else if (boot) {
         figures.uptime = TileFigures{std::nullopt, duration_text(static_cast<std::int64_t>(now - *boot)),
                                      "Since last restart"};
     } else {

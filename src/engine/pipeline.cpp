@@ -9,6 +9,7 @@
 #include <exception>
 #include <random>
 #include <stdexcept>
+#include <system_error>
 
 #include "app/engine_protocol.h"
 #include "engine/advice.h"
@@ -56,8 +57,10 @@ std::filesystem::path write_report(const std::string& html, std::string_view sca
     const auto report = folder / engine_report_name(scan_type);
     try {
         platform::write_file_atomic(report, html);
-    } catch (const std::exception& e) {
-        throw std::runtime_error(fmt::format("cannot write the report {}: {}", report.string(), e.what()));
+    } catch (const std::system_error& e) {
+        // The helper's text names the file too; the reason alone keeps the line from saying it twice.
+        throw std::runtime_error(
+            fmt::format("cannot write the report {}: {}", platform::path_to_utf8(report), e.code().message()));
     }
     return report;
 }

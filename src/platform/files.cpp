@@ -24,24 +24,31 @@ std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
 }  // namespace
 
 void write_file_atomic(const std::filesystem::path& target, std::string_view content) {
+    // Failures name the target: the temporary file is ours, the user knows only the file they asked for.
+    const auto failed = [&](std::error_code code) {
+        return std::system_error(code, "cannot write " + path_to_utf8(target));
+    };
     const auto temporary = temporary_sibling(target);
+    errno = 0;  // a stale value must not become the reason
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            throw std::system_error(errno ? errno : EIO, std::generic_category(),
-                                    "cannot write " + temporary.string());
-        }
+        if (!out) throw failed(std::error_code(errno ? errno : EIO, std::generic_category()));
         out.write(content.data(), static_cast<std::streamsize>(content.size()));
         out.flush();
         if (!out) {
+            const int error = errno ? errno : EIO;
             out.close();
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
-            throw std::system_error(EIO, std::generic_category(), "cannot write " + temporary.string());
+            throw failed(std::error_code(error, std::generic_category()));
         }
     }
     try {
         backend::replace_file(temporary, target);
+    } catch (const std::system_error& e) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw failed(e.code());
     } catch (...) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);

@@ -151,8 +151,9 @@ class Host {
     // throws for failures of the child; they are told apart by ProcessResult::status.
     virtual ProcessResult run(const ProcessRequest& request) = 0;
 
-    // Opens a file or URL with the platform's default handler without waiting for the handler.
-    // Returns false when the handler could not be started.
+    // Opens a file or URL with the platform's default handler without waiting for the handler to end.
+    // Returns false when the handler could not be started or said that it failed (xdg-open's exit
+    // status on Linux, ShellExecute's answer on Windows).
     virtual bool open_with_default_handler(const std::string& path_or_url) = 0;
 
     // WMI, only on Windows. Keys look like "root\\cimv2"; queries are WQL ("SELECT * FROM Win32_BIOS").
@@ -186,8 +187,10 @@ class Host {
     // refused.
     virtual bool set_app_user_model_id(const std::string& /*id*/) { return false; }
 
-    // Desktop functions of Windows; elsewhere false and no windows.
+    // Whether this process runs with administrator rights (on Linux: effective user id 0); false
+    // where the host cannot tell.
     virtual bool is_user_admin() { return false; }
+    // A desktop function of Windows; elsewhere no windows.
     // Visible top-level windows marked as hung, in enumeration order, one entry per window. Throws
     // std::runtime_error when the windows cannot be listed.
     virtual std::vector<HungWindow> hung_windows() { return {}; }

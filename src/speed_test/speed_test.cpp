@@ -32,8 +32,6 @@ std::string failure_text(const upload::GetAnswer& answer, const Settings& settin
     switch (answer.failure) {
         case upload::GetAnswer::Failure::Timeout:
             return fmt::format("the speed-test server did not answer within {:g} s", settings.timeout.count() / 1000.0);
-        case upload::GetAnswer::Failure::TooLarge:
-            return "the speed-test server sent more than the test reads";
         default:
             return answer.error.empty() ? "the speed-test server cannot be reached" : answer.error;
     }
@@ -44,6 +42,8 @@ upload::GetAnswer get(const Settings& settings, std::string_view name, std::size
     request.url = endpoint(settings, name);
     request.timeout = settings.timeout;
     request.max_body = max_body;
+    // A server that sends more than the test reads is measured on what was read.
+    request.stop_at_max_body = true;
     request.trust = settings.trust;
     auto answer = upload::http_get(request);
     if (answer.failure != upload::GetAnswer::Failure::None) throw std::runtime_error(failure_text(answer, settings));

@@ -17,7 +17,7 @@ inline constexpr const char* URL_VARIABLE = "PEXLO_SPEED_TEST_URL";
 
 struct Settings {
     std::string url;  // http:// or https://, without the endpoint: {url}/download, {url}/upload, {url}/ping
-    std::size_t max_download_bytes = 32 * 1024 * 1024;  // the server sends its fixed amount, at most this
+    std::size_t max_download_bytes = 32 * 1024 * 1024;  // read at most this much; a longer answer is timed on it
     std::size_t upload_bytes = 4 * 1024 * 1024;
     std::chrono::milliseconds timeout{20'000};  // each request as a whole
     upload::TlsTrust trust;

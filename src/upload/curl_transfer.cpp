@@ -407,6 +407,7 @@ namespace {
 struct CappedBody {
     std::string text;
     std::size_t limit = 0;
+    bool keep_what_fits = false;
     bool overflowed = false;
 };
 
@@ -414,6 +415,7 @@ std::size_t collect_capped(char* data, std::size_t size, std::size_t count, void
     auto* body = static_cast<CappedBody*>(user);
     const std::size_t bytes = size * count;
     if (body->text.size() + bytes > body->limit) {
+        if (body->keep_what_fits) body->text.append(data, body->limit - body->text.size());
         body->overflowed = true;
         return 0;  // ends the transfer
     }
@@ -450,6 +452,7 @@ GetAnswer http_get(const HttpGet& request) {
         answer.failure = failure;
         answer.error = std::move(text);
         answer.body.clear();
+        answer.cut = false;
         return answer;
     };
     try {
@@ -473,18 +476,23 @@ GetAnswer http_get(const HttpGet& request) {
             curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
             if (!request.user_agent.empty())
                 curl_easy_setopt(handle, CURLOPT_USERAGENT, request.user_agent.c_str());
-            curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body));
+            // The announced length refuses a long answer before its body; a cut one is read up to the limit.
+            if (!request.stop_at_max_body)
+                curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body));
             CappedBody body;
             body.limit = request.max_body;
+            body.keep_what_fits = request.stop_at_max_body;
             curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &collect_capped);
             curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
 
             const CURLcode code = curl_easy_perform(handle);
-            if (body.overflowed || code == CURLE_FILESIZE_EXCEEDED) {
+            const bool cut = body.overflowed && request.stop_at_max_body;
+            if (!cut && (body.overflowed || code == CURLE_FILESIZE_EXCEEDED)) {
                 return fail(GetAnswer::Failure::TooLarge,
                             "the answer is larger than " + std::to_string(request.max_body / 1024) + " KB");
             }
-            if (code != CURLE_OK) {
+            answer.cut = cut;
+            if (code != CURLE_OK && !cut) {
                 const auto kind = classify(code);
                 return fail(kind == HttpAnswer::Failure::Timeout      ? GetAnswer::Failure::Timeout
                             : kind == HttpAnswer::Failure::Connection ? GetAnswer::Failure::Connection

@@ -71,8 +71,11 @@ struct HttpGet {
     std::string user_agent;  // empty: none sent
     // Limits the whole request, redirects included.
     std::chrono::milliseconds timeout{10'000};
-    // A longer answer is refused, whatever its announced length.
+    // A longer answer is refused, whatever its announced length...
     std::size_t max_body = 1024 * 1024;
+    // ...unless this is set: then reading stops there and the first max_body bytes are the body (a
+    // download that measures needs only so much of it).
+    bool stop_at_max_body = false;
     // Redirects are followed only to the request's own host, never from https to http, at most five.
     TlsTrust trust;
 };
@@ -83,6 +86,7 @@ struct GetAnswer {
     long status = 0;    // when failure is None: the final answer's status (2xx, 4xx, 5xx; a 3xx without
                         // a location)
     std::string body;   // when failure is None
+    bool cut = false;   // the body is the first max_body bytes of a longer one (stop_at_max_body)
     std::string error;  // when failure is not None; for RedirectRefused the refused address
 };
 

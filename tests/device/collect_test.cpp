@@ -156,6 +156,14 @@ TEST(DeviceLiveTiles, ReadsEveryTileFromTheMetrics) {
     EXPECT_EQ(read_live_figures(*replay, nullptr, now).cpu->detail, "? cores · ? threads");
 }
 
+TEST(DeviceLiveTiles, ABootTimeLaterThanTheClockLeavesTheUptimeTileEmptyWithTheReason) {
+    ReplayGuard replay(notebook({{"stdout", ""}}));
+    const auto figures = read_live_figures(*replay, nullptr, 1000000000 - 2.3 * 3600);
+    EXPECT_FALSE(figures.uptime);
+    EXPECT_EQ(figures.failure, "uptime: the boot time is later than the system clock");
+    EXPECT_TRUE(figures.cpu && figures.memory && figures.disk && figures.battery);
+}
+
 TEST(DeviceLiveTiles, BatteryDetails) {
     const std::vector<std::tuple<Json, std::string>> cases = {
         {{{"percent", 99.0}, {"power_plugged", true}, {"seconds_left", "unlimited"}}, "Fully charged"},

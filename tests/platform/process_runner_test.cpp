@@ -1,10 +1,17 @@
-// The real POSIX runner against real children.
+// The real POSIX runner against real children, and the POSIX host's desktop functions.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <stop_token>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/host.h"
 #include "support/process_tree.h"
@@ -139,6 +146,80 @@ TEST(ProcessRunner, ChildGetsNoTerminalInputAndTheRequestedEnvironment) {
     request.working_directory = dir.path();
     const auto result = make_native_host()->run(request);
     EXPECT_EQ(result.out, "v1" + std::filesystem::canonical(dir.path()).string() + "\n");
+}
+
+// The default handler's opener is a fake xdg-open first on PATH: its exit status is the answer, a
+// handler still running after the wait has started, and no opener at all is a failure.
+class DefaultHandler : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const char* path = std::getenv("PATH")) old_path_ = path;
+        bin_ = dir_ / "bin";
+        std::filesystem::create_directories(bin_);
+        ::setenv("PATH", (bin_.string() + ":" + old_path_.value_or("/usr/bin:/bin")).c_str(), 1);
+    }
+    void TearDown() override {
+        if (old_path_) {
+            ::setenv("PATH", old_path_->c_str(), 1);
+        } else {
+            ::unsetenv("PATH");
+        }
+    }
+    void fake_opener(const std::string& body) {
+        const auto script = bin_ / "xdg-open";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << (dir_ / "args").string() << "'\n"
+                              << body << "\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    }
+    std::string arguments() const {
+        std::ifstream in(dir_ / "args");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    testing_support::TempDir dir_;
+    std::filesystem::path bin_;
+    std::optional<std::string> old_path_;
+};
+
+TEST_F(DefaultHandler, TheOpenersExitStatusDecides) {
+    for (const auto& [body, opened] : {std::pair{"exit 0", true}, std::pair{"exit 4", false},
+                                       std::pair{"exit 3", false}, std::pair{"exit 1", false}}) {
+        fake_opener(body);
+        const std::string target = "/tmp/a report; $(id).html";
+        EXPECT_EQ(make_native_host()->open_with_default_handler(target), opened) << body;
+        EXPECT_EQ(arguments(), "1|" + target) << body;  // one argument, never through a shell
+    }
+}
+
+TEST_F(DefaultHandler, AHandlerStillRunningAfterTheWaitHasStartedAndIsLeftRunning) {
+    const auto pid_file = dir_ / "pid";
+    fake_opener("echo $$ > '" + pid_file.string() + "'\nexec sleep 30");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(make_native_host()->open_with_default_handler("https://support.example.test/"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    std::ifstream in(pid_file);
+    pid_t pid = 0;
+    ASSERT_TRUE(in >> pid);
+    EXPECT_EQ(::kill(pid, 0), 0) << "the handler was ended";
+    ::kill(-pid, SIGKILL);  // it leads a session of its own
+}
+
+TEST_F(DefaultHandler, NoOpenerIsAFailure) {
+    ::setenv("PATH", bin_.c_str(), 1);  // an empty folder
+    EXPECT_FALSE(make_native_host()->open_with_default_handler("https://support.example.test/"));
+}
+
+// Administrator on Linux is the effective user id 0, whatever the real one.
+TEST(NativeHost, AdministratorIsTheEffectiveUserIdZero) {
+    if (::getuid() != 0) {
+        EXPECT_FALSE(make_native_host()->is_user_admin());
+        GTEST_SKIP() << "not run as root: only the unprivileged side is checked";
+    }
+    EXPECT_TRUE(make_native_host()->is_user_admin());
+    ASSERT_EQ(::seteuid(65534), 0);
+    const bool as_nobody = make_native_host()->is_user_admin();
+    ASSERT_EQ(::seteuid(0), 0);
+    EXPECT_FALSE(as_nobody);
 }
 
 }  // namespace

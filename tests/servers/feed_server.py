@@ -5,6 +5,8 @@ The script is a JSON object from request path to answer, for GET and POST alike:
   {"status": 200, "body": "...", "headers": {"Location": "..."}}   a plain answer
   {"body_bytes": 10485760}                                        that many bytes of "x" as the body
   {"stall": 5}                                                     nothing for that many seconds
+  {"body_bytes": 1048577, "then_stall": 30}                        the bytes, then silence for that many
+                                                                   seconds with one more byte announced
 A path that is not in the script answers 404. "{port}" in a body or header is replaced by the server's
 port. A POST's body is read whole before the answer. Each request is appended to the record file as one
 JSON line (method, path, headers; for a POST the body's size and its multipart file parts' names and sizes).
@@ -83,12 +85,17 @@ def main():
                 payload = entry.get("body", "").replace("{port}", port).encode("utf-8")
             self.send_response(entry.get("status", 200))
             self.send_header("Content-Type", entry.get("content_type", "application/json"))
-            self.send_header("Content-Length", str(len(payload)))
+            announced = len(payload) + (1 if "then_stall" in entry else 0)
+            self.send_header("Content-Length", str(announced))
             for name, value in entry.get("headers", {}).items():
                 self.send_header(name, value.replace("{port}", port))
             self.end_headers()
             try:
                 self.wfile.write(payload)
+                if "then_stall" in entry:
+                    self.wfile.flush()
+                    time.sleep(entry["then_stall"])
+                    self.close_connection = True
             except (BrokenPipeError, ConnectionResetError):
                 pass
 

@@ -111,6 +111,64 @@ TEST(SpeedTest, TheFiguresAreMegabitsPerSecondRounded) {
                                    "Upload Speed: 0.50 Mbps", MatchesRegex("Ping: 23(\\.0+)? ms")));
 }
 
+nlohmann::json with(nlohmann::json script, const std::string& path, nlohmann::json answer) {
+    script[path] = std::move(answer);
+    return script;
+}
+
+nlohmann::json without(nlohmann::json script, const std::string& path) {
+    script.erase(path);
+    return script;
+}
+
+// A server that sends more than the test reads is measured on what was read: the test stops reading at
+// its limit, so a server that would go on (here: stays silent with more announced) never holds it.
+TEST(SpeedTest, AServerSendingMoreThanTheTestReadsIsTimedOnWhatWasRead) {
+    const struct {
+        const char* name;
+        nlohmann::json download;
+    } cases[] = {
+        {"one byte more", {{"body_bytes", DOWNLOAD_LIMIT + 1}}},
+        {"four times as much", {{"body_bytes", 4 * DOWNLOAD_LIMIT}}},
+        {"more, then silence", {{"body_bytes", DOWNLOAD_LIMIT + 1}, {"then_stall", 30}}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        FeedServer server(dir / "server", with(GOOD_SERVER, "/speedtest/download", c.download));
+        // A client that waited for the rest would end in the time-out's error line.
+        const auto lines = run_speed_test(settings_for(server.url("/speedtest/"), 5s));
+        EXPECT_THAT(lines, ElementsAre("=== Network Speed Test ===", "Testing download speed...",
+                                       MatchesRegex("Download Speed: [0-9]+\\.[0-9][0-9] Mbps"),
+                                       "Testing upload speed...", StartsWith("Upload Speed: "), StartsWith("Ping: ")))
+            << c.name;
+    }
+}
+
+// The transfer keeps exactly the first bytes up to its limit and says so; without being asked to it
+// still refuses a longer answer.
+TEST(SpeedTest, TheDownloadIsCutAtItsLimitOnlyWhenAsked) {
+    TempDir dir;
+    FeedServer server(dir / "server", {{"/big", {{"body_bytes", 3 * 1024 * 1024}}}});
+    upload::HttpGet request;
+    request.url = server.url("/big");
+    request.max_body = DOWNLOAD_LIMIT;
+    request.stop_at_max_body = true;
+    const auto cut = upload::http_get(request);
+    EXPECT_EQ(cut.failure, upload::GetAnswer::Failure::None) << cut.error;
+    EXPECT_EQ(cut.status, 200);
+    EXPECT_TRUE(cut.cut);
+    EXPECT_EQ(cut.body, std::string(DOWNLOAD_LIMIT, 'x'));
+
+    request.max_body = 4 * 1024 * 1024;
+    const auto whole = upload::http_get(request);
+    EXPECT_FALSE(whole.cut);
+    EXPECT_EQ(whole.body.size(), 3u * 1024 * 1024);
+
+    request.max_body = DOWNLOAD_LIMIT;
+    request.stop_at_max_body = false;
+    EXPECT_EQ(upload::http_get(request).failure, upload::GetAnswer::Failure::TooLarge);
+}
+
 // How far the run got: the request that failed.
 enum class Failed { Download, Upload, Ping };
 
@@ -154,16 +212,6 @@ TEST_P(SpeedTestFailure, PrintsTheErrorLineAndStops) {
     EXPECT_THAT(lines, ::testing::ElementsAreArray(expected));
 }
 
-nlohmann::json with(nlohmann::json script, const std::string& path, nlohmann::json answer) {
-    script[path] = std::move(answer);
-    return script;
-}
-
-nlohmann::json without(nlohmann::json script, const std::string& path) {
-    script.erase(path);
-    return script;
-}
-
 const nlohmann::json STALL = {{"stall", 30}};
 const nlohmann::json BUSY = {{"status", 503}, {"body", "busy"}};
 
@@ -183,10 +231,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "Error running speed test: the speed-test server did not answer within 1 s"},
         FailureCase{"PingStalls", with(GOOD_SERVER, "/speedtest/ping", STALL), 1s, Failed::Ping,
                     "Error running speed test: the speed-test server did not answer within 1 s"},
-        FailureCase{"DownloadLargerThanTheTestReads",
-                    with(GOOD_SERVER, "/speedtest/download", {{"body_bytes", DOWNLOAD_LIMIT + 1}}), 10s,
-                    Failed::Download,
-                    "Error running speed test: the speed-test server sent more than the test reads"},
         FailureCase{"DownloadEmpty",
                     with(GOOD_SERVER, "/speedtest/download", {{"status", 200}, {"body", ""}}), 10s,
                     Failed::Download, "Error running speed test: the speed-test server sent nothing"}),

@@ -17,6 +17,7 @@ namespace pexlo::testing_support {
 class FeedServer {
   public:
     // script: request path (GET or POST) -> {"status", "body", "headers"} | {"body_bytes": n} | {"stall": seconds}
+    // | {"body_bytes": n, "then_stall": seconds} (one byte more announced than sent, then silence)
     // With a certificate and its key the server speaks HTTPS.
     FeedServer(const std::filesystem::path& folder, const nlohmann::json& script,
                const std::filesystem::path& tls_cert = {}, const std::filesystem::path& tls_key = {})

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
+#include <system_error>
+
 #include "app/paths.h"
 #include "platform/files.h"
 #include "platform/temp_folder.h"
@@ -32,6 +35,24 @@ TEST(UnicodePaths, DataFolderUnderANonAsciiLocalAppData) {
     EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), folder));
 
     ::SetEnvironmentVariableW(L"LOCALAPPDATA", had > 0 ? previous : nullptr);
+}
+
+// MoveFileEx refuses to replace a folder; the error names the user's file in UTF-8, not the temporary.
+TEST(UnicodePaths, AFailedAtomicWriteNamesTheTargetInUtf8) {
+    testing_support::TempDir dir;
+    const auto target = platform::path_from_utf8(platform::path_to_utf8(dir.path()) + "\\José\\state.json");
+    std::filesystem::create_directories(target / "in-the-way");
+    try {
+        platform::write_file_atomic(target, "content");
+        ADD_FAILURE() << "the write succeeded";
+    } catch (const std::system_error& e) {
+        const std::string text = e.what();
+        EXPECT_TRUE(text.starts_with("cannot write " + platform::path_to_utf8(target) + ": ")) << text;
+        EXPECT_EQ(text.find(".tmp"), std::string::npos) << text;
+    }
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(target.parent_path())) ++entries;
+    EXPECT_EQ(entries, 1u);  // the folder in the way, and no temporary file beside it
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "diagnostics/components/options.h"
 #include "diagnostics/components/runtime.h"
 #include "diagnostics/components/status.h"
+#include "platform/console.h"
 #include "platform/host.h"
 #include "platform/local_time.h"
 #include "platform/output.h"
@@ -106,17 +107,18 @@ int components_menu(std::istream& in) {
     platform::say(heading(c.blue, "\n=== PEXLO ==="));
     platform::say("Select component to diagnose:\n");
     for (const auto& entry : menu_entries()) platform::say(entry);
-    std::string line;
     while (true) {
         platform::say_raw(colored(c.bold, "\nEnter choice: "));
         platform::flush_output();
+        const auto line = platform::read_menu_line(in);
         // The end of the input (a closed pipe, end of file) ends the program as "0" would, quietly.
-        if (!std::getline(in, line)) {
+        if (line.kind == platform::MenuLine::Kind::End) {
             platform::say("");
             platform::flush_output();
             return 0;
         }
-        const auto choice = probe::trim(line);
+        // An over-long line names no option: it takes the invalid choice's way, as an empty one does.
+        const auto choice = line.kind == platform::MenuLine::Kind::TooLong ? std::string() : probe::trim(line.text);
         if (choice == "0") {
             platform::say(colored(c.green, "Diagnostic complete."));
             platform::flush_output();

@@ -375,7 +375,9 @@ void diagnose_html_report() {
             throw std::runtime_error("full_report.txt is larger than " + platform::size_for_message(MAX_FULL_REPORT_BYTES));
         }
         if (text.state == State::Unreadable) throw std::runtime_error("full_report.txt cannot be read");
-        std::vector<std::string> html = {"<html><head><title>PC Diagnostic Report</title></head><body>",
+        // The report's text is UTF-8; without the declaration a browser guesses, and names such as
+        // "José" come out garbled.
+        std::vector<std::string> html = {"<html><head><meta charset=\"utf-8\"><title>PC Diagnostic Report</title></head><body>",
                                          "<h2>PC Diagnostic Report</h2>", "<ul>"};
         auto lines = probe::split_lines(text.content);
         if (!lines.empty() && lines.back().empty()) lines.pop_back();

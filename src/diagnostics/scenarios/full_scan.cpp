@@ -146,7 +146,9 @@ void boot_items(std::vector<ReportItem>& items) {
     try {
         const double boot = value_of(metrics_facility().boot_time(), "boot time");
         const double uptime = static_cast<double>(std::time(nullptr)) - boot;
-        if (uptime < 3600) {
+        if (uptime < 0) {
+            items.push_back({"Boot Time", "Unknown", "The boot time is later than the system clock; the uptime is unknown."});
+        } else if (uptime < 3600) {
             items.push_back({"Boot Time", "OK", fmt::format("System booted recently ({:.0f} minutes ago).", uptime / 60)});
         } else {
             items.push_back({"Boot Time", "OK", fmt::format("System has been running for {:.1f} hours.", uptime / 3600)});
@@ -327,8 +329,10 @@ void diagnose_full_system(const FullScanPace& pace) {
         say(line);
         report += line + "\n";
     }
+    bool saved = false;
     try {
         platform::write_file_atomic("full_report.txt", report);
+        saved = true;
     } catch (const std::exception& e) {
         say(std::string("Warning: Could not save full_report.txt: ") + e.what());
     }
@@ -350,7 +354,8 @@ void diagnose_full_system(const FullScanPace& pace) {
         say("Recommendations: Address each issue one by one as listed above. For further help, consult Windows Help or a "
             "technician.");
     }
-    say("\nReport saved to full_report.txt.");
+    // The closing line tells what happened to the file, not what was meant to happen.
+    say(saved ? "\nReport saved to full_report.txt." : "\nReport not saved: full_report.txt could not be written.");
 }
 
 }  // namespace pexlo::scenarios

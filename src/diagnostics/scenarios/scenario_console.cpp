@@ -8,6 +8,7 @@
 #include "diagnostics/scenarios/check_helpers.h"
 #include "diagnostics/scenarios/extended.h"
 #include "diagnostics/scenarios/scenarios.h"
+#include "platform/console.h"
 #include "platform/output.h"
 #include "probe/text.h"
 
@@ -95,20 +96,21 @@ int run_scenario_check(const std::string& number) {
 }
 
 int scenarios_menu(std::istream& in) {
-    std::string line;
     while (true) {
         say("\n=== PC Diagnostic Tool ===");
         for (const auto& entry : menu()) say(fmt::format("{}. {}", entry.number, entry.text));
         say("0. Exit");
         platform::say_raw("Select an option: ");
         platform::flush_output();
+        const auto line = platform::read_menu_line(in);
         // The end of the input (a closed pipe, end of file) ends the program as "0" would, quietly.
-        if (!std::getline(in, line)) {
+        if (line.kind == platform::MenuLine::Kind::End) {
             say("");
             platform::flush_output();
             return 0;
         }
-        const auto choice = probe::trim(line);
+        // An over-long line names no option: it takes the invalid choice's way, as an empty one does.
+        const auto choice = line.kind == platform::MenuLine::Kind::TooLong ? std::string() : probe::trim(line.text);
         if (choice == "0") {
             say("Goodbye!");
             platform::flush_output();

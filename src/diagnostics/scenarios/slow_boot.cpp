@@ -135,7 +135,9 @@ void check_boot_time(Run& run) {
         const auto boot = metrics_facility().boot_time();
         if (!boot) throw std::runtime_error(boot.reason());
         const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-        const auto uptime = fmt::format("Current uptime: {:.1f} hours", (now - *boot) / 3600.0);
+        // A boot after "now" means a wrong clock or a wrong record; a negative uptime would hide that.
+        const auto uptime = now < *boot ? std::string("Current uptime: unknown - the boot time is later than the system clock")
+                                        : fmt::format("Current uptime: {:.1f} hours", (now - *boot) / 3600.0);
         run.add("Boot Time Information:", "System booted at: " + boot_moment_text(*boot, true), uptime, "");
         run.results.push_back("System booted at: " + boot_moment_text(*boot, false));
         run.results.push_back(uptime);

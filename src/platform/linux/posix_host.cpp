@@ -84,6 +84,9 @@ constexpr std::chrono::milliseconds kPipeGraceAfterExit{500};
 // How often a running child and the stop request are looked at while the pipes stay quiet.
 constexpr std::chrono::milliseconds kExitCheckInterval{50};
 
+// How long the default handler's opener is waited for before a still running one counts as started.
+constexpr std::chrono::milliseconds kOpenerVerdictWait{3000};
+
 // True once the child has ended; it stays unreaped for wait_for().
 bool has_exited(pid_t pid) {
     siginfo_t info{};
@@ -391,10 +394,22 @@ class PosixHost final : public Host {
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         if (error != 0) return false;
-        // Reap the handler in the background; the caller does not wait for it.
-        std::thread([pid] { wait_for(pid); }).detach();
-        return true;
+        // The opener's exit status says whether a handler took the target (xdg-open: 0) or not (1 to 4:
+        // no handler, handler failed, ...). Not the runner: its time-out kills the tree, and some handlers
+        // run under the opener until their window closes. One still running after the wait has started.
+        const auto deadline = std::chrono::steady_clock::now() + kOpenerVerdictWait;
+        while (!has_exited(pid)) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                std::thread([pid] { wait_for(pid); }).detach();
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return wait_for(pid) == 0;
     }
+
+    // root, whatever the real user: that is what decides whether privileged reads succeed.
+    bool is_user_admin() override { return ::geteuid() == 0; }
 
   private:
 #if defined(__linux__)

@@ -134,7 +134,7 @@ TEST(Menu, ChoicesUntilZeroOrTheEndOfTheInput) {
     Machine machine("win11-notebook-wifi");
     set_colors_enabled(false);
     struct Case {
-        const char* input;
+        std::string input;
         std::vector<std::string> expected;  // in this order
     };
     const Case cases[] = {
@@ -142,6 +142,9 @@ TEST(Menu, ChoicesUntilZeroOrTheEndOfTheInput) {
                       "\nEnter choice: \n[OK] Battery: Excellent\n   Level: 85% (Charging)\n\n\n\nEnter choice: ",
                       "Diagnostic complete.\n"}},
         {"42\n", {"\nEnter choice: \nInvalid option.\n\n\nEnter choice: \n"}},
+        // A valid choice padded past the line's limit is refused whole, and the menu reads on.
+        {"7" + std::string(5000, ' ') + "\n0\n",
+         {"0. Exit\n\nEnter choice: \nInvalid option.\n\n\nEnter choice: Diagnostic complete.\n"}},
         {"", {"0. Exit\n\nEnter choice: \n"}},
     };
     for (const auto& c : cases) {

@@ -152,6 +152,33 @@ TEST(FullSystemScan, AHealthyMachineRatesEverythingOk) {
     EXPECT_NE(printed.find(std::string(80, ' ') + "\r\n--- Full System Report ---"), std::string::npos);
 }
 
+// A report that could not be written is never announced as saved; the warning names the user's file.
+TEST(FullSystemScan, AFailedSaveIsToldAndNotCalledSaved) {
+    ScenarioRun run(healthy_machine());
+    std::filesystem::create_directories(run.folder() / "full_report.txt" / "in-the-way");
+    const auto printed = run([] { diagnose_full_system(NO_WAIT); });
+
+    const auto warning = printed.find("\nWarning: Could not save full_report.txt: cannot write full_report.txt: ");
+    EXPECT_NE(warning, std::string::npos) << printed;
+    EXPECT_LT(warning, printed.find("\nSummary:\n")) << printed;
+    EXPECT_EQ(printed.find(".tmp"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Report saved"), std::string::npos) << printed;
+    EXPECT_TRUE(printed.ends_with("\nReport not saved: full_report.txt could not be written.\n")) << printed;
+    EXPECT_TRUE(std::filesystem::is_directory(run.folder() / "full_report.txt" / "in-the-way"));
+}
+
+TEST(FullSystemScan, ABootTimeLaterThanTheClockIsToldAsSuchNotAsNegativeUptime) {
+    auto machine = healthy_machine();
+    machine["metrics"]["boot_time"] = static_cast<double>(std::time(nullptr)) + 2.3 * 3600;
+    ScenarioRun run(machine);
+    run([] { diagnose_full_system(NO_WAIT); });
+    const auto report = run.details("full_report.txt");
+    EXPECT_NE(report.find("\nBoot Time: Unknown - The boot time is later than the system clock; the uptime is unknown.\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("(-"), std::string::npos) << report;
+}
+
 TEST(FullSystemScan, AMachineWithProblemsListsThemAndTheSecondScanRendersTheFirst) {
     ScenarioRun run(troubled_machine());
     run([] { diagnose_full_system(NO_WAIT); });
@@ -201,7 +228,7 @@ TEST(FullSystemScan, AMachineWithProblemsListsThemAndTheSecondScanRendersTheFirs
 
     // The second scan rendered the first one's text, one escaped item per line, coloured by its status.
     const auto html = run.details("reports/full_report.html");
-    EXPECT_TRUE(html.starts_with("<html><head><title>PC Diagnostic Report</title></head><body>\n<h2>PC Diagnostic "
+    EXPECT_TRUE(html.starts_with("<html><head><meta charset=\"utf-8\"><title>PC Diagnostic Report</title></head><body>\n<h2>PC Diagnostic "
                                  "Report</h2>\n<ul>\n<li style=\"color:red\">Blue Screen: Needs Attention - 2 minidump"))
         << html;
     EXPECT_NE(html.find("<li style=\"color:green\">Memory Usage: OK - Usage: 80.0%.</li>"), std::string::npos);
@@ -231,13 +258,17 @@ TEST(ExtendedChecks, HtmlReportEscapesEveryLineAndNeedsAnEarlierScan) {
     ScenarioRun run(healthy_machine());
     EXPECT_EQ(run(diagnose_html_report),
               "=== Generate HTML Report ===\nNo full_report.txt found. Run Full System Scan first.\n");
-    std::ofstream(run.folder() / "full_report.txt") << "Probe <b>: OK - a & \"b\"\n  padded: Unknown - x  \n";
+    std::ofstream(run.folder() / "full_report.txt")
+        << "Probe <b>: OK - a & \"b\"\n  padded: Unknown - x  \nDrucker Büro José: OK - Größe 5 °C\n";
     EXPECT_EQ(run(diagnose_html_report), "=== Generate HTML Report ===\nHTML report generated: " +
                                              (std::filesystem::path("reports") / "full_report.html").string() + "\n");
+    // UTF-8 names pass unchanged, and the document says that it is UTF-8.
     EXPECT_EQ(run.details("reports/full_report.html"),
-              "<html><head><title>PC Diagnostic Report</title></head><body>\n<h2>PC Diagnostic Report</h2>\n<ul>\n"
+              "<html><head><meta charset=\"utf-8\"><title>PC Diagnostic Report</title></head><body>\n"
+              "<h2>PC Diagnostic Report</h2>\n<ul>\n"
               "<li style=\"color:green\">Probe &lt;b&gt;: OK - a &amp; &quot;b&quot;</li>\n"
-              "<li style=\"color:gray\">padded: Unknown - x</li>\n</ul></body></html>");
+              "<li style=\"color:gray\">padded: Unknown - x</li>\n"
+              "<li style=\"color:green\">Drucker Büro José: OK - Größe 5 °C</li>\n</ul></body></html>");
 }
 
 TEST(ExtendedChecks, EventLogGroupsCountsAndDetails) {
@@ -343,7 +374,8 @@ TEST(ScenarioConsole, MenuRefusesUnknownChoicesAndEndsOnZeroOrEndOfInput) {
             EXPECT_EQ(scenarios_menu(in), 0);
         });
     };
-    const auto printed = menu("abc\n16\n 12 \n0\n");
+    // An over-long line is refused like "abc", even when it is a valid choice padded past the limit.
+    const auto printed = menu("abc\n16\n" + std::string(5000, ' ') + "12\n 12 \n0\n");
     EXPECT_TRUE(printed.starts_with("\n=== PC Diagnostic Tool ===\n1. Blue Screen Error\n2. Slow System\n")) << printed;
     EXPECT_NE(printed.find("\n15. Generate HTML Report\n0. Exit\nSelect an option: Invalid choice. Try again.\n"),
               std::string::npos);
@@ -352,8 +384,10 @@ TEST(ScenarioConsole, MenuRefusesUnknownChoicesAndEndsOnZeroOrEndOfInput) {
          at = printed.find("Invalid choice. Try again.", at + 1)) {
         ++refusals;
     }
-    EXPECT_EQ(refusals, 2u);
-    EXPECT_NE(printed.find("Select an option: === Update Status ===\n"), std::string::npos);
+    EXPECT_EQ(refusals, 3u);
+    const auto update = printed.find("Select an option: === Update Status ===\n");
+    EXPECT_NE(update, std::string::npos);
+    EXPECT_EQ(printed.find("=== Update Status ===", update + 30), std::string::npos) << "the padded 12 ran";
     EXPECT_TRUE(printed.ends_with("Select an option: Goodbye!\n"));
     EXPECT_TRUE(menu("").ends_with("Select an option: \n"));
 

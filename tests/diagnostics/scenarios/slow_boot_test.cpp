@@ -34,7 +34,7 @@ testing_support::ScenarioOutcome run_slow_boot() {
 
 // The uptime depends on the clock; the rest of the text does not.
 std::string without_uptime(const std::string& text) {
-    static const std::regex uptime("Current uptime: -?[0-9]+\\.[0-9] hours");
+    static const std::regex uptime("Current uptime: [0-9]+\\.[0-9] hours");
     return std::regex_replace(text, uptime, "Current uptime: U hours");
 }
 
@@ -263,11 +263,24 @@ TEST(SlowBoot, FailedProbesLeaveTheirErrorsAndTheRestStillRuns) {
     }
 }
 
-TEST(SlowBoot, UptimeIsInHoursWithOneDecimal) {
-    ReplayGuard replay(machine_answering(ordered_json::array()));
-    const auto outcome = run_slow_boot();
-    EXPECT_TRUE(probe::contains(outcome.printed, "\n- Current uptime: 2.5 hours\n")) << outcome.printed;
-    EXPECT_TRUE(probe::contains(outcome.details.value(), "\r\nCurrent uptime: 2.5 hours\r\n\r\n"));
+TEST(SlowBoot, UptimeIsInHoursWithOneDecimalAndABootAfterTheClockIsToldAsSuch) {
+    const struct {
+        double boot_offset;  // seconds from now
+        const char* uptime;
+    } cases[] = {
+        {-9000, "Current uptime: 2.5 hours"},
+        {2.3 * 3600, "Current uptime: unknown - the boot time is later than the system clock"},
+    };
+    for (const auto& c : cases) {
+        auto machine = machine_answering(ordered_json::array());
+        machine["metrics"]["boot_time"] = seconds_now() + c.boot_offset;
+        ReplayGuard replay(machine);
+        const auto outcome = run_slow_boot();
+        EXPECT_TRUE(probe::contains(outcome.printed, std::string("\n- ") + c.uptime + "\n")) << outcome.printed;
+        EXPECT_TRUE(probe::contains(outcome.details.value(), std::string("\r\n") + c.uptime + "\r\n\r\n"))
+            << outcome.details.value();
+        EXPECT_FALSE(probe::contains(outcome.printed, "uptime: -")) << outcome.printed;
+    }
 }
 
 TEST(SlowBoot, AnUnwritableDetailsFileIsWarnedAboutBeforeTheResult) {
