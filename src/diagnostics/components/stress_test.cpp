@@ -29,7 +29,8 @@ bool pause(std::chrono::milliseconds time, const std::stop_token& stop) {
     return !woken.wait_for(lock, stop, time, [] { return false; });
 }
 
-void cpu_stress(std::stop_token stop, std::chrono::milliseconds duration, const StressLoadObserver& observer) {
+void cpu_stress(std::stop_token stop, std::chrono::milliseconds duration,
+                const StressLoadObserver& observer) {
     if (observer.started) observer.started();
     const auto end = Clock::now() + duration;
     volatile double sink = 0;
@@ -76,7 +77,8 @@ std::uint64_t stress_memory_chunks(std::uint64_t available_bytes) {
 int stress_processor_loads(platform::Metrics& metrics) {
     const auto logical = metrics.cpu_count(true);
     if (logical && *logical >= 1) return *logical;
-    if (const auto hardware = std::thread::hardware_concurrency(); hardware >= 1) return static_cast<int>(hardware);
+    if (const auto hardware = std::thread::hardware_concurrency(); hardware >= 1)
+        return static_cast<int>(hardware);
     throw std::runtime_error("the number of logical processors is unknown" +
                              (logical.failed() ? ": " + logical.error_text : std::string()));
 }

@@ -50,7 +50,8 @@ int stress_processor_loads(platform::Metrics& metrics);
 // Runs the test on the calling worker thread (about 15 seconds) and returns the given output with the
 // result block appended, or with "STRESS TEST ERROR: {error}". A stop request ends the loads and the
 // sampling early; no load thread outlives the call.
-std::string run_system_stress_test_with_progress(const std::string& output, const StressProgress& progress = {},
+std::string run_system_stress_test_with_progress(const std::string& output,
+                                                 const StressProgress& progress = {},
                                                  std::stop_token stop = {}, const StressTestPace& pace = {},
                                                  const StressLoadObserver& observer = {});
 

@@ -82,12 +82,17 @@ class LoadFollowingMetrics final : public platform::Metrics {
     platform::MetricResult<double> cpu_percent(std::chrono::milliseconds) override {
         return std::min(100.0, idle_ + running_ * 100.0 / logical_);
     }
-    platform::MetricResult<std::vector<double>> cpu_percent_per_core(std::chrono::milliseconds interval) override {
+    platform::MetricResult<std::vector<double>> cpu_percent_per_core(
+        std::chrono::milliseconds interval) override {
         return recorded_.cpu_percent_per_core(interval);
     }
     platform::MetricResult<int> cpu_count(bool logical) override { return recorded_.cpu_count(logical); }
-    platform::MetricResult<platform::CpuFrequency> cpu_frequency() override { return recorded_.cpu_frequency(); }
-    platform::MetricResult<platform::VirtualMemory> virtual_memory() override { return recorded_.virtual_memory(); }
+    platform::MetricResult<platform::CpuFrequency> cpu_frequency() override {
+        return recorded_.cpu_frequency();
+    }
+    platform::MetricResult<platform::VirtualMemory> virtual_memory() override {
+        return recorded_.virtual_memory();
+    }
     platform::MetricResult<platform::SwapMemory> swap_memory() override { return recorded_.swap_memory(); }
     platform::MetricResult<std::vector<platform::Partition>> disk_partitions(bool all) override {
         return recorded_.disk_partitions(all);
@@ -95,14 +100,21 @@ class LoadFollowingMetrics final : public platform::Metrics {
     platform::MetricResult<platform::DiskUsage> disk_usage(const std::string& path) override {
         return recorded_.disk_usage(path);
     }
-    platform::MetricResult<platform::NetIoCounters> net_io_counters() override { return recorded_.net_io_counters(); }
-    platform::MetricResult<platform::InterfaceAddresses> net_if_addrs() override { return recorded_.net_if_addrs(); }
-    platform::MetricResult<platform::Battery> sensors_battery() override { return recorded_.sensors_battery(); }
+    platform::MetricResult<platform::NetIoCounters> net_io_counters() override {
+        return recorded_.net_io_counters();
+    }
+    platform::MetricResult<platform::InterfaceAddresses> net_if_addrs() override {
+        return recorded_.net_if_addrs();
+    }
+    platform::MetricResult<platform::Battery> sensors_battery() override {
+        return recorded_.sensors_battery();
+    }
     platform::MetricResult<platform::SensorTemperatures> sensors_temperatures() override {
         return recorded_.sensors_temperatures();
     }
     platform::MetricResult<double> boot_time() override { return recorded_.boot_time(); }
-    platform::MetricResult<std::vector<platform::ProcessInfo>> processes(std::chrono::milliseconds interval) override {
+    platform::MetricResult<std::vector<platform::ProcessInfo>> processes(
+        std::chrono::milliseconds interval) override {
         return recorded_.processes(interval);
     }
 
@@ -135,17 +147,19 @@ TEST(StressTest, EveryLogicalProcessorIsLoadedSoAnIdleMachineIsNotToldItThrottle
     for (const auto& [logical, idle] : {Case{2, 3.0}, Case{8, 2.0}, Case{16, 1.5}}) {
         SCOPED_TRACE(logical);
         auto owned = std::make_unique<LoadFollowingHost>(
-            machine_with({{"cpu_count", {{"logical", logical}, {"physical", std::max(1, logical / 2)}}}}), logical, idle);
+            machine_with({{"cpu_count", {{"logical", logical}, {"physical", std::max(1, logical / 2)}}}}),
+            logical, idle);
         auto& loaded = owned->loaded();
         platform::ScopedHost host(std::move(owned));
         // the loads outlast the ten sampling rounds, which see them all running
-        const auto out =
-            run_system_stress_test_with_progress("", {}, {}, StressTestPace{600ms, 1ms, 20ms, 1ms, 1ms, 1ms, 1ms},
-                                                 loaded.observer());
+        const auto out = run_system_stress_test_with_progress(
+            "", {}, {}, StressTestPace{600ms, 1ms, 20ms, 1ms, 1ms, 1ms, 1ms}, loaded.observer());
         EXPECT_EQ(loaded.most_running(), logical);
-        EXPECT_EQ(out, fmt::format("\nSTRESS TEST RESULTS:\nCPU Peak during stress: 100.0%\nMemory Peak during stress: "
-                                   "45.2%\nTest Duration: 10s\nCPU Recovery: {:.1f}%\n",
-                                   idle));
+        EXPECT_EQ(
+            out,
+            fmt::format("\nSTRESS TEST RESULTS:\nCPU Peak during stress: 100.0%\nMemory Peak during stress: "
+                        "45.2%\nTest Duration: 10s\nCPU Recovery: {:.1f}%\n",
+                        idle));
         const auto summary = format_diagnostic_output("system", out);
         EXPECT_NE(summary.find("CPU handled stress test well"), std::string::npos) << summary;
         EXPECT_EQ(summary.find("thermal throttling"), std::string::npos) << summary;
@@ -154,7 +168,8 @@ TEST(StressTest, EveryLogicalProcessorIsLoadedSoAnIdleMachineIsNotToldItThrottle
 
 // The loads run on this machine, so its own count stands in when the facility cannot give one.
 TEST(StressTest, WithoutARecordedCountTheLoadsFollowThisMachine) {
-    for (const auto& count : {ordered_json(nullptr), ordered_json{{"logical", {{"error", "sysconf failed"}}}}}) {
+    for (const auto& count :
+         {ordered_json(nullptr), ordered_json{{"logical", {{"error", "sysconf failed"}}}}}) {
         testing_support::ReplayGuard guard(machine_with({{"cpu_count", count}}));
         EXPECT_EQ(stress_processor_loads(*platform::host().metrics()),
                   static_cast<int>(std::thread::hardware_concurrency()))
