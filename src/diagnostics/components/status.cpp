@@ -14,8 +14,8 @@ namespace {
 
 std::atomic<bool> colors_on{true};
 
-constexpr Colors WITH_COLORS{"\x1b[92m", "\x1b[91m", "\x1b[93m", "\x1b[94m", "\x1b[0m", "\x1b[1m"};
-constexpr Colors WITHOUT_COLORS{"", "", "", "", "", ""};
+constexpr Colors WITH_COLORS{"\x1b[92m", "\x1b[91m", "\x1b[93m", "\x1b[94m", "\x1b[0m", "\x1b[1m", "\x1b[90m"};
+constexpr Colors WITHOUT_COLORS{"", "", "", "", "", "", ""};
 
 bool listed(std::string_view word, const auto& list) {
     for (const auto entry : list) {
@@ -38,7 +38,20 @@ void set_colors_enabled(bool enabled) {
     colors_on = enabled;
 }
 
+std::string not_checked(std::string_view reason) {
+    if (reason.empty()) return std::string(NOT_CHECKED);
+    return fmt::format("{}: {}", NOT_CHECKED, reason);
+}
+
+bool is_not_checked(std::string_view status) {
+    const auto word = probe::upper(status);
+    constexpr std::string_view PREFIX = "NOT CHECKED";
+    if (!word.starts_with(PREFIX)) return false;
+    return word.size() == PREFIX.size() || word[PREFIX.size()] == ':';
+}
+
 StatusLevel status_level(std::string_view status) {
+    if (is_not_checked(status)) return StatusLevel::NotChecked;
     const auto word = probe::upper(status);
     if (listed(word, OK_STATUSES)) return StatusLevel::Ok;
     if (listed(word, WARN_STATUSES)) return StatusLevel::Warn;
@@ -49,6 +62,7 @@ std::string_view level_name(StatusLevel level) {
     switch (level) {
         case StatusLevel::Ok: return "ok";
         case StatusLevel::Warn: return "warn";
+        case StatusLevel::NotChecked: return "not_checked";
         case StatusLevel::Error: break;
     }
     return "error";
@@ -59,6 +73,7 @@ std::string_view level_color(StatusLevel level) {
     switch (level) {
         case StatusLevel::Ok: return c.green;
         case StatusLevel::Warn: return c.yellow;
+        case StatusLevel::NotChecked: return c.grey;
         case StatusLevel::Error: break;
     }
     return c.red;
@@ -69,11 +84,18 @@ std::string level_marker(StatusLevel level) {
         switch (level) {
             case StatusLevel::Ok: return "[OK]";
             case StatusLevel::Warn: return "[WARN]";
+            case StatusLevel::NotChecked: return "[NOT CHECKED]";
             case StatusLevel::Error: break;
         }
         return "[ERROR]";
     }
-    std::string_view symbol = level == StatusLevel::Ok ? "\u2713" : level == StatusLevel::Warn ? "\u26a0" : "\u2717";
+    std::string_view symbol = "\u2717";
+    switch (level) {
+        case StatusLevel::Ok: symbol = "\u2713"; break;
+        case StatusLevel::Warn: symbol = "\u26a0"; break;
+        case StatusLevel::NotChecked: symbol = "\u2298"; break;  // circled slash: neither pass nor fail
+        case StatusLevel::Error: break;
+    }
     return colored(level_color(level), symbol);
 }
 

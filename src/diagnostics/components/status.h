@@ -8,9 +8,9 @@
 
 namespace pexlo::components {
 
-// The six colour sequences, all empty while colours are off.
+// The colour sequences, all empty while colours are off.
 struct Colors {
-    std::string_view green, red, yellow, blue, end, bold;
+    std::string_view green, red, yellow, blue, end, bold, grey;
 };
 const Colors& colors();
 
@@ -23,15 +23,25 @@ inline constexpr std::array<std::string_view, 7> OK_STATUSES = {"OK",        "HE
 inline constexpr std::array<std::string_view, 9> WARN_STATUSES = {
     "WARNING", "DEGRADED", "HIGH", "WARM", "LOW", "ON BATTERY", "NOT PRESENT", "ADMIN REQUIRED", "RESTRICTED"};
 
-enum class StatusLevel { Ok, Warn, Error };
+// NotChecked: the probe could not run (refused, not started, timed out, not on this system). It is
+// never healthy and never a hardware fault.
+enum class StatusLevel { Ok, Warn, Error, NotChecked };
 
-// The level of a status word: whole words of the two lists, without regard to case; anything else
-// (the empty word included) is an error.
+// The status of a probe that could not run: "Not checked: {reason}".
+inline constexpr std::string_view NOT_CHECKED = "Not checked";
+std::string not_checked(std::string_view reason);
+// Whether a status (or a summary line) says "Not checked", without regard to case.
+bool is_not_checked(std::string_view status);
+
+// The level of a status word: "Not checked" (with or without its reason) is NotChecked; whole words of
+// the two lists, without regard to case, are Ok or Warn; anything else (the empty word included) is an
+// error.
 StatusLevel status_level(std::string_view status);
-// "ok", "warn" or "error".
+// "ok", "warn", "error" or "not_checked".
 std::string_view level_name(StatusLevel level);
 
-// The marker of a level: the coloured symbol with colours, "[OK]" / "[WARN]" / "[ERROR]" without.
+// The marker of a level: the coloured symbol with colours, "[OK]" / "[WARN]" / "[ERROR]" /
+// "[NOT CHECKED]" without.
 std::string level_marker(StatusLevel level);
 // The colour sequence of a level (empty without colours).
 std::string_view level_color(StatusLevel level);

@@ -33,6 +33,10 @@ TEST_F(StatusBlocks, PrintedFormWithAndWithoutColours) {
         {false, {"Battery", "Low", "Level: 30%", "Consider charging soon"},
          "[WARN] Battery: Low\n   Level: 30%\n   \u2192 Consider charging soon\n"},
         {false, {"USB", "", "", ""}, "[ERROR] USB: \n"},
+        {true, {"Webcam", "Not checked: WMI refused the query", "", ""},
+         "\x1b[90m\u2298\x1b[0m \x1b[1mWebcam\x1b[0m: \x1b[90mNot checked: WMI refused the query\x1b[0m\n"},
+        {false, {"Webcam", "Not checked: WMI refused the query", "", ""},
+         "[NOT CHECKED] Webcam: Not checked: WMI refused the query\n"},
     };
     for (const auto& c : cases) {
         set_colors_enabled(c.colours);
@@ -54,9 +58,15 @@ TEST(StatusLevels, WholeWordsWithoutRegardToCase) {
         {"Admin Required", StatusLevel::Warn}, {"Restricted", StatusLevel::Warn}, {"On Battery", StatusLevel::Warn},
         {"OK.", StatusLevel::Error},          {"Not Found", StatusLevel::Error}, {"Unknown", StatusLevel::Error},
         {"Disconnected", StatusLevel::Error}, {"", StatusLevel::Error},          {" OK", StatusLevel::Error},
+        {"Not checked", StatusLevel::NotChecked}, {"not checked: timed out", StatusLevel::NotChecked},
+        {"Not checked: ip is not installed", StatusLevel::NotChecked},
+        {"Not checkedness", StatusLevel::Error}, {"Checked", StatusLevel::Error},
     };
     for (const auto& c : cases) EXPECT_EQ(status_level(c.word), c.level) << '"' << c.word << '"';
     EXPECT_EQ(level_name(StatusLevel::Warn), "warn");
+    EXPECT_EQ(level_name(StatusLevel::NotChecked), "not_checked");
+    EXPECT_EQ(not_checked("PowerShell could not be started"), "Not checked: PowerShell could not be started");
+    EXPECT_EQ(not_checked(""), "Not checked");
 }
 
 using ProgressBars = ColorsSwitch;
