@@ -32,8 +32,8 @@ std::string progress_text(int value, std::string_view step);
 // Every HTML report lies in this folder of the working directory.
 inline constexpr std::string_view REPORTS_FOLDER = "reports";
 
-// Engine reports are named PEXLO_{kind}_Scan_{timestamp}_{ms}_{rand}.html; the window finds them by the
-// pattern PEXLO_*_Scan_*.html.
+// Engine reports are named PEXLO_{kind}_Scan_{timestamp}_{ms}_{rand}.html, numbered (_2, _3, ... before
+// the extension) when that name is taken; the window finds them by the pattern PEXLO_*_Scan_*.html.
 inline constexpr std::string_view ENGINE_REPORT_PREFIX = "PEXLO_";
 inline constexpr std::string_view ENGINE_REPORT_KIND_END = "_Scan_";
 inline constexpr std::string_view ENGINE_REPORT_EXTENSION = ".html";

@@ -54,13 +54,27 @@ std::filesystem::path write_report(const std::string& html, std::string_view sca
     const std::filesystem::path folder = app::REPORTS_FOLDER;
     // Only the folder itself is created: its parent is the working directory.
     std::filesystem::create_directory(folder);
-    const auto report = folder / engine_report_name(scan_type);
+    const auto wanted = folder / engine_report_name(scan_type);
+    std::filesystem::path report = wanted;
     try {
-        platform::write_file_atomic(report, html);
+        // A name that is taken already (another engine in the same millisecond) is numbered instead of
+        // replaced; the claimed empty file then gets its content in one step.
+        const auto claimed = platform::claim_new_file(platform::path_to_utf8(wanted));
+        if (!claimed) throw std::runtime_error("this name and its numbered names are all taken");
+        report = platform::path_from_utf8(*claimed);
+        try {
+            platform::write_file_atomic(report, html);
+        } catch (...) {
+            std::error_code ignored;
+            std::filesystem::remove(report, ignored);
+            throw;
+        }
     } catch (const std::system_error& e) {
         // The helper's text names the file too; the reason alone keeps the line from saying it twice.
         throw std::runtime_error(
             fmt::format("cannot write the report {}: {}", platform::path_to_utf8(report), e.code().message()));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(fmt::format("cannot write the report {}: {}", platform::path_to_utf8(report), e.what()));
     }
     return report;
 }

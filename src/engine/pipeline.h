@@ -41,7 +41,8 @@ std::optional<std::string> run_scenario_scan(std::string_view key,
                                              const PipelineParts& parts = {});
 
 // A fresh name for an engine report: PEXLO_Comprehensive_Scan_{timestamp}_{ms}_{rand}.html for a full
-// scan, PEXLO_{Type}_Scan_... for any other scan type.
+// scan, PEXLO_{Type}_Scan_... for any other scan type. The report is written under a numbered name
+// (_2, ...) when this one is taken.
 std::string engine_report_name(std::string_view scan_type);
 
 }  // namespace pexlo::engine

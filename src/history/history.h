@@ -73,7 +73,8 @@ std::string canonical_scan_type(std::string_view scan_type);
 // ---- Recording -------------------------------------------------------------------------------------
 
 // Prepends one entry (timestamp now, file_size of the report when it exists) and rewrites the file,
-// keeping the newest history_cap() entries; prints "Diagnosis log entry created: {scan_type}". Never
+// keeping the newest history_cap() entries; an earlier entry that names the same report file is dropped
+// (the history holds one entry per file); prints "Diagnosis log entry created: {scan_type}". Never
 // throws: a failure prints "Error creating diagnosis log entry: {e}" and returns false (the run is then
 // not recorded). A history file that cannot be read or parsed is first kept aside as
 // "diagnosis_history.unreadable-YYYYMMDD-HHMMSS.json" in the same folder; a file that holds valid JSON
@@ -129,10 +130,11 @@ std::vector<HistoryListItem> refresh_diagnosis_history();
 
 // ---- Maintenance -----------------------------------------------------------------------------------
 
-// Rewrites the file without duplicates (same canonical scan type and same report path, compared without
-// letter case and with / and \ alike; or, without report, the same timestamp to the second); the newest
-// of each set stays. Writes ASCII only (\u escapes). Returns how many entries were removed. On a read
-// failure prints "Error cleaning duplicate entries: {e}" and leaves the file unchanged.
+// Rewrites the file without duplicates (the same report path, compared without letter case and with /
+// and \ alike, whatever the scan type: one file holds one report; or, without report, the same
+// canonical scan type and the same timestamp to the second); the newest of each set stays. Writes
+// ASCII only (\u escapes). Returns how many entries were removed. On a read failure prints "Error
+// cleaning duplicate entries: {e}" and leaves the file unchanged.
 int clean_duplicate_entries();
 
 // The answer a message box shows.

@@ -48,6 +48,10 @@ std::string path_utf8(const std::filesystem::path& path);
 // True when the host's file names ignore letter case (Windows).
 bool file_names_ignore_case();
 
+// The text under which two stored report paths name one file: "\\" read as "/", and letter case
+// ignored where file names ignore it.
+std::string report_file_key(std::string_view path);
+
 // The append behind create_diagnosis_log_entry; returns the timestamp text of the written entry. Throws
 // std::exception on failure.
 std::string append_entry(const std::string& scan_type, const std::vector<std::string>& scan_components,

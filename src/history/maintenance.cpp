@@ -53,17 +53,18 @@ std::optional<std::string> report_of(const ordered_json& entry) {
     return probe::json_text(*it);
 }
 
-// Duplicate signature: the canonical scan type and the report path (letter case and separator
-// ignored), or without report the timestamp to the second.
+// Duplicate signature: the report path (letter case and separator ignored), whatever the scan type,
+// since one file holds one report; or without report the canonical scan type and the timestamp to the
+// second.
 std::pair<std::string, std::string> signature_of(const ordered_json& entry) {
-    const auto scan_type = entry.find("scan_type");
-    auto type = canonical_scan_type(scan_type == entry.end() ? "" : probe::json_text(*scan_type));
     const auto report = report_of(entry);
     if (report && !report->empty()) {
         auto key = probe::lower(*report);
         std::replace(key.begin(), key.end(), '\\', '/');
-        return {std::move(type), "report:" + key};
+        return {std::string(), "report:" + key};
     }
+    const auto scan_type = entry.find("scan_type");
+    auto type = canonical_scan_type(scan_type == entry.end() ? "" : probe::json_text(*scan_type));
     const auto timestamp = entry.find("timestamp");
     const auto text = timestamp == entry.end() ? std::string() : probe::json_text(*timestamp);
     return {std::move(type), "time:" + text.substr(0, 19)};

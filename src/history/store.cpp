@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/output.h"
+#include "probe/text.h"
 #include "probe/values.h"
 
 namespace pexlo::history {
@@ -77,6 +79,12 @@ std::string path_utf8(const fs::path& path) {
 
 bool file_names_ignore_case() {
     return platform::host().os() == platform::OsKind::Windows;
+}
+
+std::string report_file_key(std::string_view path) {
+    std::string key(path);
+    std::replace(key.begin(), key.end(), '\\', '/');
+    return file_names_ignore_case() ? probe::lower(key) : key;
 }
 
 std::unique_lock<std::recursive_mutex> hold_history_file() {
@@ -242,6 +250,16 @@ std::string append_entry(const std::string& scan_type, const std::vector<std::st
             break;
     }
 
+    if (report_file && !report_file->empty()) {
+        // One entry per report file: an earlier entry that names this file has lost its report to this
+        // run, and deleting it would delete this run's report.
+        const auto key = report_file_key(*report_file);
+        auto& entries = history.get_ref<ordered_json::array_t&>();
+        std::erase_if(entries, [&](const ordered_json& earlier) {
+            const auto it = earlier.is_object() ? earlier.find("report_file") : earlier.end();
+            return it != earlier.end() && it->is_string() && report_file_key(it->get<std::string>()) == key;
+        });
+    }
     history.insert(history.begin(), entry);
     if (history.size() > cap)
         history.erase(history.begin() + static_cast<std::ptrdiff_t>(cap), history.end());

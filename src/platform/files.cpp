@@ -56,6 +56,23 @@ void write_file_atomic(const std::filesystem::path& target, std::string_view con
     }
 }
 
+std::string numbered_file_name(std::string_view path, int n) {
+    const auto separator = path.find_last_of("/\\");
+    const auto name_start = separator == std::string_view::npos ? 0 : separator + 1;
+    auto dot = path.rfind('.');
+    // A leading dot (".profile") starts the name, not an extension.
+    if (dot == std::string_view::npos || dot <= name_start) dot = path.size();
+    return std::string(path.substr(0, dot)) + "_" + std::to_string(n) + std::string(path.substr(dot));
+}
+
+std::optional<std::string> claim_new_file(std::string_view path) {
+    for (int n = 1; n <= MAX_NEW_FILE_NAMES; ++n) {
+        auto candidate = n == 1 ? std::string(path) : numbered_file_name(path, n);
+        if (backend::create_new_file(path_from_utf8(candidate))) return candidate;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;

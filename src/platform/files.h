@@ -14,6 +14,19 @@ namespace pexlo::platform {
 // (the old file is then untouched).
 void write_file_atomic(const std::filesystem::path& target, std::string_view content);
 
+// A path text with "_{n}" before the extension of its last component: ("reports/a_1.html", 2) gives
+// "reports/a_1_2.html", ("notes", 3) gives "notes_3". Separators and everything before the name stay.
+std::string numbered_file_name(std::string_view path, int n);
+
+// How many names claim_new_file tries: the path itself and its numbers 2 to 100.
+inline constexpr int MAX_NEW_FILE_NAMES = 100;
+
+// Claims a name that nothing has yet, so that no writer replaces an earlier file: the path itself, else
+// numbered_file_name(path, 2), 3, ...; the claimed file is created empty at once, so that nobody else
+// takes it before it is written. Returns the claimed path text, or nullopt when every name is taken.
+// Throws std::system_error for any other failure (a missing folder, no rights).
+std::optional<std::string> claim_new_file(std::string_view path);
+
 // Reads a whole file as bytes; nullopt when it cannot be opened or read.
 std::optional<std::string> read_file(const std::filesystem::path& path);
 

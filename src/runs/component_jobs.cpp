@@ -28,9 +28,10 @@ bool is_blank(std::string_view text) {
     return platform::trim_view(text).empty();
 }
 
-// A report under the reports folder; the warning and its reason are printed when it cannot be written.
-std::optional<std::string> try_write(const std::string& file_name, const std::string& content, std::string_view warning) {
-    return write_report(history::get_report_path(file_name), content, {.lead = warning});
+// A new report under the reports folder (numbered when the name is taken); the warning and its reason
+// are printed when it cannot be written.
+std::optional<std::string> try_write(const std::string& path, const std::string& content, std::string_view warning) {
+    return write_new_report(path, content, {.lead = warning});
 }
 
 void upload(const std::optional<std::string>& report, std::string_view scan_type, const upload::Json& system_info) {
@@ -143,13 +144,17 @@ TaskResult custom_scan_job(const std::vector<std::string>& keys, const ProgressF
     progress(95, "Compiling results...");
 
     const auto titles = joined(titles_of(keys), ", ");
-    const auto stamp = file_stamp();
-    const auto txt = try_write("custom_component_scan_" + stamp + ".txt",
+    const auto now = report_time();
+    const auto stamp = file_stamp(now);
+    const auto stem = history::get_report_path("custom_component_scan_" + report_name_stamp(now));
+    const std::string text_extension = ".txt";
+    const auto txt = try_write(stem + text_extension,
                                "Custom Component Scan Report\nGenerated: " + generated_time() +
                                    "\nComponents Scanned: " + titles + "\n" + std::string(60, '=') + "\n\n" + output,
                                "Warning: Could not save TXT report file: ");
+    // The HTML report keeps the name the text report got, numbered or not.
     const auto html = try_write(
-        "custom_component_scan_" + stamp + ".html",
+        (txt ? txt->substr(0, txt->size() - text_extension.size()) : stem) + ".html",
         html_document({.title = "Custom Component Scan - " + stamp,
                        .body = "<h2>Custom Component Scan Report</h2>\n" + generated_paragraph() +
                                "<p><b>Components Scanned:</b> " + escape_html(titles) + "</p>\n<hr>\n<pre style=\"" +
@@ -227,8 +232,9 @@ TaskResult comprehensive_scan_job(const ProgressFn& progress, const JobContext& 
     const auto technical = technical::get_comprehensive_technical_details();
     progress(98, "Writing report...");
 
-    const auto stamp = file_stamp();
-    const auto report = try_write("comprehensive_scan_report_" + stamp + ".html",
+    const auto now = report_time();
+    const auto stamp = file_stamp(now);
+    const auto report = try_write(history::get_report_path("comprehensive_scan_report_" + report_name_stamp(now) + ".html"),
                                   comprehensive_report(stamp, sections, technical),
                                   "Warning: Could not save comprehensive scan HTML report: ");
     upload(report, "comprehensive_scan", {{"scan_type", "comprehensive_hardware_scan"}});
@@ -253,14 +259,16 @@ TaskResult individual_diagnostic_job(const std::string& key, const ProgressFn& p
         progress(95, "Analyzing results...");
     }
 
-    const auto stamp = file_stamp();
+    const auto now = report_time();
+    const auto stamp = file_stamp(now);
     std::string file_key = key;
     std::replace(file_key.begin(), file_key.end(), ' ', '_');
     const bool blank = is_blank(output);
     const auto html = single_diagnosis_report(title + " Diagnostic - " + stamp, title + " Diagnostic Report",
                                               "Diagnostic Output", output, technical);
     const auto report =
-        try_write("component_" + file_key + "_" + stamp + ".html", html, "Warning: Could not save component HTML report: ");
+        try_write(history::get_report_path("component_" + file_key + "_" + report_name_stamp(now) + ".html"), html,
+                  "Warning: Could not save component HTML report: ");
     upload::Json system_info = {{"component", key}};
     if (blank) system_info["output"] = "no_output";
     upload(report, key + "_diagnostic", system_info);

@@ -5,7 +5,11 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <system_error>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/local_time.h"
@@ -17,12 +21,47 @@ namespace pexlo::runs {
 
 using probe::escape_html;
 
-std::string file_stamp() {
-    return platform::local_time_text(std::time(nullptr), "%Y%m%d_%H%M%S");
+namespace {
+
+std::mutex clock_mutex;
+ReportClock installed_clock;
+
+std::string warning_text(const WriteWarning& warning, const std::string& path, const std::string& reason) {
+    std::string text = std::string(warning.lead) + "cannot open " + path + " for writing";
+    if (warning.with_reason) text += ": " + reason;
+    return text;
+}
+
+}  // namespace
+
+ReportTime report_time() {
+    std::lock_guard lock(clock_mutex);
+    return installed_clock ? installed_clock() : std::chrono::system_clock::now();
+}
+
+ReportClockGuard::ReportClockGuard(ReportClock clock) {
+    std::lock_guard lock(clock_mutex);
+    previous_ = std::exchange(installed_clock, std::move(clock));
+}
+
+ReportClockGuard::~ReportClockGuard() {
+    std::lock_guard lock(clock_mutex);
+    installed_clock = std::move(previous_);
+}
+
+std::string file_stamp(ReportTime moment) {
+    return platform::local_time_text(std::chrono::system_clock::to_time_t(moment), "%Y%m%d_%H%M%S");
+}
+
+std::string report_name_stamp(ReportTime moment) {
+    // to_time_t may round; the whole second is taken from the floor so that the milliseconds belong to it.
+    const auto second = std::chrono::floor<std::chrono::seconds>(moment);
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(moment - second).count();
+    return fmt::format("{}_{:03}", file_stamp(second), milliseconds);
 }
 
 std::string generated_time() {
-    return platform::local_time_text(std::time(nullptr), "%Y-%m-%d %H:%M:%S");
+    return platform::local_time_text(std::chrono::system_clock::to_time_t(report_time()), "%Y-%m-%d %H:%M:%S");
 }
 
 std::string title_case(std::string_view text) {
@@ -69,6 +108,28 @@ std::optional<std::string> write_report(const std::string& path, const std::stri
     out.close();
     if (!out) return fail("cannot write");
     return path;
+}
+
+std::optional<std::string> write_new_report(const std::string& path, const std::string& content,
+                                            const WriteWarning& warning) {
+    std::optional<std::string> claimed;
+    try {
+        claimed = platform::claim_new_file(path);
+    } catch (const std::system_error& e) {
+        platform::say(warning_text(warning, path, e.code().message()));
+        return std::nullopt;
+    }
+    if (!claimed) {
+        platform::say(warning_text(warning, path, "this name and its numbered names are all taken"));
+        return std::nullopt;
+    }
+    auto written = write_report(*claimed, content, warning);
+    if (!written) {
+        // Only the empty file this call created goes.
+        std::error_code ignored;
+        std::filesystem::remove(platform::path_from_utf8(*claimed), ignored);
+    }
+    return written;
 }
 
 std::string html_document(const HtmlDocument& document) {

@@ -2,6 +2,8 @@
 // one HTML document frame they share.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +15,30 @@ inline constexpr const char* PRE_STYLE = "white-space:pre-wrap; font-family:Cons
 // The body style of the single-diagnosis reports (component and scenario).
 inline constexpr const char* REPORT_BODY_STYLE = "font-family:Segoe UI, Arial, sans-serif; color:#222;";
 
-// A report file name's stamp (20250314_093015) and the time shown after "Generated:".
-std::string file_stamp();
+using ReportTime = std::chrono::system_clock::time_point;
+using ReportClock = std::function<ReportTime()>;
+
+// Now, as the report writers read it: the system clock, or the clock a ReportClockGuard installed.
+ReportTime report_time();
+
+// Installs a clock for the report names and times while alive (tests: several reports in one second).
+class ReportClockGuard {
+  public:
+    explicit ReportClockGuard(ReportClock clock);
+    ~ReportClockGuard();
+    ReportClockGuard(const ReportClockGuard&) = delete;
+    ReportClockGuard& operator=(const ReportClockGuard&) = delete;
+
+  private:
+    ReportClock previous_;
+};
+
+// A report's local time to the second (20250314_093015), as report titles show it.
+std::string file_stamp(ReportTime moment = report_time());
+// The stamp of a report file name: the local time with its milliseconds (20250314_093015_042), so that
+// reports written within one second get names of their own.
+std::string report_name_stamp(ReportTime moment = report_time());
+// The time shown after "Generated:" (2025-03-14 09:30:15).
 std::string generated_time();
 
 // The first letter of every run of ASCII letters upper-cased, the rest lower-cased ("wifi" -> "Wifi").
@@ -34,6 +58,11 @@ struct WriteWarning {
 // nothing.
 std::optional<std::string> write_report(const std::string& path, const std::string& content,
                                         const WriteWarning& warning);
+// The same for a new report that must not replace anything: when the path is taken, the first free
+// numbered name ("_2", "_3", ... before the extension) is written instead, and that path is returned.
+// A failure is printed as by write_report, naming the path that was asked for.
+std::optional<std::string> write_new_report(const std::string& path, const std::string& content,
+                                            const WriteWarning& warning);
 
 // The frame of an HTML document: the title is escaped here, the style sheet and body are HTML.
 struct HtmlDocument {

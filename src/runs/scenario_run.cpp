@@ -63,7 +63,7 @@ std::string scenario_report_name(const std::string& key, const std::string& stam
 }
 
 std::string scenario_report_path(const std::string& key) {
-    return history::get_report_path(scenario_report_name(key, file_stamp()));
+    return history::get_report_path(scenario_report_name(key, report_name_stamp()));
 }
 
 ScenarioRunResult run_scenario(const std::string& key, const std::string& name, const ScenarioDiagnosticFn& diagnostic,
@@ -88,7 +88,8 @@ ScenarioRunResult run_scenario(const std::string& key, const std::string& name, 
             result.technical_details = details_of_this_run(fs::path(scenario->details_file), start);
         }
 
-        result.report_file = write_report(
+        // Numbered when the name was taken meanwhile: an earlier report is never replaced.
+        result.report_file = write_new_report(
             report_path,
             single_diagnosis_report(name + " - " + file_stamp(), name + " - Diagnostic Report", "Summary Output",
                                     result.output, result.technical_details),

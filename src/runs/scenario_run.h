@@ -27,7 +27,8 @@ ScenarioRunResult run_scenario(const std::string& key, const std::string& name, 
 
 // "scenario_{key}_{stamp}.html", blanks in the key replaced by underscores.
 std::string scenario_report_name(const std::string& key, const std::string& stamp);
-// Where a run started now puts its report (the stamp is taken when the run starts).
+// Where a run started now puts its report: the stamp, to the millisecond, is taken when the run starts;
+// the run writes a numbered name instead when this one is taken by then.
 std::string scenario_report_path(const std::string& key);
 
 }  // namespace pexlo::runs

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
+
 namespace pexlo::app {
 namespace {
 
@@ -20,6 +22,8 @@ TEST(EngineReportName, EveryNameTheEngineGivesIsOneTheWindowFinds) {
         const auto name = engine_report_name(c.kind, "20250314_093015", c.milliseconds, 100);
         EXPECT_EQ(name, c.expected);
         EXPECT_TRUE(is_engine_report_name(name)) << name;
+        // the name a second report of the same millisecond gets
+        EXPECT_TRUE(is_engine_report_name(platform::numbered_file_name(name, 2))) << name;
     }
 }
 

@@ -18,7 +18,9 @@ std::vector<std::string> types_of(const ordered_json& history) {
     return types;
 }
 
-TEST_F(HistoryTest, DuplicatesShareTheScenarioAndTheReportPathInAnyCase) {
+// One file holds one report: entries naming it are duplicates whatever their scan types; entries
+// without a report are duplicates within one scenario and one second.
+TEST_F(HistoryTest, DuplicatesShareTheReportPathInAnyCaseOrTheScenarioAndTheSecond) {
     write_history(ordered_json::array({
         entry("2024-05-03T10:00:00", "Blue screen error", "reports/BSOD_1.html"),
         entry("2024-05-02T10:00:00", "💻 Blue screen error", "reports\\bsod_1.html"),
@@ -30,14 +32,13 @@ TEST_F(HistoryTest, DuplicatesShareTheScenarioAndTheReportPathInAnyCase) {
         entry("2024-04-01T08:00:01", "System Update Scan"),
     }));
 
-    EXPECT_EQ(clean_duplicate_entries(), 3);
+    EXPECT_EQ(clean_duplicate_entries(), 4);
 
     const auto kept = history();
-    EXPECT_THAT(types_of(kept), ElementsAre("Blue screen error", "Full System Scan", "System Update Scan",
-                                            "Disk Scan", "System Update Scan"));
+    EXPECT_THAT(types_of(kept), ElementsAre("Blue screen error", "System Update Scan", "Disk Scan", "System Update Scan"));
     EXPECT_EQ(kept[0]["timestamp"], "2024-05-03T10:00:00");  // the newest of each set survives
-    EXPECT_EQ(kept[2]["timestamp"], "2024-04-01T08:00:00.900000");
-    EXPECT_THAT(printed(), HasSubstr("Cleaned diagnosis history: removed 3 duplicate entries\n"));
+    EXPECT_EQ(kept[1]["timestamp"], "2024-04-01T08:00:00.900000");
+    EXPECT_THAT(printed(), HasSubstr("Cleaned diagnosis history: removed 4 duplicate entries\n"));
 }
 
 TEST_F(HistoryTest, TheCleanerAlwaysRewritesTheFileInAscii) {

@@ -87,6 +87,23 @@ TEST_F(HistoryTest, NewestComesFirstAndNonAsciiStaysUtf8Text) {
     EXPECT_THAT(history_text(), HasSubstr("\n    \"scan_type\": \"💻 Blue screen error\","));
 }
 
+// An entry that names the file a new entry names lost its report to the new run (and deleting it would
+// delete the new report): the history keeps one entry per file. On Linux letter case tells files apart.
+TEST_F(HistoryTest, AnAppendForAReportFileDropsTheEarlierEntriesThatNamedIt) {
+    write_history(ordered_json::array({
+        entry("2024-05-03T10:00:00", "Custom Component Scan (Usb)", "reports\\custom_component_scan_1.html"),
+        entry("2024-05-02T10:00:00", "Disk Scan", "reports/component_disk_1.html"),
+        entry("2024-05-01T10:00:00", "Custom Component Scan (Wifi)", "reports/custom_component_scan_1.html"),
+        entry("2024-05-01T09:00:00", "Wifi Scan", "reports/Custom_Component_Scan_1.html"),
+        entry("2024-04-01T08:00:00", "System Update Scan"),
+    }));
+    ASSERT_TRUE(create_diagnosis_log_entry("Custom Component Scan (Disk)", {"disk"},
+                                           std::string("reports/custom_component_scan_1.html")));
+    std::vector<std::string> types;
+    for (const auto& kept : history()) types.push_back(kept["scan_type"]);
+    EXPECT_THAT(types, ::testing::ElementsAre("Custom Component Scan (Disk)", "Disk Scan", "Wifi Scan", "System Update Scan"));
+}
+
 TEST_F(HistoryTest, AMissingReportIsLoggedWithSizeZero) {
     create_diagnosis_log_entry("Wifi Scan", {"wifi"}, "reports/gone.html");
     EXPECT_EQ(history()[0]["report_file"], "reports/gone.html");

@@ -62,5 +62,35 @@ TEST(Files, AFailedWriteNamesTheTargetAndLeavesNoTemporaryFile) {
     }
 }
 
+TEST(Files, NumberedNamesChangeOnlyTheLastComponent) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"reports/a_1.html", "reports/a_1_2.html"},
+        {"reports\\scan.txt", "reports\\scan_2.txt"},
+        {"notes", "notes_2"},
+        {"reports.d/notes", "reports.d/notes_2"},
+        {"reports/.hidden", "reports/.hidden_2"},
+        {"a.tar.gz", "a.tar_2.gz"},
+    };
+    for (const auto& [path, numbered] : cases) EXPECT_EQ(numbered_file_name(path, 2), numbered) << path;
+}
+
+// Whatever holds a name (a file, a folder, a link that leads nowhere) is never opened or replaced.
+TEST(Files, ClaimingANewFileNeverReplacesWhatIsThere) {
+    testing_support::TempDir dir;
+    const auto base = path_to_utf8(dir / "r.html");
+    dir.write("r.html", "earlier");
+    std::filesystem::create_directory(dir / "r_2.html");
+    std::filesystem::create_symlink(dir / "nowhere", dir / "r_3.html");
+    EXPECT_EQ(claim_new_file(base), path_to_utf8(dir / "r_4.html"));
+    EXPECT_EQ(read_file(dir / "r_4.html"), "");  // claimed: created empty
+    EXPECT_EQ(read_file(dir / "r.html"), "earlier");
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+    EXPECT_EQ(claim_new_file(base), path_to_utf8(dir / "r_5.html"));
+
+    for (int n = 6; n <= MAX_NEW_FILE_NAMES; ++n) dir.write("r_" + std::to_string(n) + ".html", "");
+    EXPECT_EQ(claim_new_file(base), std::nullopt);
+    EXPECT_THROW(claim_new_file(path_to_utf8(dir / "missing-folder" / "r.html")), std::system_error);
+}
+
 }  // namespace
 }  // namespace pexlo::platform

@@ -10,7 +10,9 @@
 #include <sstream>
 
 #include "diagnostics/components/runtime.h"
+#include "platform/files.h"
 #include "platform/output.h"
+#include "runs/history_record.h"
 #include "runs/reports.h"
 #include "support/replay.h"
 #include "support/temp_dir.h"
@@ -111,7 +113,9 @@ TEST_F(ComponentJobs, CustomScanOfTheDiskRunsBothOptionsInOneBlockAndWritesTwoRe
     EXPECT_TRUE(has(text, "\nComponents Scanned: Disk, Wifi\n" + std::string(60, '=') + "\n\n=== Disk Diagnostic ==="))
         << text;
     const auto html = read(txt[0]);
-    EXPECT_TRUE(has(html, "<title>Custom Component Scan - " + txt[0].stem().string().substr(22) + "</title>")) << html;
+    // the title's stamp is the name's, to the second
+    EXPECT_TRUE(has(html, "<title>Custom Component Scan - " + txt[0].stem().string().substr(22, 15) + "</title>"))
+        << html;
     EXPECT_TRUE(has(html, "<p><b>Components Scanned:</b> Disk, Wifi</p>")) << html;
 }
 
@@ -169,21 +173,61 @@ TEST_F(ComponentJobs, SingleComponentWithStressTestAndABlankOne) {
 }
 
 TEST_F(ComponentJobs, AnHtmlReportThatCannotBeWrittenLeavesTheTxtReport) {
-    // Folders where the next seconds' HTML reports would go make writing them fail.
-    const auto now = std::time(nullptr);
-    fs::create_directories("reports");
-    for (int s = 0; s < 5; ++s) {
-        const std::time_t moment = now + s;
-        char stamp[32];
-        std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", std::localtime(&moment));
-        fs::create_directories(fs::path("reports") / (std::string("custom_component_scan_") + stamp + ".html"));
-    }
+    const auto moment = std::chrono::system_clock::from_time_t(1741944615);
+    const ReportClockGuard clock([&] { return moment; });
+    // Folders hold the HTML report's name and every numbered name of it.
+    const auto stem = "reports/custom_component_scan_" + report_name_stamp(moment);
+    fs::create_directories(stem + ".html");
+    for (int n = 2; n <= platform::MAX_NEW_FILE_NAMES; ++n) fs::create_directories(stem + "_" + std::to_string(n) + ".html");
     platform::OutputCapture printed;
     const auto result = custom_scan_job({"wifi"}, recorder());
     EXPECT_TRUE(has(printed.text(), "Warning: Could not save HTML report file: ")) << printed.text();
     ASSERT_TRUE(result.report_file);
-    EXPECT_TRUE(result.report_file->ends_with(".txt")) << *result.report_file;
+    EXPECT_EQ(fs::path(*result.report_file), fs::path(stem + ".txt"));
     EXPECT_TRUE(fs::is_regular_file(*result.report_file));
+}
+
+// Three custom scans within one second (two of them in the same millisecond) leave three reports and
+// three history entries, each naming its own file; the single-component job is numbered the same way.
+TEST_F(ComponentJobs, ReportsWrittenInOneSecondNeverShareAFile) {
+    const auto second = std::chrono::system_clock::from_time_t(1741944615);
+    const std::vector<std::chrono::system_clock::time_point> moments = {second, second + 500ms, second + 500ms};
+    std::size_t reading = 0;
+    const ReportClockGuard clock([&] { return moments[std::min(reading, moments.size() - 1)]; });
+    const std::vector<std::vector<std::string>> selections = {{"wifi"}, {"usb"}, {"disk"}};
+    std::vector<std::string> reports;
+    for (const auto& keys : selections) {
+        const auto result = custom_scan_job(keys, recorder());
+        ++reading;
+        ASSERT_TRUE(result.report_file);
+        reports.push_back(*result.report_file);
+        platform::OutputCapture quiet;
+        record_run(custom_scan_record(keys, result));
+    }
+    const auto stamp = file_stamp(second);
+    const auto folder = "reports" + std::string(1, fs::path::preferred_separator);
+    EXPECT_EQ(reports, (std::vector<std::string>{folder + "custom_component_scan_" + stamp + "_000.html",
+                                                 folder + "custom_component_scan_" + stamp + "_500.html",
+                                                 folder + "custom_component_scan_" + stamp + "_500_2.html"}));
+    // each report holds its own scan, and its text report has the same name
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        const auto title = title_case(selections[i][0]);
+        EXPECT_TRUE(has(read(reports[i]), "<b>Components Scanned:</b> " + title + "</p>")) << reports[i];
+        const auto txt = reports[i].substr(0, reports[i].size() - 5) + ".txt";
+        EXPECT_TRUE(has(read(txt), "Components Scanned: " + title + "\n")) << txt;
+    }
+    EXPECT_EQ(reports_named("custom_component_scan_").size(), 6u);
+
+    const auto history = nlohmann::ordered_json::parse(read("diagnosis_logs/diagnosis_history.json"));
+    ASSERT_EQ(history.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(history[i]["report_file"], reports[2 - i]);  // newest first
+
+    reading = 1;
+    const auto first = individual_diagnostic_job("fan", recorder());
+    const auto again = individual_diagnostic_job("fan", recorder());
+    ASSERT_TRUE(first.report_file && again.report_file);
+    EXPECT_EQ(*again.report_file, platform::numbered_file_name(*first.report_file, 2));
+    EXPECT_TRUE(fs::is_regular_file(*first.report_file) && fs::is_regular_file(*again.report_file));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "platform/files.h"
@@ -42,6 +43,46 @@ TEST(ReportWriter, AFailureIsPrintedWithTheCallersLeadAndReason) {
             EXPECT_EQ(text, expected + "\n");
         }
     }
+}
+
+TEST(ReportNames, TheStampCarriesTheMillisecondsOfItsOwnSecond) {
+    const auto second = std::chrono::system_clock::from_time_t(1741944615);
+    const auto stamp = file_stamp(second);
+    ASSERT_EQ(stamp.size(), 15u) << stamp;  // 20250314_093015 in local time
+    const std::pair<std::chrono::nanoseconds, std::string> cases[] = {
+        {std::chrono::nanoseconds(0), "_000"},
+        {std::chrono::milliseconds(7), "_007"},
+        {std::chrono::milliseconds(500), "_500"},
+        {std::chrono::nanoseconds(999'999'999), "_999"},  // never rounded up into the next second
+    };
+    for (const auto& [offset, milliseconds] : cases) {
+        EXPECT_EQ(report_name_stamp(second + std::chrono::duration_cast<std::chrono::system_clock::duration>(offset)),
+                  stamp + milliseconds);
+    }
+    // the installed clock is what the writers read, and the system clock again afterwards
+    {
+        ReportClockGuard fixed([&] { return second + std::chrono::milliseconds(42); });
+        EXPECT_EQ(report_name_stamp(), stamp + "_042");
+        EXPECT_EQ(file_stamp(), stamp);
+    }
+    EXPECT_NE(report_time(), second + std::chrono::milliseconds(42));
+}
+
+TEST(ReportWriter, ANewReportNeverReplacesAnEarlierOne) {
+    testing_support::TempDir dir;
+    const auto path = platform::path_to_utf8(dir / "r_20250314_093015_042.html");
+    EXPECT_EQ(write_new_report(path, "first", {.lead = "Warning: "}), path);
+    EXPECT_EQ(write_new_report(path, "second", {.lead = "Warning: "}),
+              platform::path_to_utf8(dir / "r_20250314_093015_042_2.html"));
+    EXPECT_EQ(platform::read_file(path), "first");
+    EXPECT_EQ(platform::read_file(dir / "r_20250314_093015_042_2.html"), "second");
+
+    // a folder that is missing: the warning names the asked-for path, and nothing is left behind
+    platform::OutputCapture printed;
+    const auto missing = platform::path_to_utf8(dir / "missing" / "r.html");
+    EXPECT_EQ(write_new_report(missing, "x", {.lead = "Warning: Could not save X: ", .with_reason = false}),
+              std::nullopt);
+    EXPECT_EQ(printed.text(), "Warning: Could not save X: cannot open " + missing + " for writing\n");
 }
 
 TEST(HtmlFrame, TitleEscapedOptionalPartsOnlyWhenGiven) {

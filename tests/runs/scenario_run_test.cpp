@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/output.h"
+#include "runs/reports.h"
 #include "support/replay.h"
 #include "support/temp_dir.h"
 
@@ -61,7 +62,10 @@ TEST_F(ScenarioRun, DetailsOfAnEarlierRunOrOfASilentRunAreLeftOut) {
     const auto silent = run([] { platform::write_file_atomic("slow_boot_details.txt", "fresh"); });
     EXPECT_EQ(silent.output, "");
     EXPECT_EQ(silent.technical_details, "");
-    EXPECT_NE(platform::read_file("report.html").value_or("").find("No output was generated"), std::string::npos);
+    // the first run's report keeps its name; this one is numbered
+    ASSERT_EQ(silent.report_file, "report_2.html");
+    EXPECT_NE(platform::read_file("report_2.html").value_or("").find("No output was generated"), std::string::npos);
+    EXPECT_NE(platform::read_file("report.html").value_or("").find("Result:"), std::string::npos);
 }
 
 TEST_F(ScenarioRun, AFailingDiagnosticLeavesOnlyItsError) {
@@ -76,13 +80,29 @@ TEST_F(ScenarioRun, AFailingDiagnosticLeavesOnlyItsError) {
 }
 
 TEST_F(ScenarioRun, AReportThatCannotBeWrittenIsAWarningNotAFailure) {
-    fs::create_directories("taken.html");
     platform::OutputCapture printed;
-    const auto result = run([] { platform::say("Result: fine"); }, "taken.html");
+    const auto result = run([] { platform::say("Result: fine"); }, "missing/report.html");
     EXPECT_FALSE(result.error);
     EXPECT_EQ(result.output, "Result: fine");
     EXPECT_FALSE(result.report_file);
-    EXPECT_EQ(printed.text(), "Warning: Could not save scenario HTML report: cannot open taken.html for writing\n");
+    EXPECT_EQ(printed.text(),
+              "Warning: Could not save scenario HTML report: cannot open missing/report.html for writing\n");
+}
+
+// The path is fixed when the run starts, to the millisecond; two runs started within one millisecond
+// still leave two reports.
+TEST_F(ScenarioRun, RunsStartedInOneMillisecondLeaveReportsOfTheirOwn) {
+    const auto moment = std::chrono::system_clock::from_time_t(1741944615) + 500ms;
+    const ReportClockGuard clock([&] { return moment; });
+    const auto path = scenario_report_path("slow boot");
+    EXPECT_EQ(fs::path(path).filename(), "scenario_slow_boot_" + file_stamp(moment) + "_500.html");
+    const auto first = run([] { platform::say("Result: first"); }, path);
+    const auto second = run([] { platform::say("Result: second"); }, scenario_report_path("slow boot"));
+    ASSERT_TRUE(first.report_file && second.report_file);
+    EXPECT_EQ(*first.report_file, path);
+    EXPECT_EQ(*second.report_file, platform::numbered_file_name(path, 2));
+    EXPECT_NE(platform::read_file(*first.report_file).value_or("").find("Result: first"), std::string::npos);
+    EXPECT_NE(platform::read_file(*second.report_file).value_or("").find("Result: second"), std::string::npos);
 }
 
 TEST(ScenarioReportName, BlanksInTheKeyBecomeUnderscores) {

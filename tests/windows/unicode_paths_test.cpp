@@ -55,5 +55,20 @@ TEST(UnicodePaths, AFailedAtomicWriteNamesTheTargetInUtf8) {
     EXPECT_EQ(entries, 1u);  // the folder in the way, and no temporary file beside it
 }
 
+// A report claimed as a new file under a non-ASCII folder: a file or a folder holding the name is passed
+// over, never opened.
+TEST(UnicodePaths, ClaimingANewReportPassesOverWhatHoldsTheName) {
+    testing_support::TempDir dir;
+    const auto folder = platform::path_to_utf8(dir.path()) + "\\Jos\u00e9";
+    std::filesystem::create_directories(platform::path_from_utf8(folder));
+    const auto wanted = folder + "\\r.html";
+    platform::write_file_atomic(platform::path_from_utf8(wanted), "earlier");
+    std::filesystem::create_directory(platform::path_from_utf8(folder + "\\r_2.html"));
+    EXPECT_EQ(platform::claim_new_file(wanted), folder + "\\r_3.html");
+    EXPECT_EQ(platform::read_file(platform::path_from_utf8(wanted)), "earlier");
+    EXPECT_EQ(platform::read_file(platform::path_from_utf8(folder + "\\r_3.html")), "");
+    EXPECT_THROW(platform::claim_new_file(folder + "\\missing\\r.html"), std::system_error);
+}
+
 }  // namespace
 }  // namespace pexlo

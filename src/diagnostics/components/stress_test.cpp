@@ -5,12 +5,15 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "platform/host.h"
+#include "platform/metrics.h"
 
 namespace pexlo::components {
 namespace {
@@ -26,12 +29,15 @@ bool pause(std::chrono::milliseconds time, const std::stop_token& stop) {
     return !woken.wait_for(lock, stop, time, [] { return false; });
 }
 
-void cpu_stress(std::stop_token stop, std::chrono::milliseconds duration) {
+void cpu_stress(std::stop_token stop, std::chrono::milliseconds duration,
+                const StressLoadObserver& observer) {
+    if (observer.started) observer.started();
     const auto end = Clock::now() + duration;
     volatile double sink = 0;
     while (Clock::now() < end && !stop.stop_requested()) {
         for (int i = 0; i < 1000; ++i) sink = sink + std::sqrt(static_cast<double>(i) * i + 1);
     }
+    if (observer.ended) observer.ended();
 }
 
 void memory_stress(std::stop_token stop, std::uint64_t chunks, std::chrono::milliseconds allocation_pause) {
@@ -68,8 +74,18 @@ std::uint64_t stress_memory_chunks(std::uint64_t available_bytes) {
     return target / STRESS_CHUNK_BYTES;
 }
 
+int stress_processor_loads(platform::Metrics& metrics) {
+    const auto logical = metrics.cpu_count(true);
+    if (logical && *logical >= 1) return *logical;
+    if (const auto hardware = std::thread::hardware_concurrency(); hardware >= 1)
+        return static_cast<int>(hardware);
+    throw std::runtime_error("the number of logical processors is unknown" +
+                             (logical.failed() ? ": " + logical.error_text : std::string()));
+}
+
 std::string run_system_stress_test_with_progress(const std::string& output, const StressProgress& progress,
-                                                 std::stop_token stop, const StressTestPace& pace) {
+                                                 std::stop_token stop, const StressTestPace& pace,
+                                                 const StressLoadObserver& observer) {
     const auto report = [&](int percentage, const std::string& message) {
         if (progress) progress(percentage, message);
     };
@@ -91,10 +107,16 @@ std::string run_system_stress_test_with_progress(const std::string& output, cons
 
         report(85, "Starting CPU and memory stress test...");
         const auto chunks = stress_memory_chunks(available->available);
+        const int processor_loads = stress_processor_loads(*metrics);
         // A stop of the job reaches the loads too.
         std::stop_callback forward(stop, [&] { loads.request_stop(); });
-        // The loads take copies: a failure leaves this scope before they are joined.
-        threads.emplace_back([token = loads.get_token(), duration = pace.duration] { cpu_stress(token, duration); });
+        // The loads take copies: a failure leaves this scope before they are joined. The observer is the
+        // caller's and outlives them.
+        for (int i = 0; i < processor_loads; ++i) {
+            threads.emplace_back([token = loads.get_token(), duration = pace.duration, &observer] {
+                cpu_stress(token, duration, observer);
+            });
+        }
         threads.emplace_back([token = loads.get_token(), chunks, pause = pace.allocation_pause] {
             memory_stress(token, chunks, pause);
         });

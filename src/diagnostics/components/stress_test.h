@@ -1,5 +1,8 @@
-// The short load test that ends the system component's diagnostic: one thread keeps a processor core
-// busy while another allocates memory, and the calling (job) thread samples processor and memory use.
+// The short load test that ends the system component's diagnostic: one thread per logical processor
+// keeps the whole processor busy while another allocates memory, and the calling (job) thread samples
+// the system-wide processor and memory use. Loading every logical processor is what makes the
+// system-wide peak mean something: with one loaded thread an idle machine with N logical processors
+// peaks near 100/N %, which would read as a processor that cannot reach full performance.
 #pragma once
 
 #include <chrono>
@@ -7,6 +10,10 @@
 #include <functional>
 #include <stop_token>
 #include <string>
+
+namespace pexlo::platform {
+class Metrics;
+}
 
 namespace pexlo::components {
 
@@ -29,10 +36,23 @@ inline constexpr std::uint64_t STRESS_MEMORY_CAP = 536870912;  // 512 MiB
 // The number of 8000-byte chunks the memory load allocates: 10 % of the available memory, at most 512 MiB.
 std::uint64_t stress_memory_chunks(std::uint64_t available_bytes);
 
+// Told on each processor load's own thread when it starts and when it ends (tests model the machine's
+// processor use with it). Either may be empty.
+struct StressLoadObserver {
+    std::function<void()> started;
+    std::function<void()> ended;
+};
+
+// How many processor loads the test runs: the facility's count of logical processors, else the standard
+// library's (the loads run on this machine either way); throws std::runtime_error when neither knows.
+int stress_processor_loads(platform::Metrics& metrics);
+
 // Runs the test on the calling worker thread (about 15 seconds) and returns the given output with the
 // result block appended, or with "STRESS TEST ERROR: {error}". A stop request ends the loads and the
 // sampling early; no load thread outlives the call.
-std::string run_system_stress_test_with_progress(const std::string& output, const StressProgress& progress = {},
-                                                 std::stop_token stop = {}, const StressTestPace& pace = {});
+std::string run_system_stress_test_with_progress(const std::string& output,
+                                                 const StressProgress& progress = {},
+                                                 std::stop_token stop = {}, const StressTestPace& pace = {},
+                                                 const StressLoadObserver& observer = {});
 
 }  // namespace pexlo::components

@@ -58,6 +58,17 @@ void replace_file(const std::filesystem::path& from, const std::filesystem::path
     std::filesystem::rename(from, to);
 }
 
+bool create_new_file(const std::filesystem::path& path) {
+    // O_EXCL also refuses a link of that name, dangling or not.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    throw std::system_error(errno, std::generic_category(), "cannot create " + path.string());
+}
+
 std::filesystem::path create_private_folder(const std::filesystem::path& parent, const std::string& stem) {
     // mkdtemp creates the folder exclusively with mode 0700.
     auto pattern = (parent / (stem + "-XXXXXX")).string();

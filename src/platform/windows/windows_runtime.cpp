@@ -61,6 +61,21 @@ void replace_file(const std::filesystem::path& from, const std::filesystem::path
     }
 }
 
+bool create_new_file(const std::filesystem::path& path) {
+    HANDLE file = CreateFileW(path.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return true;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return false;
+    // A folder of that name answers "access denied"; it is taken all the same.
+    std::error_code ignored;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) return false;
+    throw std::system_error(static_cast<int>(error), std::system_category(), "cannot create " + path_to_utf8(path));
+}
+
 std::filesystem::path create_private_folder(const std::filesystem::path& parent, const std::string& stem) {
     // The per-user temporary folder is already private to the user; CreateDirectory fails on an existing
     // name, so a name somebody else took first is never reused.

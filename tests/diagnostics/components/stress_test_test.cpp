@@ -1,11 +1,15 @@
 #include "diagnostics/components/stress_test.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
 #include "diagnostics/components/checks.h"
+#include "diagnostics/components/summaries.h"
 
 namespace pexlo::components {
 namespace {
@@ -54,6 +58,123 @@ TEST(StressTest, PeaksRecoveryAndProgress) {
     EXPECT_EQ(run_system_stress_test_with_progress("", {}, {}, QUICK),
               "\nSTRESS TEST RESULTS:\nCPU Peak during stress: 37.5%\nMemory Peak during stress: 45.2%\n"
               "Test Duration: 10s\nCPU Recovery: 37.5%\n");
+}
+
+// A recorded machine whose processor use follows the loads that run: its recorded idle use plus one
+// whole logical processor for every running load. Everything else is the recording's.
+class LoadFollowingMetrics final : public platform::Metrics {
+  public:
+    LoadFollowingMetrics(platform::Metrics& recorded, int logical, double idle)
+        : recorded_(recorded), logical_(logical), idle_(idle) {}
+
+    StressLoadObserver observer() {
+        return {[this] {
+                    const int now = ++running_;
+                    int seen = most_;
+                    while (now > seen && !most_.compare_exchange_weak(seen, now)) {
+                    }
+                },
+                [this] { --running_; }};
+    }
+    int most_running() const { return most_; }
+
+    std::string name() const override { return recorded_.name(); }
+    platform::MetricResult<double> cpu_percent(std::chrono::milliseconds) override {
+        return std::min(100.0, idle_ + running_ * 100.0 / logical_);
+    }
+    platform::MetricResult<std::vector<double>> cpu_percent_per_core(
+        std::chrono::milliseconds interval) override {
+        return recorded_.cpu_percent_per_core(interval);
+    }
+    platform::MetricResult<int> cpu_count(bool logical) override { return recorded_.cpu_count(logical); }
+    platform::MetricResult<platform::CpuFrequency> cpu_frequency() override {
+        return recorded_.cpu_frequency();
+    }
+    platform::MetricResult<platform::VirtualMemory> virtual_memory() override {
+        return recorded_.virtual_memory();
+    }
+    platform::MetricResult<platform::SwapMemory> swap_memory() override { return recorded_.swap_memory(); }
+    platform::MetricResult<std::vector<platform::Partition>> disk_partitions(bool all) override {
+        return recorded_.disk_partitions(all);
+    }
+    platform::MetricResult<platform::DiskUsage> disk_usage(const std::string& path) override {
+        return recorded_.disk_usage(path);
+    }
+    platform::MetricResult<platform::NetIoCounters> net_io_counters() override {
+        return recorded_.net_io_counters();
+    }
+    platform::MetricResult<platform::InterfaceAddresses> net_if_addrs() override {
+        return recorded_.net_if_addrs();
+    }
+    platform::MetricResult<platform::Battery> sensors_battery() override {
+        return recorded_.sensors_battery();
+    }
+    platform::MetricResult<platform::SensorTemperatures> sensors_temperatures() override {
+        return recorded_.sensors_temperatures();
+    }
+    platform::MetricResult<double> boot_time() override { return recorded_.boot_time(); }
+    platform::MetricResult<std::vector<platform::ProcessInfo>> processes(
+        std::chrono::milliseconds interval) override {
+        return recorded_.processes(interval);
+    }
+
+  private:
+    platform::Metrics& recorded_;
+    int logical_;
+    double idle_;
+    std::atomic<int> running_{0};
+    std::atomic<int> most_{0};
+};
+
+class LoadFollowingHost final : public platform::ReplayHost {
+  public:
+    LoadFollowingHost(ordered_json profile, int logical, double idle)
+        : ReplayHost(std::move(profile)), loaded_(*replay_metrics(), logical, idle) {}
+    platform::Metrics* metrics() override { return &loaded_; }
+    LoadFollowingMetrics& loaded() { return loaded_; }
+
+  private:
+    LoadFollowingMetrics loaded_;
+};
+
+// With one loaded thread an idle machine peaked near 100/N % (53 %, 14.5 %, 7.75 % here) and every
+// multi-core machine was told to check for thermal throttling.
+TEST(StressTest, EveryLogicalProcessorIsLoadedSoAnIdleMachineIsNotToldItThrottles) {
+    struct Case {
+        int logical;
+        double idle;
+    };
+    for (const auto& [logical, idle] : {Case{2, 3.0}, Case{8, 2.0}, Case{16, 1.5}}) {
+        SCOPED_TRACE(logical);
+        auto owned = std::make_unique<LoadFollowingHost>(
+            machine_with({{"cpu_count", {{"logical", logical}, {"physical", std::max(1, logical / 2)}}}}),
+            logical, idle);
+        auto& loaded = owned->loaded();
+        platform::ScopedHost host(std::move(owned));
+        // the loads outlast the ten sampling rounds, which see them all running
+        const auto out = run_system_stress_test_with_progress(
+            "", {}, {}, StressTestPace{600ms, 1ms, 20ms, 1ms, 1ms, 1ms, 1ms}, loaded.observer());
+        EXPECT_EQ(loaded.most_running(), logical);
+        EXPECT_EQ(
+            out,
+            fmt::format("\nSTRESS TEST RESULTS:\nCPU Peak during stress: 100.0%\nMemory Peak during stress: "
+                        "45.2%\nTest Duration: 10s\nCPU Recovery: {:.1f}%\n",
+                        idle));
+        const auto summary = format_diagnostic_output("system", out);
+        EXPECT_NE(summary.find("CPU handled stress test well"), std::string::npos) << summary;
+        EXPECT_EQ(summary.find("thermal throttling"), std::string::npos) << summary;
+    }
+}
+
+// The loads run on this machine, so its own count stands in when the facility cannot give one.
+TEST(StressTest, WithoutARecordedCountTheLoadsFollowThisMachine) {
+    for (const auto& count :
+         {ordered_json(nullptr), ordered_json{{"logical", {{"error", "sysconf failed"}}}}}) {
+        testing_support::ReplayGuard guard(machine_with({{"cpu_count", count}}));
+        EXPECT_EQ(stress_processor_loads(*platform::host().metrics()),
+                  static_cast<int>(std::thread::hardware_concurrency()))
+            << count.dump();
+    }
 }
 
 TEST(StressTest, AFailingFacilityEndsTheTestWithTheErrorLine) {
