@@ -231,6 +231,55 @@ TEST(FullSystemScan, AMachineWithProblemsListsThemAndTheSecondScanRendersTheFirs
     EXPECT_EQ(items, first_lines);
 }
 
+// One bad item among good ones is named and rated: a failing disk beside an OK one, one firewall profile
+// off, Defender's antivirus or real-time protection off while its service runs.
+TEST(FullSystemScan, EachDiskFirewallProfileAndDefenderSwitchIsJudgedOnItsOwn) {
+    const struct {
+        const char* name;
+        const char* contains;
+        std::string out;
+        std::vector<std::string> items;  // report lines that must appear
+        std::string not_in_report;
+    } cases[] = {
+        {"an OK SSD beside a failing HDD", "FriendlyName, OperationalStatus",
+         "FriendlyName          OperationalStatus\r\n------------          -----------------\r\n"
+         "Imagined SSD 512 GB   OK\r\nImagined HDD 2 TB     Predictive Failure\r\n",
+         {"Disk Health: Needs Attention - One or more disks may have issues: Imagined HDD 2 TB (Predictive Failure). Check "
+          "output.",
+          "Temperature & Health: Needs Attention - Warning: One or more disks may have issues: Imagined HDD 2 TB "
+          "(Predictive Failure)."},
+         "All disks report OK status."},
+        {"the Public profile off", "Get-NetFirewallProfile",
+         "\r\nName    Enabled\r\n----    -------\r\nDomain     True\r\nPrivate    True\r\nPublic    False\r\n",
+         {"Firewall: Needs Attention - Firewall is off for the Public profile. Enable Windows Firewall for every profile."},
+         "Firewall is enabled."},
+        {"every profile off", "Get-NetFirewallProfile", "Name    Enabled\r\nDomain  False\r\nPrivate False\r\nPublic  False",
+         {"Firewall: Needs Attention - Firewall is disabled. Enable Windows Firewall."}, "Firewall is enabled."},
+        {"antivirus off while the service runs", "Get-MpComputerStatus",
+         "AMServiceEnabled AntivirusEnabled RealTimeProtectionEnabled\r\n---------------- ---------------- "
+         "-------------------------\r\n            True            False                     False\r\n",
+         {"Antivirus/Defender: Needs Attention - Windows Defender is disabled. Enable it or install another antivirus."},
+         "Windows Defender is enabled."},
+        {"real-time protection off", "Get-MpComputerStatus",
+         "AMServiceEnabled AntivirusEnabled RealTimeProtectionEnabled\r\n---\r\nTrue True False",
+         {"Antivirus/Defender: Needs Attention - Windows Defender real-time protection is off. Turn it on in Windows "
+          "Security."},
+         "Windows Defender is enabled."},
+    };
+    for (const auto& c : cases) {
+        auto machine = healthy_machine();
+        machine["commands"].insert(machine["commands"].begin(), answer(c.contains, c.out));
+        ScenarioRun run(machine);
+        const auto printed = run([] { diagnose_full_system(NO_WAIT); });
+        const auto report = run.details("full_report.txt");
+        for (const auto& item : c.items) EXPECT_NE(report.find("\n" + item + "\n"), std::string::npos) << c.name << "\n" << report;
+        EXPECT_EQ(report.find(c.not_in_report), std::string::npos) << c.name << "\n" << report;
+        EXPECT_NE(printed.find("issue(s) found. Please review the following recommendations:\n1. "), std::string::npos)
+            << c.name;
+        EXPECT_EQ(printed.find("appears healthy"), std::string::npos) << c.name;
+    }
+}
+
 TEST(FullSystemScan, ATestHostThatIsNoHostNameIsNeverRun) {
     auto machine = healthy_machine();
     machine["env"] = {{"PEXLO_CONNECTIVITY_HOST", "192.0.2.1; del C:\\*"}};
