@@ -159,6 +159,8 @@ void check_boot_events(Run& run) {
         run.add("Windows Boot Performance Events:");
         if (query.failed()) {
             run.add("Boot performance log requires administrator rights (or no boot events recorded).", events, "");
+            // Get-WinEvent fails on a log without such events: that is an answer, not a refusal.
+            if (probe::icontains(events, "No events were found")) return;
             if (query.not_run) {
                 run.not_checked("boot performance log", *query.not_run, "PowerShell");
             } else {

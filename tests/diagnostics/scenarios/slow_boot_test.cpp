@@ -172,6 +172,14 @@ TEST(SlowBoot, ARefusedBootLogIsNotCheckedAndNothingIsCalledNormal) {
             << outcome.printed;
         EXPECT_TRUE(probe::contains(outcome.details.value(), c.in_details)) << outcome.details.value();
     }
+    // A log without boot events is an answer: nothing is unchecked and the boot counts as normal.
+    ReplayGuard no_events(machine_answering({{{"command_line", BOOT_EVENTS},
+                                              {"stderr", "Get-WinEvent : No events were found that match the specified "
+                                                         "selection criteria."},
+                                              {"exit_code", 1}}}));
+    const auto quiet = run_slow_boot();
+    EXPECT_FALSE(probe::contains(quiet.printed, "Not checked")) << quiet.printed;
+    EXPECT_TRUE(probe::contains(quiet.printed, NORMAL_ADVICE)) << quiet.printed;
     ReplayGuard empty(machine_answering({{{"command_line", BOOT_EVENTS}, {"stdout", "  \r\n"}}}));
     EXPECT_TRUE(probe::contains(run_slow_boot().details.value(), "Windows Boot Performance Events:\r\nNo boot performance events found\r\n\r\n"));
 }
