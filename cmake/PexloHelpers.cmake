@@ -108,6 +108,20 @@ function(pexlo_use_pch target kind)
   target_precompile_headers(${target} REUSE_FROM pexlo_pch_${kind})
 endfunction()
 
+# Unity builds: each target's sources are compiled a few at a time as one file, so the standard library,
+# nlohmann/json, fmt, GoogleTest and Qt are parsed once per batch instead of once per file. Names at file
+# level (anonymous namespaces included) must then differ between the files of one target; a file that
+# cannot yet is listed in PEXLO_UNITY_SKIP of its folder.
+option(PEXLO_UNITY "Compile each target's sources in batches (unity build)" ON)
+set(PEXLO_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+
+function(pexlo_use_unity target)
+  if(NOT PEXLO_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PEXLO_UNITY_BATCH})
+endfunction()
+
 # One core library per src/ folder. Usage: pexlo_library(NAME engine SOURCES ... DEPS ...)
 function(pexlo_library)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
@@ -123,6 +137,7 @@ function(pexlo_library)
   pexlo_warnings(pexlo_${ARG_NAME})
   pexlo_pch_kind_of(kind "${ARG_DEPS}")
   pexlo_use_pch(pexlo_${ARG_NAME} ${kind})
+  pexlo_use_unity(pexlo_${ARG_NAME})
 endfunction()
 
 # One GoogleTest executable per test folder, with a CTest label. The executables of each label are
@@ -136,6 +151,7 @@ function(pexlo_test)
   set_property(TARGET ${ARG_NAME} PROPERTY PEXLO_TEST TRUE)
   pexlo_pch_kind_of(kind "${ARG_DEPS}")
   pexlo_use_pch(${ARG_NAME} ${kind})
+  pexlo_use_unity(${ARG_NAME})
   if(NOT TARGET pexlo_tests_${ARG_LABEL})
     add_custom_target(pexlo_tests_${ARG_LABEL})
   endif()

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "device/script.h"
+#include "device/section_rows.h"
 
 namespace pexlo::device {
 namespace {
@@ -37,10 +38,7 @@ std::vector<std::string> titles(const DeviceInfo& info) {
     return found;
 }
 
-Rows rows(const DeviceInfo& info, const std::string& title) {
-    const auto* section = info.section(title);
-    return section ? section->rows : Rows{{"missing section", title}};
-}
+using testing_support::rows;
 
 TEST(DeviceBuilder, NotebookWithBatteryAndTwoGraphicsAdapters) {
     const auto info = build_device_info(recorded("notebook-two-gpus"), false, facts());

@@ -7,6 +7,7 @@
 #include "device/builder.h"
 #include "device/collect.h"
 #include "platform/local_time.h"
+#include "device/section_rows.h"
 
 namespace pexlo::device {
 namespace {
@@ -21,10 +22,7 @@ LinuxSources recorded_notebook() {
     return sources;
 }
 
-Rows rows(const DeviceInfo& info, const std::string& title) {
-    const auto* section = info.section(title);
-    return section ? section->rows : Rows{{"missing section", title}};
-}
+using testing_support::rows;
 
 TEST(LinuxDeviceSource, RecordedNotebookGivesTheScriptsShape) {
     const auto output = linux_device_output(recorded_notebook());

@@ -5,6 +5,7 @@
 
 #include "platform/local_time.h"
 #include "update/update_scan.h"
+#include "update/local_text.h"
 
 namespace pexlo::update {
 namespace {
@@ -44,12 +45,7 @@ TEST(UpdateItems, SizesKbNumbersAndFallbacks) {
               (UpdateItem{"Unknown update", "Unknown size", "KB5099001, KB5099002", "Drivers, Imagined", ""}));
 }
 
-std::string local_text(std::time_t moment) {
-    const std::tm local = platform::local_time(moment);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return text;
-}
+using testing_support::local_text;
 
 TEST(LastCheck, StaleFromThreeWholeDaysOrWhenUnreadable) {
     const std::time_t now = 1796000000;  // a fixed moment

@@ -11,6 +11,7 @@
 #include "platform/local_time.h"
 #include "support/replay.h"
 #include "update/update_scan.h"
+#include "update/local_text.h"
 
 namespace pexlo::update {
 namespace {
@@ -22,12 +23,7 @@ using testing_support::ReplayGuard;
 
 constexpr std::time_t NOW = 1796000000;
 
-std::string local_text(std::time_t moment) {
-    const std::tm local = platform::local_time(moment);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return text;
-}
+using testing_support::local_text;
 
 Json wu_answer(bool online, Json answer) {
     answer["contains"] = {"Microsoft.Update.AutoUpdate", online ? "$searcher.Online = $true" : "$searcher.Online = $false"};

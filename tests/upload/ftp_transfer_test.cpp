@@ -20,7 +20,7 @@ using ::testing::StartsWith;
 using namespace std::string_literals;
 
 // Binary bytes that a text-mode transfer would change.
-const std::string REPORT = "<html>\r\nline\nzero\0byte \xff\xfe end</html>\n"s;
+const std::string FTP_REPORT = "<html>\r\nline\nzero\0byte \xff\xfe end</html>\n"s;
 
 class FtpUpload : public UploadWorld {
   protected:
@@ -43,7 +43,7 @@ class FtpUpload : public UploadWorld {
 
 TEST_F(FtpUpload, InterfaceCopyCreatesTheDirectoryOnceAndStoresBinaryIdentical) {
     FtpPeer peer(peer_ / "ftp");
-    const auto report = write_report("PEXLO_Custom.html", REPORT);
+    const auto report = write_report("PEXLO_Custom.html", FTP_REPORT);
     const auto result = ui_copy::upload_via_ftp(report, "custom_component_scan", config_for(peer));
 
     ASSERT_TRUE(result.success) << result.error;
@@ -53,7 +53,7 @@ TEST_F(FtpUpload, InterfaceCopyCreatesTheDirectoryOnceAndStoresBinaryIdentical) 
             R"(PEXLO_UI_Report_QA_Bench_7_custom_component_scan_[0-9]{8}_[0-9]{6}_[0-9]{3}_[0-9]{3}\.html)"));
     EXPECT_EQ(result.server_url, "ftp://127.0.0.1/Reports/" + result.upload_id);
     EXPECT_EQ(result.message, "Report uploaded successfully via FTP as " + result.upload_id);
-    EXPECT_EQ(read_text(peer.root() / "Reports" / result.upload_id), REPORT);
+    EXPECT_EQ(read_text(peer.root() / "Reports" / result.upload_id), FTP_REPORT);
 
     EXPECT_THAT(file_commands(peer.commands()), ElementsAre("CWD /Reports/", "MKD /Reports/", "CWD /Reports/",
                                                             "STOR " + result.upload_id, "QUIT"));
@@ -73,7 +73,7 @@ TEST_F(FtpUpload, ExistingDirectoryIsNotCreatedAgain) {
     FtpPeer peer(peer_ / "ftp");
     fs::create_directories(peer.root() / "Reports");
     const auto result =
-        ui_copy::upload_via_ftp(write_report("r.html", REPORT), "comprehensive_scan", config_for(peer));
+        ui_copy::upload_via_ftp(write_report("r.html", FTP_REPORT), "comprehensive_scan", config_for(peer));
     ASSERT_TRUE(result.success) << result.error;
     EXPECT_THAT(file_commands(peer.commands()),
                 ElementsAre("CWD /Reports/", "STOR " + result.upload_id, "QUIT"));
@@ -83,7 +83,7 @@ TEST_F(FtpUpload, EngineCopyCreatesANestedDirectoryPrefixByPrefix) {
     FtpPeer peer(peer_ / "ftp");
     Json system = Json::object();
     system["computer_name"] = "DESK-0042 B";
-    const auto result = engine_copy::upload_via_ftp(write_report("r.html", REPORT), "full", system,
+    const auto result = engine_copy::upload_via_ftp(write_report("r.html", FTP_REPORT), "full", system,
                                                     config_for(peer, "/Reports/2025/03/"));
 
     ASSERT_TRUE(result.success) << result.error;
@@ -91,7 +91,7 @@ TEST_F(FtpUpload, EngineCopyCreatesANestedDirectoryPrefixByPrefix) {
                 MatchesRegex(R"(PEXLO_Report_DESK_0042_B_full_[0-9]{8}_[0-9]{6}_[0-9]{3}_[0-9]{3}\.html)"));
     EXPECT_EQ(result.message, "Report uploaded successfully to FTP server");
     EXPECT_EQ(result.server_url, "ftp://127.0.0.1/Reports/2025/03/" + result.upload_id);
-    EXPECT_EQ(read_text(peer.root() / "Reports" / "2025" / "03" / result.upload_id), REPORT);
+    EXPECT_EQ(read_text(peer.root() / "Reports" / "2025" / "03" / result.upload_id), FTP_REPORT);
     EXPECT_THAT(
         file_commands(peer.commands()),
         ElementsAre("CWD /Reports/2025/03/", "MKD /Reports", "MKD /Reports/2025", "MKD /Reports/2025/03",
@@ -106,7 +106,7 @@ TEST_F(FtpUpload, EngineCopyCreatesANestedDirectoryPrefixByPrefix) {
 
 TEST_F(FtpUpload, InterfaceCopyCannotCreateANestedDirectoryWithOneMkd) {
     FtpPeer peer(peer_ / "ftp");
-    const auto result = ui_copy::upload_via_ftp(write_report("r.html", REPORT), "comprehensive_scan",
+    const auto result = ui_copy::upload_via_ftp(write_report("r.html", FTP_REPORT), "comprehensive_scan",
                                                 config_for(peer, "/Reports/2025/"));
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.error, "Cannot access or create upload directory: /Reports/2025/");
@@ -118,7 +118,7 @@ TEST_F(FtpUpload, InterfaceCopyCannotCreateANestedDirectoryWithOneMkd) {
 TEST_F(FtpUpload, EngineCopyReportsADirectoryItCannotEnterAfterQuit) {
     FtpPeer peer(peer_ / "ftp");
     std::ofstream(peer.root() / "blocked") << "a file where the folder should be";
-    const auto result = engine_copy::upload_via_ftp(write_report("r.html", REPORT), "full", Json::object(),
+    const auto result = engine_copy::upload_via_ftp(write_report("r.html", FTP_REPORT), "full", Json::object(),
                                                     config_for(peer, "/blocked/inner/"));
     EXPECT_FALSE(result.success);
     EXPECT_THAT(result.error, StartsWith("Could not access upload directory /blocked/inner/: 550 "));
@@ -132,9 +132,9 @@ TEST_F(FtpUpload, ActiveModeWorks) {
     Json config = config_for(peer);
     config["ftp_settings"]["use_passive"] = false;
     const auto result =
-        engine_copy::upload_via_ftp(write_report("r.html", REPORT), "full", Json::object(), config);
+        engine_copy::upload_via_ftp(write_report("r.html", FTP_REPORT), "full", Json::object(), config);
     ASSERT_TRUE(result.success) << result.error;
-    EXPECT_EQ(read_text(peer.root() / "Reports" / result.upload_id), REPORT);
+    EXPECT_EQ(read_text(peer.root() / "Reports" / result.upload_id), FTP_REPORT);
     const auto commands = peer.commands();
     EXPECT_TRUE(std::any_of(commands.begin(), commands.end(), [](const std::string& c) {
         return c.rfind("PORT ", 0) == 0 || c.rfind("EPRT ", 0) == 0;
@@ -148,9 +148,9 @@ TEST_F(FtpUpload, ExplicitTlsWithAPrivateCa) {
     Json config = config_for(peer);
     config["ftp_settings"]["use_tls"] = true;
     config["ca_file"] = TlsFiles::get().ca.string();
-    const auto result = ui_copy::upload_via_ftp(write_report("r.html", REPORT), "comprehensive_scan", config);
+    const auto result = ui_copy::upload_via_ftp(write_report("r.html", FTP_REPORT), "comprehensive_scan", config);
     ASSERT_TRUE(result.success) << result.error;
-    EXPECT_EQ(read_text(peer.root() / "Reports" / result.upload_id), REPORT);
+    EXPECT_EQ(read_text(peer.root() / "Reports" / result.upload_id), FTP_REPORT);
 
     // AUTH TLS before the login, PBSZ 0 and PROT P after it, before any transfer.
     std::vector<std::string> order;
@@ -165,7 +165,7 @@ TEST_F(FtpUpload, ExplicitTlsWithAPrivateCa) {
 
 TEST_F(FtpUpload, TlsPeerThatIsNotTrustedFailsCleanly) {
     FtpPeer peer(peer_ / "ftps", {.tls = true});
-    const auto report = write_report("r.html", REPORT);
+    const auto report = write_report("r.html", FTP_REPORT);
     for (const auto& ca : {std::string(), TlsFiles::get().other_ca.string()}) {
         Json config = config_for(peer);
         config["ftp_settings"]["use_tls"] = true;
@@ -185,7 +185,7 @@ TEST_F(FtpUpload, TlsPeerThatIsNotTrustedFailsCleanly) {
 TEST_F(FtpUpload, PlainClientAgainstATlsOnlyServerIsRefusedAtLogin) {
     FtpPeer peer(peer_ / "ftps", {.tls = true});
     const auto result =
-        ui_copy::upload_via_ftp(write_report("r.html", REPORT), "comprehensive_scan", config_for(peer));
+        ui_copy::upload_via_ftp(write_report("r.html", FTP_REPORT), "comprehensive_scan", config_for(peer));
     EXPECT_FALSE(result.success);
     EXPECT_THAT(result.error, StartsWith("FTP upload failed: "));
 }
@@ -196,10 +196,10 @@ TEST_F(FtpUpload, WrongPasswordIsAnFtpFailureThatNeverShowsThePassword) {
     config["ftp_settings"]["username"] =
         FTP_PASSWORD;  // a password typed into the wrong field still stays hidden
     config["ftp_settings"]["password"] = FTP_PASSWORD;
-    const auto ui = ui_copy::upload_via_ftp(write_report("r.html", REPORT), "comprehensive_scan", config);
+    const auto ui = ui_copy::upload_via_ftp(write_report("r.html", FTP_REPORT), "comprehensive_scan", config);
     EXPECT_THAT(ui.error, StartsWith("FTP upload failed: 530 "));
     const auto engine =
-        engine_copy::upload_via_ftp(write_report("r.html", REPORT), "full", Json::object(), config);
+        engine_copy::upload_via_ftp(write_report("r.html", FTP_REPORT), "full", Json::object(), config);
     EXPECT_THAT(engine.error, StartsWith("FTP Error: 530 "));
     EXPECT_THAT(printed(), HasSubstr("FTP upload error: 530 "));
 }
@@ -211,14 +211,14 @@ TEST_F(FtpUpload, ServerThatIsNotThereIsAnFtpFailure) {
                                   {"password", FTP_PASSWORD},
                                   {"port", testing_support::closed_port()}};
     const auto result =
-        engine_copy::upload_via_ftp(write_report("r.html", REPORT), "full", Json::object(), config);
+        engine_copy::upload_via_ftp(write_report("r.html", FTP_REPORT), "full", Json::object(), config);
     EXPECT_THAT(result.error, StartsWith("FTP Error: "));
     EXPECT_THAT(printed_lines().back(), StartsWith("❌ FTP upload failed: FTP Error: "));
 }
 
 TEST_F(FtpUpload, QuitFailureFailsOnlyTheEngineCopy) {
     FtpPeer peer(peer_ / "ftp", {.refuse_quit = true});
-    const auto report = write_report("r.html", REPORT);
+    const auto report = write_report("r.html", FTP_REPORT);
     const auto ui = ui_copy::upload_via_ftp(report, "comprehensive_scan", config_for(peer));
     EXPECT_TRUE(ui.success) << ui.error;
     const auto engine = engine_copy::upload_via_ftp(report, "full", Json::object(), config_for(peer));
@@ -246,7 +246,7 @@ TEST_F(FtpUpload, InterfaceDispatchThroughTheGateWithEnvironmentCredentials) {
     set_env("FTP_PASSWORD", FTP_PASSWORD);
     share_reports(true);
     const auto result = ui_copy::upload_report_if_allowed(
-        write_report("r.html", REPORT), "scenario_slow_boot", Json{{"scenario", "Slow boot time"}});
+        write_report("r.html", FTP_REPORT), "scenario_slow_boot", Json{{"scenario", "Slow boot time"}});
     ASSERT_TRUE(result && result->success) << (result ? result->error : "no upload");
     EXPECT_EQ(printed_lines().front(), "Uploading scenario_slow_boot report to server...");
     EXPECT_EQ(printed_lines().back(), "✓ Report uploaded successfully: " + result->upload_id);

@@ -46,7 +46,7 @@ std::string processor_description() {
     return description;
 }
 
-Json empty_section() {
+Json empty_hardware_section() {
     Json hardware = Json::object();
     hardware["cpu"] = processor_description();
     for (const auto* key :
@@ -130,7 +130,7 @@ void guarded(const char* what, Step step) {
 }  // namespace
 
 Json get_hardware_info() {
-    Json hardware = empty_section();
+    Json hardware = empty_hardware_section();
     if (auto* metrics = platform::host().metrics()) {
         guarded("Hardware metrics error", [&] { collect_from_metrics(hardware, *metrics); });
     }

@@ -53,7 +53,7 @@ namespace {
 
 using namespace network_detail;
 
-Json empty_section() {
+Json empty_network_section() {
     Json section = Json::object();
     section["network_adapters"] = Json::array();
     section["wifi_status"] = Json{{"status", "N/A"}, {"details", "N/A"}};
@@ -137,7 +137,7 @@ void collect_linux_interfaces(Json& section) {
 }  // namespace
 
 Json get_network_info() {
-    auto section = empty_section();
+    auto section = empty_network_section();
     if (IS_WINDOWS()) {
         collect_windows_adapters(section);
         collect_traffic_counters(section);

@@ -16,10 +16,10 @@ using testing_support::profile_of;
 using testing_support::ReplayGuard;
 using testing_support::run_scenario;
 
-constexpr std::string_view DETAILS = "bsod_details.txt";
+constexpr std::string_view BSOD_DETAILS = "bsod_details.txt";
 
 testing_support::ScenarioOutcome run_blue_screen() {
-    return run_scenario(find_diagnostic("blue_screen"), DETAILS);
+    return run_scenario(find_diagnostic("blue_screen"), BSOD_DETAILS);
 }
 
 // A Windows machine with a quiet memory and disk, an empty minidump folder, no events and no devices;
@@ -215,7 +215,7 @@ TEST(BlueScreen, FailedProbesBecomeTheirResultTexts) {
 
 TEST(BlueScreen, AnUnwritableDetailsFileIsWarnedAboutBeforeTheResult) {
     ReplayGuard replay(quiet_machine());
-    const auto outcome = testing_support::run_with_unwritable_details(find_diagnostic("blue_screen"), DETAILS);
+    const auto outcome = testing_support::run_with_unwritable_details(find_diagnostic("blue_screen"), BSOD_DETAILS);
     EXPECT_FALSE(outcome.error);
     const auto warning = outcome.printed.find("Warning: Could not save technical details: ");
     ASSERT_NE(warning, std::string::npos) << outcome.printed;

@@ -15,7 +15,7 @@ using testing_support::printed_lines;
 using testing_support::ReplayGuard;
 using testing_support::run_scenario;
 
-constexpr std::string_view DETAILS = "driver_error_details.txt";
+constexpr std::string_view DRIVER_DETAILS = "driver_error_details.txt";
 
 const std::string MAINTENANCE_ADVICE = printed_lines({
     "Recommendation:",
@@ -25,7 +25,7 @@ const std::string MAINTENANCE_ADVICE = printed_lines({
 });
 
 testing_support::ScenarioOutcome run_driver_errors() {
-    return run_scenario(find_diagnostic("driver_error"), DETAILS);
+    return run_scenario(find_diagnostic("driver_error"), DRIVER_DETAILS);
 }
 
 // Answers for the two device lists; every inventory script answers with its own name.
@@ -209,7 +209,7 @@ TEST(DriverErrors, InventoriesThatFailLeaveTheirErrorUnderTheirCaption) {
 
 TEST(DriverErrors, AnUnwritableDetailsFileIsWarnedAboutBeforeTheResult) {
     ReplayGuard replay(testing_support::machine("win10-desktop-wired"));
-    const auto outcome = testing_support::run_with_unwritable_details(find_diagnostic("driver_error"), DETAILS);
+    const auto outcome = testing_support::run_with_unwritable_details(find_diagnostic("driver_error"), DRIVER_DETAILS);
     EXPECT_FALSE(outcome.error);
     EXPECT_TRUE(outcome.printed.starts_with("=== Diagnosing Driver Errors ===\nWarning: Could not save technical details: "))
         << outcome.printed;

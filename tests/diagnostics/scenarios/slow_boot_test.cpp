@@ -16,7 +16,7 @@ using testing_support::printed_lines;
 using testing_support::ReplayGuard;
 using testing_support::run_scenario;
 
-constexpr std::string_view DETAILS = "slow_boot_details.txt";
+constexpr std::string_view BOOT_DETAILS = "slow_boot_details.txt";
 constexpr std::string_view BOOT_EVENTS =
     "powershell -NoProfile \"Get-WinEvent -FilterHashtable "
     "@{LogName='Microsoft-Windows-Diagnostics-Performance/Operational'; ID=100} -MaxEvents 5 | "
@@ -29,7 +29,7 @@ const std::string NORMAL_ADVICE = printed_lines({
 });
 
 testing_support::ScenarioOutcome run_slow_boot() {
-    return run_scenario(find_diagnostic("slow_boot"), DETAILS);
+    return run_scenario(find_diagnostic("slow_boot"), BOOT_DETAILS);
 }
 
 // The uptime depends on the clock; the rest of the text does not.
@@ -310,7 +310,7 @@ TEST(SlowBoot, UptimeIsInHoursWithOneDecimal) {
 
 TEST(SlowBoot, AnUnwritableDetailsFileIsWarnedAboutBeforeTheResult) {
     ReplayGuard replay(testing_support::machine("win10-desktop-wired"));
-    const auto outcome = testing_support::run_with_unwritable_details(find_diagnostic("slow_boot"), DETAILS);
+    const auto outcome = testing_support::run_with_unwritable_details(find_diagnostic("slow_boot"), BOOT_DETAILS);
     EXPECT_FALSE(outcome.error);
     EXPECT_TRUE(outcome.printed.starts_with("=== Diagnosing Slow Boot Time ===\nWarning: Could not save technical details: "))
         << outcome.printed;

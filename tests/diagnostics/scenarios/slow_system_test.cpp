@@ -16,10 +16,10 @@ using testing_support::profile_of;
 using testing_support::ReplayGuard;
 using testing_support::run_scenario;
 
-constexpr std::string_view DETAILS = "slow_system_details.txt";
+constexpr std::string_view SLOW_SYSTEM_DETAILS = "slow_system_details.txt";
 
 testing_support::ScenarioOutcome run_slow_system() {
-    return run_scenario(find_diagnostic("slow_system"), DETAILS);
+    return run_scenario(find_diagnostic("slow_system"), SLOW_SYSTEM_DETAILS);
 }
 
 // A quiet eight-processor machine; tests change the figures they are about.
@@ -147,7 +147,7 @@ TEST(SlowSystem, FailuresEndTheScenarioBeforeItsResult) {
     }
 
     ReplayGuard replay(quiet_machine(10, 10, 10));
-    const auto unwritable = testing_support::run_with_unwritable_details(find_diagnostic("slow_system"), DETAILS);
+    const auto unwritable = testing_support::run_with_unwritable_details(find_diagnostic("slow_system"), SLOW_SYSTEM_DETAILS);
     EXPECT_TRUE(unwritable.error);
     EXPECT_EQ(unwritable.printed, "=== Diagnosing Slow System ===\n");
 }

@@ -39,6 +39,18 @@ bool ran(const testing_support::CollectorHost& host, const std::vector<std::stri
     return false;
 }
 
+// An adapter entry as the Linux collector writes it from a link (no manufacturer or driver to read).
+Json linux_link(const char* name, const char* type, const char* mac, bool up, const char* speed = "N/A") {
+    return Json{{"name", name},
+                {"type", type},
+                {"manufacturer", "N/A"},
+                {"mac_address", mac},
+                {"status", up ? "Up" : "Down"},
+                {"status_details", up ? "Interface is active" : "Interface is down"},
+                {"speed", speed},
+                {"driver_status", "Unknown"}};
+}
+
 TEST(NetworkCollector, NotebookFromPowerShell) {
     CollectorGuard host(machine_profile("win11-notebook-wifi"));
     const auto network = get_network_info();
@@ -374,21 +386,11 @@ TEST(NetworkCollector, LinuxListsLinksWithTheirAddressesAndCounters) {
     host->fake_metrics = std::make_unique<FakeMetrics>();
     host->fake_metrics->counters = platform::NetIoCounters{3221225472, 1073741824, 1234567, 7654321, 2, 0, 0, 0};
     const auto network = get_network_info();
-    const auto entry = [](const char* name, const char* type, const char* mac, bool up) {
-        return Json{{"name", name},
-                    {"type", type},
-                    {"manufacturer", "N/A"},
-                    {"mac_address", mac},
-                    {"status", up ? "Up" : "Down"},
-                    {"status_details", up ? "Interface is active" : "Interface is down"},
-                    {"speed", "N/A"},
-                    {"driver_status", "Unknown"}};
-    };
     // The loopback interface is no adapter; tunnels are no Ethernet and have no hardware address.
     EXPECT_EQ(network["network_adapters"],
-              Json::array({entry("eno1", "Ethernet", "00:11:22:33:44:55", true),
-                           entry("wlan0", "WiFi", "00:11:22:33:44:66", true), entry("tun0", "Other", "N/A", false),
-                           entry("sit0", "Other", "N/A", false)}));
+              Json::array({linux_link("eno1", "Ethernet", "00:11:22:33:44:55", true),
+                           linux_link("wlan0", "WiFi", "00:11:22:33:44:66", true),
+                           linux_link("tun0", "Other", "N/A", false), linux_link("sit0", "Other", "N/A", false)}));
     EXPECT_EQ(network["wifi_status"]["status"], "Hardware Detected");
     EXPECT_EQ(network["network_statistics"], (Json{{"bytes_sent", "3.00 GB"},
                                                    {"bytes_received", "1.00 GB"},
@@ -421,19 +423,10 @@ TEST(NetworkCollector, LinuxTextListingWithoutJson) {
                                                   "3: wlp2s0: <BROADCAST,MULTICAST,UP,LOWER_UP> mtu 1500",
                                               })}}})}});
     const auto network = get_network_info();
-    const auto entry = [](const char* name, const char* type, bool up) {
-        return Json{{"name", name},
-                    {"type", type},
-                    {"manufacturer", "N/A"},
-                    {"mac_address", "N/A"},
-                    {"status", up ? "Up" : "Down"},
-                    {"status_details", up ? "Interface is active" : "Interface is down"},
-                    {"speed", "N/A"},
-                    {"driver_status", "Unknown"}};
-    };
     // Without JSON output the text listing serves; the loopback interface is still left out.
     EXPECT_EQ(network["network_adapters"],
-              Json::array({entry("enp3s0", "Ethernet", false), entry("wlp2s0", "WiFi", true)}));
+              Json::array({linux_link("enp3s0", "Ethernet", "N/A", false),
+                           linux_link("wlp2s0", "WiFi", "N/A", true)}));
     EXPECT_EQ(network["wifi_status"]["status"], "Hardware Detected");
     EXPECT_EQ(network["wifi_status"]["adapters"][0]["name"], "WiFi interface (Linux detected)");
     // Windows-only blocks keep their initial values.
@@ -443,16 +436,6 @@ TEST(NetworkCollector, LinuxTextListingWithoutJson) {
 
 // A minimal installation has no iproute2: the links come from /sys/class/net, and the scan says why.
 TEST(NetworkCollector, LinuxWithoutIpReadsTheLinksFromSysfs) {
-    const auto entry = [](const char* name, const char* type, const char* mac, bool up, const char* speed) {
-        return Json{{"name", name},
-                    {"type", type},
-                    {"manufacturer", "N/A"},
-                    {"mac_address", mac},
-                    {"status", up ? "Up" : "Down"},
-                    {"status_details", up ? "Interface is active" : "Interface is down"},
-                    {"speed", speed},
-                    {"driver_status", "Unknown"}};
-    };
     // A tree with the interface flags and hardware types a real kernel writes; listed in index order.
     testing_support::TempDir tree;
     tree.write("sys/class/net/lo/ifindex", "1\n");
@@ -477,12 +460,12 @@ TEST(NetworkCollector, LinuxWithoutIpReadsTheLinksFromSysfs) {
     const Case cases[] = {
         // The recorded tree has no flags files: the operational state tells up from down.
         {std::string(PEXLO_FIXTURES_DIR) + "/procfs",
-         Json::array({entry("eno1", "Ethernet", "00:11:22:33:44:55", false, "N/A"),
-                      entry("wlan0", "WiFi", "00:11:22:33:44:66", true, "N/A")}),
+         Json::array({linux_link("eno1", "Ethernet", "00:11:22:33:44:55", false, "N/A"),
+                      linux_link("wlan0", "WiFi", "00:11:22:33:44:66", true, "N/A")}),
          "Hardware Detected"},
         {tree.path().string(),
-         Json::array({entry("enp3s0", "Ethernet", "02:00:5e:40:00:01", false, "1000 Mbps"),
-                      entry("tun0", "Other", "N/A", true, "N/A")}),
+         Json::array({linux_link("enp3s0", "Ethernet", "02:00:5e:40:00:01", false, "1000 Mbps"),
+                      linux_link("tun0", "Other", "N/A", true, "N/A")}),
          "No WiFi Hardware"},
     };
     for (const auto& c : cases) {
