@@ -55,7 +55,7 @@ inline void say_not_checked(const Unchecked& why) {
     note_not_checked(why);
 }
 
-// Collects what note_not_checked records on this thread while it lives (one listener at a time).
+// Collects what note_not_checked records on this thread while it lives; the innermost listener hears.
 class UncheckedListener {
   public:
     UncheckedListener();
