@@ -280,6 +280,25 @@ TEST(FullSystemScan, EachDiskFirewallProfileAndDefenderSwitchIsJudgedOnItsOwn) {
     }
 }
 
+// Off Windows the checks without a source of their own say so instead of "OK".
+TEST(FullSystemScan, ChecksWithoutASourceOnThisSystemAreNotCheckedThere) {
+    auto machine = healthy_machine();
+    machine["os"] = "linux";
+    machine["commands"] = {answer("ping -c 2", "64 bytes from 192.0.2.1: icmp_seq=1 ttl=117 time=14.1 ms")};
+    ScenarioRun run(machine);
+    run([] { diagnose_full_system(NO_WAIT); });
+    const auto report = run.details("full_report.txt");
+    const std::string windows_only = ": Not checked: not available on this system - This check needs Windows; it has no "
+                                     "source on this system yet.\n";
+    for (const auto* name : {"Blue Screen", "Drivers", "Battery", "Hung Processes", "Antivirus/Defender", "Firewall",
+                             "Windows Update", "Disk Health", "Installed Software"}) {
+        EXPECT_NE(("\n" + report).find("\n" + std::string(name) + windows_only), std::string::npos) << name << "\n" << report;
+    }
+    EXPECT_NE(report.find("\nInternet Connectivity: OK - Internet connectivity is working.\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Hung Processes: OK"), std::string::npos);
+    EXPECT_EQ(report.find("Windows Update: OK"), std::string::npos);
+}
+
 TEST(FullSystemScan, ATestHostThatIsNoHostNameIsNeverRun) {
     auto machine = healthy_machine();
     machine["env"] = {{"PEXLO_CONNECTIVITY_HOST", "192.0.2.1; del C:\\*"}};
