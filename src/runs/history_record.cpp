@@ -66,6 +66,11 @@ RunRecord scenario_record(const ScenarioRunResult& result) {
     }
     record.report_file = result.report_file;
     record.additional_info = {{"scenario", result.scenario_type}};
+    // A run whose probes could not all run is neither a clean completion nor a failure.
+    if (!result.not_checked.empty()) {
+        record.status = result.nothing_checked ? NOT_CHECKED_STATUS : PARTLY_CHECKED_STATUS;
+        record.additional_info["not_checked"] = result.not_checked;
+    }
     return record;
 }
 

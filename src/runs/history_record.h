@@ -14,6 +14,10 @@
 
 namespace pexlo::runs {
 
+// The history statuses of a scenario run with results that say "Not checked": every result, or some.
+inline constexpr const char* NOT_CHECKED_STATUS = "Not checked";
+inline constexpr const char* PARTLY_CHECKED_STATUS = "Partly checked";
+
 struct RunRecord {
     std::string scan_type{};
     std::vector<std::string> components{};

@@ -6,12 +6,14 @@
 #include <system_error>
 
 #include "app/scenarios.h"
+#include "diagnostics/components/status.h"
 #include "history/history.h"
 #include "platform/files.h"
 #include "platform/output.h"
 #include "platform/text.h"
 #include "platform/text_decoding.h"
 #include "probe/runners.h"
+#include "probe/text.h"
 #include "runs/reports.h"
 #include "upload/ui_copy.h"
 
@@ -32,6 +34,31 @@ std::string details_of_this_run(const fs::path& file, std::chrono::system_clock:
     const auto content = platform::read_file(file);
     if (!content) return "Technical details file could not be read.";
     return platform::decode_utf8(*content, platform::DecodeErrors::Replace).value_or(std::string());
+}
+
+// The summary's results ("- ..." lines, or the one "Result: ... Recommendation: ..." line) that say "Not
+// checked", and whether every result does.
+void note_unchecked(ScenarioRunResult& result) {
+    std::size_t results = 0;
+    bool in_results = false;
+    for (const auto line : probe::split_lines(result.output)) {
+        auto text = platform::trim(line);
+        if (text == "Result:") {
+            in_results = true;
+            continue;
+        }
+        if (text == "Recommendation:") in_results = false;
+        if (text.starts_with("Result: ")) {
+            text = text.substr(8, text.find(" Recommendation:") - 8);
+        } else if (in_results && text.starts_with("- ")) {
+            text = text.substr(2);
+        } else {
+            continue;
+        }
+        ++results;
+        if (components::is_not_checked(text)) result.not_checked.push_back(text);
+    }
+    result.nothing_checked = results > 0 && result.not_checked.size() == results;
 }
 
 void upload_report(const ScenarioRunResult& result) {
@@ -82,6 +109,7 @@ ScenarioRunResult run_scenario(const std::string& key, const std::string& name, 
             printed = capture.text();
         }
         result.output = platform::trim(strip_color_codes(printed));
+        note_unchecked(result);
 
         const auto* scenario = app::find_scenario(key);
         if (!result.output.empty() && scenario != nullptr) {
@@ -99,6 +127,8 @@ ScenarioRunResult run_scenario(const std::string& key, const std::string& name, 
         result.output.clear();
         result.technical_details.clear();
         result.report_file.reset();
+        result.not_checked.clear();
+        result.nothing_checked = false;
         return result;
     }
     if (result.report_file) upload_report(result);

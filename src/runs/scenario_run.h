@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pexlo::runs {
 
@@ -16,6 +17,9 @@ struct ScenarioRunResult {
     std::string technical_details;
     std::optional<std::string> report_file;
     std::optional<std::string> error;  // the run failed as a whole
+    // The results that say a probe could not run ("Not checked: ..."), and whether no result says more.
+    std::vector<std::string> not_checked{};
+    bool nothing_checked = false;
 };
 
 using ScenarioDiagnosticFn = std::function<void()>;

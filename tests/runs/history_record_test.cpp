@@ -69,6 +69,12 @@ TEST(RunRecords, ScenariosNameTheirKey) {
     ScenarioRunResult result{"slow_boot", "Slow boot", "out", "", "reports/s.html", std::nullopt};
     expect_record(scenario_record(result), "Slow boot", {}, "reports/s.html", "Completed", {{"scenario", "slow_boot"}},
                   false);
+    // Results that could not be checked keep the run from reading as a clean completion.
+    result.not_checked = {"Not checked: boot performance log (access denied)"};
+    expect_record(scenario_record(result), "Slow boot", {}, "reports/s.html", "Partly checked",
+                  {{"scenario", "slow_boot"}, {"not_checked", {"Not checked: boot performance log (access denied)"}}}, false);
+    result.nothing_checked = true;
+    EXPECT_EQ(scenario_record(result).status, "Not checked");
     result.error = "boom";
     result.report_file.reset();
     expect_record(scenario_record(result), "Slow boot", {}, std::nullopt, "Failed",

@@ -54,6 +54,26 @@ TEST_F(ScenarioRun, SummaryWithoutColoursDetailsOfThisRunAndTheReport) {
     EXPECT_NE(html.find("boot took 12 s &amp; more\n</pre>"), std::string::npos) << html;
 }
 
+// The results that say "Not checked" are kept for the history: some among others, or every one (the
+// wireless scenario's one-line verdict included); recommendations and other lines do not count.
+TEST_F(ScenarioRun, ResultsThatWereNotCheckedAreNoted) {
+    const auto partly = run([] {
+        platform::say("=== Diagnosing Slow Boot Time ===\nResult:\n- Current uptime: 2.5 hours\n"
+                      "- Not checked: boot performance log (access denied)\nRecommendation:\n- Not checked: advice");
+    });
+    EXPECT_EQ(partly.not_checked, std::vector<std::string>{"Not checked: boot performance log (access denied)"});
+    EXPECT_FALSE(partly.nothing_checked);
+    const auto none = run([] {
+        platform::say("=== Diagnosing Wireless Connectivity ===\nNetwork Configuration:\nError: x\n"
+                      "Result: Not checked: internet connectivity (ping could not be started). Recommendation: Install ping.");
+    });
+    EXPECT_EQ(none.not_checked, std::vector<std::string>{"Not checked: internet connectivity (ping could not be started)."});
+    EXPECT_TRUE(none.nothing_checked);
+    const auto checked = run([] { platform::say("Result:\n- Memory usage: 40.0%.\nRecommendation:\n- No action required."); });
+    EXPECT_TRUE(checked.not_checked.empty());
+    EXPECT_FALSE(checked.nothing_checked);
+}
+
 TEST_F(ScenarioRun, DetailsOfAnEarlierRunOrOfASilentRunAreLeftOut) {
     platform::write_file_atomic("slow_boot_details.txt", "yesterday");
     fs::last_write_time("slow_boot_details.txt", fs::file_time_type::clock::now() - 2h);

@@ -63,6 +63,7 @@ BatteryState battery_record(Run& run, platform::Metrics& metrics) {
     const auto battery = metrics.sensors_battery();
     if (battery.failed()) {
         run.detail_group({fmt::format("Battery Detection ({}):", facility), "Error reading battery: " + battery.error_text});
+        run.not_checked("battery", battery.error_text);
         return BatteryState::Unreadable;
     }
     if (!battery) {
@@ -96,9 +97,12 @@ BatteryState battery_record(Run& run, platform::Metrics& metrics) {
     return BatteryState::Present;
 }
 
-void battery_wear(Run& run) {
-    const auto text = run_command(WMI_BATTERY_COMMAND, 30s);
+void battery_wear(Run& run, BatteryState battery) {
+    const auto query = run_command_outcome(WMI_BATTERY_COMMAND, 30s);
+    const auto& text = query.text;
     run.detail_group({"Detailed Battery Information (WMI):", text.empty() ? "No battery information available via WMI" : text});
+    // Without a battery there is no wear to miss.
+    if (query.failed() && battery != BatteryState::Absent) run.not_checked("battery health", query.failure(), "PowerShell");
     if (text.empty() || is_error(text) || !probe::contains(text, "Name") ||
         !probe::contains(text, "FullChargeCapacity") || !probe::contains(text, "DesignCapacity")) {
         return;
@@ -154,8 +158,13 @@ std::optional<std::string> plan_name(std::string_view scheme) {
 }
 
 void power_plan(Run& run) {
-    const auto text = run_command("powercfg /getactivescheme", 30s);
+    const auto query = run_command_outcome("powercfg /getactivescheme", 30s);
+    const auto& text = query.text;
     run.detail_group({"Active Power Scheme:", text.empty() ? "Unable to retrieve power scheme" : text});
+    if (query.failed()) {
+        run.not_checked("active power plan", query.failure(), "powercfg");
+        return;
+    }
     const auto name = text.empty() || is_error(text) ? std::nullopt : plan_name(text);
     if (!name) {
         run.results.emplace_back("Could not determine the active power plan.");
@@ -181,6 +190,8 @@ void heat(Run& run) {
     }
     if (readings.empty()) shown = error.empty() ? "Unable to retrieve thermal data" : error;
     run.detail_group({"Thermal Information:", shown});
+    // "No valid thermal readings": the query ran and no zone was in range; any other error did not run.
+    if (readings.empty() && !error.empty() && error != "No valid thermal readings") run.not_checked("temperatures", error);
     if (readings.empty()) return;
     run.results.emplace_back("Thermal monitoring data available.");
     if (std::any_of(readings.begin(), readings.end(), [](const auto& r) { return r.celsius > 80; }))
@@ -193,14 +204,15 @@ void diagnose_battery_problems(const app::Scenario& scenario) {
     auto& metrics = metrics_facility();
     print_heading(scenario.heading_title);
     if (platform::host().os() != platform::OsKind::Windows) {
-        print_summary({"Battery diagnostics available only on Windows systems."},
+        print_summary({not_checked_text(fmt::format("{} (battery diagnostics available only on Windows systems)",
+                                                    NOT_ON_THIS_SYSTEM))},
                       {"Use built-in battery diagnostics for your operating system."});
         return;
     }
     Run run;
     run.details = {"=== Battery Problems Technical Details ===", ""};
     const auto battery = battery_record(run, metrics);
-    battery_wear(run);
+    battery_wear(run, battery);
     battery_report(run);
     power_plan(run);
     {
@@ -219,9 +231,10 @@ void diagnose_battery_problems(const app::Scenario& scenario) {
     if (battery == BatteryState::Absent && run.recommendations.empty()) {
         run.recommendations.emplace_back("No battery present - battery checks do not apply to this system.");
     } else if (battery == BatteryState::Present && !run.problem_found) {
+        // "Functioning normally" needs every probe to have run.
+        if (!run.unchecked) run.recommendations.emplace_back("Battery appears to be functioning normally.");
         run.recommendations.insert(run.recommendations.end(),
-                                   {"Battery appears to be functioning normally.",
-                                    "Keep battery healthy by avoiding deep discharges.",
+                                   {"Keep battery healthy by avoiding deep discharges.",
                                     "Use battery saver mode when needed.",
                                     "Check Windows battery settings for optimization."});
     }

@@ -31,6 +31,10 @@ constexpr std::string_view UNKNOWN_ICON = "\u2753";
 struct Findings {
     std::vector<std::string> results;
     std::vector<std::string> recommendations;
+
+    void not_checked(std::string_view what, std::string_view why, std::string_view program = {}) {
+        add_not_checked(results, recommendations, what, why, program);
+    }
 };
 
 void check_minidumps(Findings& found) {
@@ -48,10 +52,10 @@ void check_minidumps(Findings& found) {
             break;
         }
         case Status::AccessDenied:
-            found.results.emplace_back("Minidump directory requires administrator rights to read.");
+            found.not_checked("minidump files", "Minidump directory requires administrator rights to read");
             break;
         case Status::Failed:
-            found.results.emplace_back("Error accessing Minidump directory.");
+            found.not_checked("minidump files", "Error accessing Minidump directory");
             break;
         case Status::NotFound:
             found.results.emplace_back(
@@ -69,10 +73,13 @@ std::size_t occurrences(std::string_view text, std::string_view part) {
 
 // The event text, whatever it is, goes into the details.
 std::string check_unexpected_shutdowns(Findings& found) {
-    const auto events = run_command(
+    const auto query = run_command_outcome(
         fmt::format("wevtutil qe System /q:\"*[System[(EventID=41) and {}]]\" /c:5 /rd:true /f:text", EVENT_WINDOW_XPATH),
         30s);
-    if (!events.starts_with("Error") && probe::contains(events, SHUTDOWN_EVENT)) {
+    const auto& events = query.text;
+    if (query.failed()) {
+        found.not_checked("unexpected shutdowns", query.failure(), "wevtutil");
+    } else if (probe::contains(events, SHUTDOWN_EVENT)) {
         const auto count = std::min(occurrences(events, SHUTDOWN_EVENT), MAX_SHUTDOWN_EVENTS);
         found.results.push_back(
             fmt::format("{} unexpected shutdown(s) in the last 7 days. Likely BSOD or power related.", count));
@@ -88,8 +95,8 @@ void check_memory(Findings& found) {
         found.results.push_back(fmt::format("Memory usage: {:.1f}%.", memory->percent));
         if (memory->percent > 90)
             found.recommendations.emplace_back("High memory usage detected. Test RAM or upgrade if needed.");
-    } catch (const std::exception&) {
-        found.results.emplace_back("Could not check memory.");
+    } catch (const std::exception& e) {
+        found.not_checked("memory usage", e.what());
     }
 }
 
@@ -100,8 +107,8 @@ void check_disk(Findings& found) {
         if (!usage) throw std::runtime_error(usage.reason());
         found.results.push_back(fmt::format("Disk usage: {:.1f}%.", usage->percent));
         if (usage->percent > 90) found.recommendations.emplace_back("Disk nearly full. Free up space.");
-    } catch (const std::exception&) {
-        found.results.emplace_back("Could not check disk usage.");
+    } catch (const std::exception& e) {
+        found.not_checked("disk usage", e.what());
     }
 }
 
@@ -137,7 +144,7 @@ std::vector<std::string> check_devices(Findings& found) {
         }
     } catch (const std::exception& e) {
         entries.push_back(fmt::format("Driver query failed: {}", e.what()));
-        found.results.emplace_back("Could not check drivers.");
+        found.not_checked("drivers", e.what());
     }
     return entries;
 }
@@ -149,8 +156,8 @@ void diagnose_blue_screen(const app::Scenario& scenario) {
     Findings found;
     try {
         check_minidumps(found);
-    } catch (const std::exception&) {
-        found.results.emplace_back("Error accessing Minidump directory.");
+    } catch (const std::exception& e) {
+        found.not_checked("minidump files", e.what());
     }
     const auto events = check_unexpected_shutdowns(found);
     check_memory(found);

@@ -67,9 +67,13 @@ void check_problem_devices(Run& run) {
         run.recommendations.emplace_back("Check Windows Update for automatic driver updates.");
     } catch (const std::exception& e) {
         run.add("PowerShell Command Error:", fmt::format("Error running PowerShell command: {}", e.what()), "");
-        run.results.emplace_back("Unable to scan for driver errors (PowerShell access required).");
+        run.results.push_back(
+            not_checked_text(fmt::format("Unable to scan for driver errors (PowerShell access required): {}", e.what())));
         run.recommendations.emplace_back("Manually check Device Manager for devices with yellow warning signs.");
         run.recommendations.emplace_back("Run as Administrator for complete driver analysis.");
+        // The administrator advice is there already; a PowerShell that could not start needs its own.
+        auto advice = how_to_let_it_run(e.what());
+        if (advice != RUN_AS_ADMINISTRATOR) run.recommendations.push_back(std::move(advice));
     }
 }
 
@@ -100,6 +104,7 @@ void check_unsigned_drivers(Run& run) {
         }
     } catch (const std::exception& e) {
         run.add(fmt::format("Error checking unsigned drivers: {}", e.what()));
+        add_not_checked(run.results, run.recommendations, "unsigned drivers", e.what());
     }
     run.add("");
 }

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "app/engine_protocol.h"
 #include "diagnostics/scenarios/check_helpers.h"
 #include "diagnostics/scenarios/runtime.h"
+#include "diagnostics/scenarios/status_tables.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/local_time.h"
@@ -52,27 +54,100 @@ SpeedTestClient& speed_test_client() {
 
 // --- Security, hardware, software ------------------------------------------------------------------------
 
+namespace {
+
+thread_local checks::UncheckedListener* listening = nullptr;
+
+}  // namespace
+
+void checks::note_not_checked(const Unchecked& why) {
+    if (listening != nullptr) listening->hear(why);
+}
+
+checks::UncheckedListener::UncheckedListener() : previous_(listening) {
+    listening = this;
+}
+
+checks::UncheckedListener::~UncheckedListener() {
+    listening = previous_;
+}
+
+namespace {
+
+// The thermal query ran and found no zone in range; any other error text means it could not run.
+bool thermal_query_ran(std::string_view error) {
+    return error == "No valid thermal readings";
+}
+
+// Defender counts as on only with its antivirus and its real-time protection on; the service alone
+// protects nothing.
+ReportItem defender_item() {
+    constexpr std::string_view NAME = "Antivirus/Defender";
+    std::string out;
+    try {
+        out = run_ps(std::string(DEFENDER_SCRIPT), std::chrono::seconds(30)).out;
+    } catch (...) {
+        return not_checked_item(std::string(NAME), unchecked(std::current_exception()));
+    }
+    const auto state = read_defender_state(out);
+    if (!state) return not_checked_item(std::string(NAME), unchecked("the Defender status is not in the output"));
+    if (*state->antivirus && *state->real_time) return {std::string(NAME), "OK", "Windows Defender is enabled."};
+    if (!*state->antivirus) {
+        return {std::string(NAME), "Needs Attention", "Windows Defender is disabled. Enable it or install another antivirus."};
+    }
+    return {std::string(NAME), "Needs Attention",
+            "Windows Defender real-time protection is off. Turn it on in Windows Security."};
+}
+
+// Each profile on its own: one profile off leaves the machine open on the networks of that profile.
+ReportItem firewall_item() {
+    constexpr std::string_view NAME = "Firewall";
+    std::string out;
+    try {
+        out = run_ps(std::string(FIREWALL_SCRIPT), std::chrono::seconds(30)).out;
+    } catch (...) {
+        return not_checked_item(std::string(NAME), unchecked(std::current_exception()));
+    }
+    const auto profiles = read_firewall_profiles(out);
+    if (profiles.empty()) return not_checked_item(std::string(NAME), unchecked("no firewall profile is in the output"));
+    std::vector<std::string> off;
+    for (const auto& profile : profiles) {
+        if (!profile.enabled) off.push_back(profile.name);
+    }
+    if (off.empty()) return {std::string(NAME), "OK", "Firewall is enabled."};
+    if (off.size() == profiles.size()) return {std::string(NAME), "Needs Attention", "Firewall is disabled. Enable Windows Firewall."};
+    return {std::string(NAME), "Needs Attention",
+            fmt::format("Firewall is off for the {} profile{}. Enable Windows Firewall for every profile.", join(off, ", "),
+                        off.size() > 1 ? "s" : "")};
+}
+
+// Every disk by its own states: an OK disk never hides a failing one.
+ReportItem disk_health_item(const std::vector<DiskState>& disks) {
+    constexpr std::string_view NAME = "Disk Health";
+    std::vector<std::string> failing, unknown;
+    for (const auto& disk : disks) {
+        if (disk.unknown()) {
+            unknown.push_back(disk.name);
+        } else if (!disk.healthy()) {
+            failing.push_back(describe_disk(disk));
+        }
+    }
+    if (!failing.empty()) {
+        return {std::string(NAME), "Needs Attention",
+                fmt::format("One or more disks may have issues: {}. Check output.", join(failing, ", "))};
+    }
+    if (disks.empty()) return not_checked_item(std::string(NAME), unchecked("no disk is in the output"));
+    if (!unknown.empty()) {
+        return not_checked_item(std::string(NAME),
+                                unchecked(fmt::format("no status was reported for {}", join(unknown, ", "))));
+    }
+    return {std::string(NAME), "OK", "All disks report OK status."};
+}
+
+}  // namespace
+
 std::vector<ReportItem> diagnose_security() {
-    std::vector<ReportItem> items;
-    try {
-        if (probe::contains(run_ps(std::string(DEFENDER_SCRIPT), std::chrono::seconds(30)).out, "True")) {
-            items.push_back({"Antivirus/Defender", "OK", "Windows Defender is enabled."});
-        } else {
-            items.push_back({"Antivirus/Defender", "Needs Attention",
-                             "Windows Defender is disabled. Enable it or install another antivirus."});
-        }
-    } catch (...) {
-        items.push_back({"Antivirus/Defender", "Unknown", "Could not determine antivirus status."});
-    }
-    try {
-        if (probe::contains(run_ps(std::string(FIREWALL_SCRIPT), std::chrono::seconds(30)).out, "True")) {
-            items.push_back({"Firewall", "OK", "Firewall is enabled."});
-        } else {
-            items.push_back({"Firewall", "Needs Attention", "Firewall is disabled. Enable Windows Firewall."});
-        }
-    } catch (...) {
-        items.push_back({"Firewall", "Unknown", "Could not determine firewall status."});
-    }
+    std::vector<ReportItem> items{defender_item(), firewall_item()};
     try {
         const auto reasons = reboot_pending();
         if (!reasons.empty()) {
@@ -83,13 +158,13 @@ std::vector<ReportItem> diagnose_security() {
                              "No restart pending for updates. Check Settings for newly available updates."});
         }
     } catch (...) {
-        items.push_back({"Windows Update", "Unknown", "Could not determine update status."});
+        items.push_back(not_checked_item("Windows Update", unchecked(std::current_exception())));
     }
     return items;
 }
 
 std::vector<std::pair<std::string, std::string>> installed_programs() {
-    if (!is_windows_host()) throw std::runtime_error("the registry is not available on this system");
+    if (!is_windows_host()) throw NotAvailable();
     static constexpr std::string_view KEYS[] = {
         "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
         "HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
@@ -101,9 +176,11 @@ std::vector<std::pair<std::string, std::string>> installed_programs() {
         return value ? probe::text_of(value->data) : std::string();
     };
     std::map<std::string, std::string> programs;
+    bool any_read = false;
     for (const auto key : KEYS) {
         const auto subkeys = host.registry_subkeys(std::string(key));
         if (!subkeys) continue;
+        any_read = true;
         for (const auto& subkey : *subkeys) {
             const std::string path = std::string(key) + "\\" + subkey;
             const auto name = text(path, "DisplayName");
@@ -113,6 +190,8 @@ std::vector<std::pair<std::string, std::string>> installed_programs() {
             programs[name] = text(path, "DisplayVersion");
         }
     }
+    // No key at all: the registry refused, and "0 programs" would be a claim without evidence.
+    if (!any_read) throw ProbeError("no uninstall key of the registry could be read");
     return {programs.begin(), programs.end()};
 }
 
@@ -122,20 +201,16 @@ std::vector<ReportItem> diagnose_software() {
         return {{"Installed Software", "OK",
                  fmt::format("{} installed programs found. Review for outdated or unknown programs.", programs.size())}};
     } catch (...) {
-        return {{"Installed Software", "Unknown", "Could not retrieve software list."}};
+        return {not_checked_item("Installed Software", unchecked(std::current_exception()))};
     }
 }
 
 std::vector<ReportItem> diagnose_hardware() {
     std::vector<ReportItem> items;
     try {
-        if (probe::contains(run_ps(std::string(DISK_SCRIPT), std::chrono::seconds(30)).out, "OK")) {
-            items.push_back({"Disk Health", "OK", "All disks report OK status."});
-        } else {
-            items.push_back({"Disk Health", "Needs Attention", "One or more disks may have issues. Check output."});
-        }
+        items.push_back(disk_health_item(read_disk_states(run_ps(std::string(DISK_SCRIPT), std::chrono::seconds(30)).out)));
     } catch (...) {
-        items.push_back({"Disk Health", "Unknown", "Could not determine disk health."});
+        items.push_back(not_checked_item("Disk Health", unchecked(std::current_exception())));
     }
     try {
         const double used = memory_percent();
@@ -146,7 +221,7 @@ std::vector<ReportItem> diagnose_hardware() {
                              fmt::format("High usage: {}%. Consider upgrading or closing apps.", percent(used))});
         }
     } catch (...) {
-        items.push_back({"Memory (RAM)", "Unknown", "Could not determine RAM usage."});
+        items.push_back(not_checked_item("Memory (RAM)", unchecked(std::current_exception())));
     }
     try {
         const double load = cpu_over_one_second();
@@ -156,7 +231,7 @@ std::vector<ReportItem> diagnose_hardware() {
             items.push_back({"CPU", "Needs Attention", fmt::format("High usage: {}%.", percent(load))});
         }
     } catch (...) {
-        items.push_back({"CPU", "Unknown", "Could not determine CPU usage."});
+        items.push_back(not_checked_item("CPU", unchecked(std::current_exception())));
     }
     return items;
 }
@@ -176,19 +251,28 @@ void diagnose_temperature_health() {
             }
             say("CPU Temperature(s): " + join(texts, ", "));
             say(hot ? "Warning: High CPU temperature detected!" : "CPU temperature is normal.");
-        } else {
+        } else if (thermal_query_ran(error)) {
             say(fmt::format("Could not read CPU temperature ({}).", error));
+        } else {
+            say_not_checked(unchecked(fmt::format("CPU temperature ({})", error)));
         }
     } catch (...) {
-        say("Error reading CPU temperature: " + failure_text(std::current_exception()));
+        say_not_checked(unchecked(std::current_exception(), "CPU temperature"));
     }
     try {
         const auto output = run_ps(std::string(DISK_SCRIPT), std::chrono::seconds(30)).out;
         say("\nDisk Health:");
         say(probe::trim(output));
-        say(probe::contains(output, "OK") ? "All disks report OK status." : "Warning: One or more disks may have issues.");
+        const auto item = disk_health_item(read_disk_states(output));
+        if (item.status == "OK") {
+            say("All disks report OK status.");
+        } else if (item.status == "Needs Attention") {
+            say("Warning: " + item.message.substr(0, item.message.rfind(" Check output.")));
+        } else {
+            say_not_checked({"disk health (" + item.status.substr(item.status.find(": ") + 2) + ")", item.message});
+        }
     } catch (...) {
-        say("Error reading disk health: " + failure_text(std::current_exception()));
+        say_not_checked(unchecked(std::current_exception(), "disk health"));
     }
     say("\nNote: For more detailed temperature info, use OpenHardwareMonitor or HWMonitor.");
 }
@@ -206,8 +290,8 @@ void diagnose_network_speed() {
         client = speed_test_client();
     }
     if (!client.download_bps || !client.upload_bps || !client.ping_ms) {
-        say("Speed test client is not installed or no speed-test server is configured "
-            "(set PEXLO_SPEED_TEST_URL or speed_test_url in server_config.json).");
+        say_not_checked({"network speed (the speed-test client is not installed or no speed-test server is configured)",
+                         "Set PEXLO_SPEED_TEST_URL or speed_test_url in server_config.json."});
         return;
     }
     try {
@@ -227,7 +311,14 @@ void diagnose_event_log() {
         fmt::format("=== Event Log Technical Details ({}) ===", platform::local_time_text(std::time(nullptr), "%Y-%m-%d %H:%M:%S")),
         "Critical (Level 1) and Error (Level 2) events from the last 7 days, grouped by source.", ""};
     std::vector<std::string> results;
+    std::vector<std::string> advice;
     bool any_critical = false, any_errors = false;
+    // A log that could not be read is not checked: its result says so and the advice lets it run.
+    const auto unread = [&](const Unchecked& why) {
+        results.push_back(not_checked_text(why.reason));
+        if (std::find(advice.begin(), advice.end(), why.advice) == advice.end()) advice.push_back(why.advice);
+        note_not_checked(why);
+    };
     for (const std::string log : {"System", "Application"}) {
         const std::string script = fmt::format(
             "$start = (Get-Date).AddDays(-7); Get-WinEvent -FilterHashtable @{{LogName='{}'; Level=1,2; StartTime=$start}} "
@@ -239,12 +330,13 @@ void diagnose_event_log() {
         try {
             groups = ps_json(script, std::chrono::seconds(120));
         } catch (const ProbeTimeout&) {
-            results.push_back(log + " log: query timed out.");
+            unread(unchecked(log + " log: query timed out"));
             details.push_back("[" + log + "] Query timed out.");
             continue;
         } catch (...) {
-            results.push_back(log + " log: could not be read.");
-            details.push_back("[" + log + "] Query failed: " + failure_text(std::current_exception()));
+            const auto why = failure_text(std::current_exception());
+            unread(unchecked(fmt::format("{} log: could not be read ({})", log, why)));
+            details.push_back("[" + log + "] Query failed: " + why);
             continue;
         }
         long critical = 0, errors = 0;
@@ -298,6 +390,7 @@ void diagnose_event_log() {
         recommendations.push_back(
             "Recurring errors from one source usually point to a specific driver or app - update or reinstall it.");
     }
+    recommendations.insert(recommendations.end(), advice.begin(), advice.end());
     say("Result:");
     for (const auto& line : results) say("- " + line);
     say("Recommendation:");
@@ -307,25 +400,26 @@ void diagnose_event_log() {
 
 void diagnose_update_status() {
     say("=== Update Status ===");
+    std::optional<std::vector<std::string>> reasons;
     try {
-        const auto reasons = reboot_pending();
-        std::string last;
-        try {
-            last = probe::trim(run_ps(std::string(LAST_UPDATE_SCRIPT), std::chrono::seconds(30), false).out);
-        } catch (...) {
-            // The date is a nicety; the status stands without it.
-        }
-        if (!reasons.empty()) {
-            say(fmt::format("You have updates pending a restart ({}). Restart your computer to finish installing them.",
-                            join(reasons, ", ")));
-        } else {
-            say("No pending updates detected (no restart required).");
-        }
-        if (!last.empty()) say("Last installed update: " + last);
-        say("Check Windows Update in Settings for newly available updates.");
+        reasons = reboot_pending();
     } catch (...) {
-        say("Error checking update status: " + failure_text(std::current_exception()));
+        say_not_checked(unchecked(std::current_exception(), "pending updates"));
     }
+    std::string last;
+    try {
+        last = probe::trim(run_ps(std::string(LAST_UPDATE_SCRIPT), std::chrono::seconds(30), false).out);
+    } catch (...) {
+        // The date is a nicety; the status stands without it.
+    }
+    if (reasons && !reasons->empty()) {
+        say(fmt::format("You have updates pending a restart ({}). Restart your computer to finish installing them.",
+                        join(*reasons, ", ")));
+    } else if (reasons) {
+        say("No pending updates detected (no restart required).");
+    }
+    if (!last.empty()) say("Last installed update: " + last);
+    say("Check Windows Update in Settings for newly available updates.");
 }
 
 void diagnose_resource_history() {
@@ -345,7 +439,7 @@ void diagnose_resource_history() {
         say("Memory usage history: [" + join(memory, ", ") + "]");
         say("Disk usage history: [" + join(disk, ", ") + "]");
     } catch (...) {
-        say("Error checking resource usage: " + failure_text(std::current_exception()));
+        say_not_checked(unchecked(std::current_exception(), "resource usage"));
     }
 }
 
@@ -357,7 +451,7 @@ void diagnose_startup_impact() {
         say(probe::trim(output));
         say("\nFor impact rating, check Task Manager > Startup tab.");
     } catch (...) {
-        say("Error analyzing startup impact: " + failure_text(std::current_exception()));
+        say_not_checked(unchecked(std::current_exception(), "startup programs"));
     }
 }
 
@@ -382,7 +476,11 @@ void diagnose_html_report() {
         auto lines = probe::split_lines(text.content);
         if (!lines.empty() && lines.back().empty()) lines.pop_back();
         for (const auto line : lines) {
-            const char* color = probe::contains(line, "OK") ? "green" : probe::contains(line, "Needs Attention") ? "red" : "gray";
+            // An item that was not checked is grey, whatever its reason says.
+            const char* color = probe::contains(line, ": Not checked") ? "gray"
+                                : probe::contains(line, "OK")            ? "green"
+                                : probe::contains(line, "Needs Attention") ? "red"
+                                                                           : "gray";
             html.push_back(fmt::format("<li style=\"color:{}\">{}</li>", color, probe::escape_html(probe::trim(line))));
         }
         html.push_back("</ul></body></html>");

@@ -16,9 +16,13 @@ namespace pexlo::scenarios {
 
 struct ReportItem {
     std::string name;
-    std::string status;  // "OK", "Needs Attention" or "Unknown"
+    // "OK", "Needs Attention", "Unknown", or "Not checked: {reason}" when the probe could not run (its
+    // message then says what lets it run).
+    std::string status;
     std::string message;
 };
+// The item's probe could not run: neither healthy nor a problem.
+bool is_not_checked(const ReportItem& item);
 
 std::vector<ReportItem> diagnose_security();
 std::vector<ReportItem> diagnose_hardware();

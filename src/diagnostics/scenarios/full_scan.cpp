@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "diagnostics/components/status.h"
 #include "diagnostics/scenarios/check_helpers.h"
 #include "diagnostics/scenarios/extended.h"
 #include "diagnostics/scenarios/runtime.h"
@@ -22,6 +23,8 @@ namespace {
 
 using namespace checks;
 using platform::say;
+
+constexpr std::string_view NOT_CHECKED_WORDS = components::NOT_CHECKED;
 using probe::join;
 
 // The ping of the connectivity step; a test host that is no host name is never put into the command.
@@ -76,7 +79,14 @@ void progress_line(int current, int total, std::string_view text) {
 // --- The full scan's own probes --------------------------------------------------------------------------
 
 void blue_screen_items(std::vector<ReportItem>& items) {
-    const auto [status, n] = list_minidumps();
+    Minidumps minidumps;
+    try {
+        minidumps = list_minidumps();
+    } catch (...) {
+        items.push_back(not_checked_item("Blue Screen", unchecked(std::current_exception())));
+        return;
+    }
+    const auto [status, n] = minidumps;
     using Status = platform::DirectoryListing::Status;
     switch (status) {
         case Status::Listed: {
@@ -88,13 +98,13 @@ void blue_screen_items(std::vector<ReportItem>& items) {
             return;
         }
         case Status::AccessDenied:
-            items.push_back({"Blue Screen", "Unknown", "Access denied to Minidump directory."});
+            items.push_back(not_checked_item("Blue Screen", unchecked("Access denied to Minidump directory.")));
             return;
         case Status::NotFound:
             items.push_back({"Blue Screen", "Unknown", "Minidump directory not found."});
             return;
         case Status::Failed:
-            items.push_back({"Blue Screen", "Unknown", "Error checking BSOD status."});
+            items.push_back(not_checked_item("Blue Screen", unchecked("Error checking BSOD status.")));
             return;
     }
 }
@@ -112,19 +122,28 @@ void performance_items(std::vector<ReportItem>& items) {
         items.push_back(disk > 90 ? ReportItem{"Disk Usage", "Needs Attention", fmt::format("Disk nearly full: {}%.", percent(disk))}
                                   : ReportItem{"Disk Usage", "OK", fmt::format("Usage: {}%.", percent(disk))});
     } catch (...) {
-        items.push_back({"System Performance", "Unknown", "Error checking system performance."});
+        items.push_back(not_checked_item("System Performance", unchecked(std::current_exception())));
     }
 }
 
 void network_items(std::vector<ReportItem>& items) {
+    if (!is_plain_host(public_test_host())) {
+        items.push_back(not_checked_item("Internet Connectivity", {"the test host is not a host name or address",
+                                                                   "Set PEXLO_CONNECTIVITY_HOST to a host name or address."}));
+        return;
+    }
     try {
-        if (has_connectivity(run_command(checked_ping(2), std::chrono::seconds(30)))) {
+        const auto ping = run_command_outcome(checked_ping(2), std::chrono::seconds(30));
+        // A ping that never started says nothing about the connection.
+        if (ping.not_run) {
+            items.push_back(not_checked_item("Internet Connectivity", unchecked(*ping.not_run, "ping")));
+        } else if (has_connectivity(ping.text)) {
             items.push_back({"Internet Connectivity", "OK", "Internet connectivity is working."});
         } else {
             items.push_back({"Internet Connectivity", "Needs Attention", "No internet connectivity detected."});
         }
     } catch (...) {
-        items.push_back({"Internet Connectivity", "Unknown", "Error checking connectivity."});
+        items.push_back(not_checked_item("Internet Connectivity", unchecked(std::current_exception())));
     }
 }
 
@@ -138,7 +157,7 @@ void driver_items(std::vector<ReportItem>& items) {
             items.push_back({"Drivers", "OK", "No driver errors detected."});
         }
     } catch (...) {
-        items.push_back({"Drivers", "Unknown", "Error checking driver status."});
+        items.push_back(not_checked_item("Drivers", unchecked(std::current_exception())));
     }
 }
 
@@ -154,16 +173,13 @@ void boot_items(std::vector<ReportItem>& items) {
             items.push_back({"Boot Time", "OK", fmt::format("System has been running for {:.1f} hours.", uptime / 3600)});
         }
     } catch (...) {
-        items.push_back({"Boot Time", "Unknown", "Error checking boot time."});
+        items.push_back(not_checked_item("Boot Time", unchecked(std::current_exception())));
     }
 }
 
 void battery_items(std::vector<ReportItem>& items) {
     try {
-        if (!is_windows_host()) {
-            items.push_back({"Battery", "Unknown", "Battery info only available on Windows."});
-            return;
-        }
+        if (!is_windows_host()) throw NotAvailable();
         const auto battery = metrics_facility().sensors_battery();
         if (battery.status == platform::MetricStatus::NotPresent) {
             items.push_back({"Battery", "Unknown", "No battery detected (desktop?)."});
@@ -176,7 +192,7 @@ void battery_items(std::vector<ReportItem>& items) {
             items.push_back({"Battery", "OK", fmt::format("Battery: {}%.", probe::plain_number(level))});
         }
     } catch (...) {
-        items.push_back({"Battery", "Unknown", "Error checking battery status."});
+        items.push_back(not_checked_item("Battery", unchecked(std::current_exception())));
     }
 }
 
@@ -190,15 +206,29 @@ void hung_items(std::vector<ReportItem>& items) {
             items.push_back({"Hung Processes", "OK", "No hung processes found."});
         }
     } catch (...) {
-        items.push_back({"Hung Processes", "Unknown", "Error checking for hung processes."});
+        items.push_back(not_checked_item("Hung Processes", unchecked(std::current_exception())));
     }
 }
 
-// A printing check rated line by line; rate() adds the items of one line.
-void rated_items(std::vector<ReportItem>& items, void (*check)(), const ReportItem& failure,
-                 const std::function<void(const std::string&, std::vector<ReportItem>&)>& rate) {
+using LineRating = std::function<void(const std::string&, std::vector<ReportItem>&)>;
+
+// A printing check rated line by line; rate() adds the items of one line. What the check could not look
+// at it told the listener: those lines become items of their own, "not checked" with the advice,
+// whatever their words would match.
+void rated_items(std::vector<ReportItem>& items, void (*check)(), const ReportItem& failure, const LineRating& rate) {
     try {
-        for (const auto& line : captured_lines(check)) rate(line, items);
+        UncheckedListener listener;
+        const auto lines = captured_lines(check);
+        const auto heard = listener.take();
+        std::size_t next = 0;
+        for (const auto& line : lines) {
+            if (next < heard.size() && probe::contains(line, NOT_CHECKED_WORDS)) {
+                items.push_back(not_checked_item(failure.name, heard[next++]));
+            } else {
+                rate(line, items);
+            }
+        }
+        for (; next < heard.size(); ++next) items.push_back(not_checked_item(failure.name, heard[next]));
     } catch (...) {
         items.push_back(failure);
     }
@@ -206,8 +236,7 @@ void rated_items(std::vector<ReportItem>& items, void (*check)(), const ReportIt
 
 // The rating of a check whose lines are "Unknown" when they report an error and "OK" when they hold one
 // of the markers; other lines are left out.
-std::function<void(const std::string&, std::vector<ReportItem>&)> error_else_ok(
-    std::string name, std::initializer_list<std::string_view> markers) {
+LineRating error_else_ok(std::string name, std::initializer_list<std::string_view> markers) {
     return [name = std::move(name), markers = std::vector<std::string_view>(markers)](
                const std::string& line, std::vector<ReportItem>& out) {
         if (probe::contains(line, "Error")) {
@@ -219,6 +248,82 @@ std::function<void(const std::string&, std::vector<ReportItem>&)> error_else_ok(
     };
 }
 
+// The update status: the first line that says nothing is pending, else the first that says something is,
+// else the first error; a pending restart that could not be read is not checked instead.
+void update_status_items(std::vector<ReportItem>& items) {
+    constexpr std::string_view NAME = "Update Status";
+    try {
+        UncheckedListener listener;
+        const auto printed = captured_lines(&diagnose_update_status);
+        for (const auto& why : listener.take()) items.push_back(not_checked_item(std::string(NAME), why));
+        std::vector<std::string> lines;
+        for (const auto& line : printed) {
+            if (!probe::contains(line, NOT_CHECKED_WORDS)) lines.push_back(line);
+        }
+        const auto find = [&](auto predicate) { return std::find_if(lines.begin(), lines.end(), predicate); };
+        if (auto it = find([](const std::string& l) {
+                return probe::contains(l, "No pending updates") || probe::contains(l, "up to date");
+            });
+            it != lines.end()) {
+            items.push_back({std::string(NAME), "OK", *it});
+        } else if (auto pending = find([](const std::string& l) {
+                       return probe::contains(l, "You have updates pending") || probe::icontains(l, "pending updates");
+                   });
+                   pending != lines.end()) {
+            items.push_back({std::string(NAME), "Needs Attention", *pending});
+        } else if (auto error = find([](const std::string& l) { return probe::contains(l, "Error"); }); error != lines.end()) {
+            items.push_back({std::string(NAME), "Unknown", *error});
+        }
+    } catch (...) {
+        items.push_back({std::string(NAME), "Unknown", "Error checking update status."});
+    }
+}
+
+}  // namespace
+
+bool is_not_checked(const ReportItem& item) {
+    return components::is_not_checked(item.status);
+}
+
+namespace {
+
+void print_summary_of(const std::vector<ReportItem>& items) {
+    say("\nSummary:");
+    std::vector<const ReportItem*> issues, unchecked_items;
+    for (const auto& item : items) {
+        if (item.status == "Needs Attention") issues.push_back(&item);
+        if (is_not_checked(item)) unchecked_items.push_back(&item);
+    }
+    if (issues.empty() && unchecked_items.empty()) {
+        say("No major problems found. Your system appears healthy!");
+        say("Recommendations: Keep your system updated, restart occasionally, and monitor for issues. If you notice any "
+            "problems, use the individual diagnostics one by one for targeted checks.");
+        return;
+    }
+    if (issues.empty()) {
+        say("No major problems found by the checks that ran.");
+    } else {
+        say(fmt::format("{} issue(s) found. Please review the following recommendations:", issues.size()));
+        for (std::size_t i = 0; i < issues.size(); ++i) {
+            say(fmt::format("{}. {}: {}", i + 1, issues[i]->name, issues[i]->message));
+        }
+    }
+    // Unchecked is neither healthy nor a problem: listed apart, with what lets each check run.
+    if (!unchecked_items.empty()) {
+        say(fmt::format("{} check(s) could not run:", unchecked_items.size()));
+        for (std::size_t i = 0; i < unchecked_items.size(); ++i) {
+            say(fmt::format("{}. {}: {} - {}", i + 1, unchecked_items[i]->name, unchecked_items[i]->status,
+                            unchecked_items[i]->message));
+        }
+    }
+    if (!issues.empty()) {
+        say("Recommendations: Address each issue one by one as listed above. For further help, consult Windows Help or a "
+            "technician.");
+    } else {
+        say("Recommendations: Let the checks that could not run do so as listed above, then scan again. Keep your system "
+            "updated and restart occasionally.");
+    }
+}
 
 }  // namespace
 
@@ -281,28 +386,7 @@ void diagnose_full_system(const FullScanPace& pace) {
                                 }
                             });
                 break;
-            case 14:
-                try {
-                    const auto lines = captured_lines(&diagnose_update_status);
-                    const auto find = [&](auto predicate) { return std::find_if(lines.begin(), lines.end(), predicate); };
-                    if (auto it = find([](const std::string& l) {
-                            return probe::contains(l, "No pending updates") || probe::contains(l, "up to date");
-                        });
-                        it != lines.end()) {
-                        items.push_back({"Update Status", "OK", *it});
-                    } else if (auto pending = find([](const std::string& l) {
-                                   return probe::contains(l, "You have updates pending") || probe::icontains(l, "pending updates");
-                               });
-                               pending != lines.end()) {
-                        items.push_back({"Update Status", "Needs Attention", *pending});
-                    } else if (auto error = find([](const std::string& l) { return probe::contains(l, "Error"); });
-                               error != lines.end()) {
-                        items.push_back({"Update Status", "Unknown", *error});
-                    }
-                } catch (...) {
-                    items.push_back({"Update Status", "Unknown", "Error checking update status."});
-                }
-                break;
+            case 14: update_status_items(items); break;
             case 15:
                 rated_items(items, &diagnose_resource_history,
                             {"Resource History", "Unknown", "Error checking resource usage."},
@@ -337,23 +421,7 @@ void diagnose_full_system(const FullScanPace& pace) {
         say(std::string("Warning: Could not save full_report.txt: ") + e.what());
     }
 
-    say("\nSummary:");
-    std::vector<const ReportItem*> issues;
-    for (const auto& item : items) {
-        if (item.status == "Needs Attention") issues.push_back(&item);
-    }
-    if (issues.empty()) {
-        say("No major problems found. Your system appears healthy!");
-        say("Recommendations: Keep your system updated, restart occasionally, and monitor for issues. If you notice any "
-            "problems, use the individual diagnostics one by one for targeted checks.");
-    } else {
-        say(fmt::format("{} issue(s) found. Please review the following recommendations:", issues.size()));
-        for (std::size_t i = 0; i < issues.size(); ++i) {
-            say(fmt::format("{}. {}: {}", i + 1, issues[i]->name, issues[i]->message));
-        }
-        say("Recommendations: Address each issue one by one as listed above. For further help, consult Windows Help or a "
-            "technician.");
-    }
+    print_summary_of(items);
     // The closing line tells what happened to the file, not what was meant to happen.
     say(saved ? "\nReport saved to full_report.txt." : "\nReport not saved: full_report.txt could not be written.");
 }

@@ -30,6 +30,9 @@ void hung_applications(Run& run) {
         hung = find_hung_windows();
     } catch (const std::exception& e) {
         run.details.push_back(std::string("Hung window check failed: ") + e.what());
+        run.detail_group({"Applications Not Responding:", not_checked_text(e.what())});
+        run.not_checked("hung applications", e.what());
+        return;
     }
     run.details.emplace_back("Applications Not Responding:");
     for (const auto& app : hung) run.details.push_back(fmt::format("PID {}: {} - \"{}\"", app.pid, app.name, app.title));
@@ -96,15 +99,21 @@ void load(Run& run, platform::Metrics& metrics) {
         }
     } catch (const std::exception& e) {
         run.detail_group({"Performance Analysis:", std::string("Error measuring performance: ") + e.what()});
+        run.not_checked("processor and memory load", e.what());
     }
 }
 
 void critical_errors(Run& run) {
     const auto query = fmt::format(
         "wevtutil qe System /q:\"*[System[(Level=1 or Level=2) and {}]]\" /c:100 /rd:true /f:text", EVENT_WINDOW_XPATH);
-    const auto text = run_command(query, 30s);
+    const auto outcome = run_command_outcome(query, 30s);
+    const auto& text = outcome.text;
     run.detail_group({"Critical System Errors (last 7 days, newest 100):",
                       text.empty() ? "No critical errors in the last 7 days" : text});
+    if (outcome.failed()) {
+        run.not_checked("critical system errors", outcome.failure(), "wevtutil");
+        return;
+    }
     if (text.empty() || text.rfind("Error", 0) == 0 || !probe::contains(text, "Event ID")) return;
     std::size_t count = 0;
     for (auto at = text.find("Event ID"); at != std::string::npos; at = text.find("Event ID", at + 1)) ++count;
@@ -142,6 +151,7 @@ void disk_space(Run& run, platform::Metrics& metrics) {
         run.details.emplace_back();
     } catch (const std::exception& e) {
         run.detail_group({"Disk Space Analysis:", std::string("Error checking disk space: ") + e.what()});
+        run.not_checked("disk space", e.what());
     }
 }
 
@@ -158,6 +168,7 @@ void pending_restart(Run& run) {
                           reasons.empty() ? "No pending restart required" : "Restart pending (" + joined + ")"});
     } catch (const std::exception& e) {
         run.detail_group({"Windows Update Status:", std::string("Error checking update status: ") + e.what()});
+        run.not_checked("pending restart", e.what());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "diagnostics/components/status.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/output.h"
@@ -48,6 +49,35 @@ bool has_round_trip_time(std::string_view text) {
     return false;
 }
 
+// The first word of a command line: the program the shell was asked to start.
+std::string program_of(std::string_view command) {
+    const auto trimmed = probe::trim(command);
+    return trimmed.substr(0, trimmed.find(' '));
+}
+
+// Windows' own console tools: elsewhere their absence means the system has no such source, not that a
+// tool is missing.
+bool is_windows_tool(std::string_view program) {
+    for (const auto tool : {"ipconfig", "netsh", "wevtutil", "powercfg", "powershell", "route"}) {
+        if (probe::iequals(program, tool)) return true;
+    }
+    return false;
+}
+
+// Why a program did not start, as the advice reads it.
+std::string not_started(std::string_view command, std::string_view why) {
+    const auto program = program_of(command);
+    if (platform::host().os() != platform::OsKind::Windows && is_windows_tool(program))
+        return fmt::format("{} ({}: {})", NOT_ON_THIS_SYSTEM, program, why);
+    return fmt::format("{} could not be started: {}", program, why);
+}
+
+// Exit codes by which the shell says that it found no such program (POSIX sh: 127 not found, 126 not
+// executable; cmd.exe: 9009 not recognized).
+bool shell_found_no_program(int exit_code) {
+    return exit_code == 127 || exit_code == 126 || exit_code == 9009;
+}
+
 }  // namespace
 
 platform::Metrics& metrics_facility() {
@@ -56,7 +86,45 @@ platform::Metrics& metrics_facility() {
     return *metrics;
 }
 
-std::string run_command(const std::string& command, std::chrono::seconds timeout) {
+std::string not_checked_text(std::string_view reason) {
+    return components::not_checked(reason);
+}
+
+std::string how_to_let_it_run(std::string_view reason, std::string_view program) {
+    const auto text = probe::lower(reason);
+    if (probe::contains(text, NOT_ON_THIS_SYSTEM)) {
+        if (platform::host().os() == platform::OsKind::Windows)
+            return "This system does not report it; the hardware maker's tools may show it.";
+        return "This check needs Windows; it has no source on this system yet.";
+    }
+    if (probe::contains(text, "timed out")) return "Run the diagnosis again when the system is less busy.";
+    const bool not_started = probe::contains(text, "could not be started") || probe::contains(text, "cannot start") ||
+                             probe::contains(text, "not found") || probe::contains(text, "not recognized") ||
+                             probe::contains(text, "no such file");
+    if (not_started) {
+        std::string name(program);
+        if ((name.empty() && probe::contains(text, "powershell")) || probe::iequals(name, "powershell"))
+            name = "PowerShell";
+        if (name.empty()) return "Install the missing program or allow it to start, then run the diagnosis again.";
+        return fmt::format("Install {} or allow it to start, then run the diagnosis again.", name);
+    }
+    return std::string(RUN_AS_ADMINISTRATOR);
+}
+
+void add_not_checked(std::vector<std::string>& results, std::vector<std::string>& recommendations,
+                     std::string_view what, std::string_view why, std::string_view program) {
+    results.push_back(not_checked_text(fmt::format("{} ({})", what, why)));
+    auto advice = how_to_let_it_run(why, program);
+    if (std::find(recommendations.begin(), recommendations.end(), advice) == recommendations.end())
+        recommendations.push_back(std::move(advice));
+}
+
+std::string CommandOutcome::failure() const {
+    if (not_run) return *not_run;
+    return text.starts_with("Error: ") ? text.substr(7) : text;
+}
+
+CommandOutcome run_command_outcome(const std::string& command, std::chrono::seconds timeout) {
     try {
         auto request = platform::ProcessRequest::shell(command);
         request.timeout = timeout;
@@ -67,25 +135,38 @@ std::string run_command(const std::string& command, std::chrono::seconds timeout
         switch (result.status) {
             case ProcessStatus::Exited:
                 break;
-            case ProcessStatus::TimedOut:
-                return fmt::format("Error: command timed out after {}s", timeout.count());
-            default:
-                return "Error: " + (result.error_text.empty() ? std::string("the command could not be started")
-                                                              : result.error_text);
+            case ProcessStatus::TimedOut: {
+                auto why = fmt::format("command timed out after {}s", timeout.count());
+                return {"Error: " + why, why};
+            }
+            default: {
+                const auto why = result.error_text.empty() ? std::string("the command could not be started")
+                                                           : result.error_text;
+                return {"Error: " + why, not_started(command, why)};
+            }
         }
-        if (result.exit_code == 0) return probe::trim(result.out);
+        if (result.exit_code == 0) return {probe::trim(result.out), std::nullopt};
         std::string reason = probe::trim(result.err);
         if (reason.empty()) reason = probe::trim(result.out);
         if (reason.empty()) reason = fmt::format("exit code {}", result.exit_code);
-        return "Error: " + reason;
+        CommandOutcome outcome{"Error: " + reason, std::nullopt};
+        if (shell_found_no_program(result.exit_code))
+            outcome.not_run = not_started(command, reason);
+        return outcome;
     } catch (const std::exception& e) {
-        return std::string("Error: ") + e.what();
+        return {std::string("Error: ") + e.what(), e.what()};
     } catch (...) {
-        return "Error: unknown error";
+        return {"Error: unknown error", "unknown error"};
     }
 }
 
+std::string run_command(const std::string& command, std::chrono::seconds timeout) {
+    return run_command_outcome(command, timeout).text;
+}
+
 PsCompleted run_ps(const std::string& script, std::chrono::seconds timeout, bool check) {
+    // PowerShell's cmdlets are the Windows sources; other systems have none of them yet.
+    if (platform::host().os() != platform::OsKind::Windows) throw NotAvailable();
     auto request = platform::ProcessRequest::args({"powershell", "-NoProfile", "-Command", script});
     request.timeout = timeout;
     request.decoding = platform::Decoding::ConsoleOem;
@@ -133,6 +214,8 @@ std::string format_problem_device(const Json& device) {
 }
 
 std::vector<HungApplication> find_hung_windows() {
+    // Only Windows marks windows as hung; elsewhere the host answers "none" without looking.
+    if (platform::host().os() != platform::OsKind::Windows) throw NotAvailable();
     std::vector<HungApplication> found;
     std::set<int> reported;
     for (const auto& window : platform::host().hung_windows()) {
@@ -144,6 +227,7 @@ std::vector<HungApplication> find_hung_windows() {
 }
 
 std::pair<std::vector<ThermalReading>, std::string> read_thermal_zones() {
+    if (platform::host().os() != platform::OsKind::Windows) return {{}, std::string(NOT_ON_THIS_SYSTEM)};
     PsCompleted completed;
     {
         auto request = platform::ProcessRequest::args({"powershell", "-NoProfile", "-Command", std::string(THERMAL_SCRIPT)});
@@ -176,19 +260,41 @@ std::pair<std::vector<ThermalReading>, std::string> read_thermal_zones() {
 }
 
 std::vector<std::string> reboot_pending() {
+    if (platform::host().os() != platform::OsKind::Windows) throw NotAvailable();
     static constexpr std::pair<std::string_view, std::string_view> KEYS[] = {
         {"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired",
          "Windows Update"},
         {"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing\\RebootPending",
          "Component servicing"},
     };
+    auto& host = platform::host();
     std::vector<std::string> reasons;
+    std::vector<std::string> undecided;
     for (const auto& [key, reason] : KEYS) {
+        const std::string path(key);
         try {
-            if (platform::host().registry_key_exists(std::string(key))) reasons.emplace_back(reason);
-        } catch (...) {
-            // A key that cannot be opened adds nothing.
+            if (host.registry_key_exists(path)) {
+                reasons.emplace_back(reason);
+                continue;
+            }
+            // A key that cannot be opened is absent, or refused: only a readable parent without it tells.
+            const auto parent = path.substr(0, path.rfind('\\'));
+            const auto name = path.substr(path.rfind('\\') + 1);
+            const auto siblings = host.registry_subkeys(parent);
+            if (!siblings) {
+                undecided.push_back(parent);
+            } else if (std::any_of(siblings->begin(), siblings->end(),
+                                   [&](const std::string& sibling) { return probe::iequals(sibling, name); })) {
+                reasons.emplace_back(reason);
+            }
+        } catch (const std::exception&) {
+            undecided.push_back(path);
         }
+    }
+    if (reasons.empty() && !undecided.empty()) {
+        std::string keys;
+        for (const auto& key : undecided) keys += (keys.empty() ? "" : ", ") + key;
+        throw ProbeError("the registry key could not be read: " + keys);
     }
     return reasons;
 }
@@ -200,6 +306,7 @@ std::string public_test_host() {
 }
 
 Minidumps list_minidumps() {
+    if (platform::host().os() != platform::OsKind::Windows) throw NotAvailable();
     const auto listing = platform::host().list_directory(platform::path_from_utf8("C:\\Windows\\Minidump"));
     Minidumps found{listing.status, 0};
     found.dumps = static_cast<std::size_t>(std::count_if(

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,6 +38,26 @@ class ProbeTimeout : public ProbeError {
     using ProbeError::ProbeError;
 };
 
+// The reason of a probe that has no source on this system yet.
+inline constexpr std::string_view NOT_ON_THIS_SYSTEM = "not available on this system";
+// A probe with no source on this system; its text is NOT_ON_THIS_SYSTEM.
+class NotAvailable : public ProbeError {
+  public:
+    NotAvailable() : ProbeError(std::string(NOT_ON_THIS_SYSTEM)) {}
+};
+
+// The advice for a probe that was refused (and for one that failed without saying why).
+inline constexpr std::string_view RUN_AS_ADMINISTRATOR = "Run as administrator to let this check run.";
+
+// "Not checked: {reason}", the wording of every probe that could not run.
+std::string not_checked_text(std::string_view reason);
+// What lets a probe run next time, judged by why it did not: run as administrator, install or allow the
+// program (named when known, else guessed from the reason), wait for a quieter moment, or use Windows.
+std::string how_to_let_it_run(std::string_view reason, std::string_view program = {});
+// Adds the result "Not checked: {what} ({why})" and, once, the advice that lets it run.
+void add_not_checked(std::vector<std::string>& results, std::vector<std::string>& recommendations,
+                     std::string_view what, std::string_view why, std::string_view program = {});
+
 // The metrics facility; the scenarios do not start without it (throws std::runtime_error).
 platform::Metrics& metrics_facility();
 
@@ -46,6 +67,19 @@ platform::Metrics& metrics_facility();
 // page, or the ANSI one for netsh, which writes that code page when redirected.
 std::string run_command(const std::string& command, std::chrono::seconds timeout = 60s);
 
+// run_command's text, and why the command did not run at all: it could not be started (by the host, or
+// the shell found no such program), or its time-out passed. A command that ran and failed has no
+// not_run; its failure is the "Error: " text.
+struct CommandOutcome {
+    std::string text;
+    std::optional<std::string> not_run;
+
+    bool failed() const { return text.starts_with("Error"); }
+    // Why the command gave no answer: not_run, else the error text without "Error: ".
+    std::string failure() const;
+};
+CommandOutcome run_command_outcome(const std::string& command, std::chrono::seconds timeout = 60s);
+
 struct PsCompleted {
     int exit_code = 0;
     std::string out;  // untrimmed, OEM code page
@@ -53,7 +87,7 @@ struct PsCompleted {
 };
 
 // powershell -NoProfile -Command {script}. Throws ProbeError on a time-out or start failure, and on a
-// non-zero exit code when check is set.
+// non-zero exit code when check is set; NotAvailable off Windows.
 PsCompleted run_ps(const std::string& script, std::chrono::seconds timeout = 60s, bool check = true);
 
 // run_ps with check, its trimmed output read as JSON records: nothing or null is no record, an object
@@ -74,21 +108,24 @@ struct HungApplication {
     std::string title;
 };
 // Applications whose visible windows do not respond, one per process, in window order. Throws when the
-// windows cannot be listed.
+// windows cannot be listed, and NotAvailable off Windows, where the host has no way to ask.
 std::vector<HungApplication> find_hung_windows();
 
 struct ThermalReading {
     std::string zone;
     double celsius = 0;
 };
-// The ACPI thermal zones between 0 and 120 °C, and the error text when there is none.
+// The ACPI thermal zones between 0 and 120 °C, and the error text when there is none (NOT_ON_THIS_SYSTEM
+// off Windows).
 std::pair<std::vector<ThermalReading>, std::string> read_thermal_zones();
 
-// Why a restart is pending: "Windows Update", "Component servicing", in this order.
+// Why a restart is pending: "Windows Update", "Component servicing", in this order. A key counts as
+// absent only when its parent key can be listed without it; when no reason was found and a key could
+// not be decided that way, throws ProbeError (NotAvailable off Windows).
 std::vector<std::string> reboot_pending();
 
 // The folder where Windows keeps the kernel's crash dumps, as listed, and how many of its files are those
-// dumps: Windows names them *.dmp, other spellings are not the kernel's.
+// dumps: Windows names them *.dmp, other spellings are not the kernel's. NotAvailable off Windows.
 struct Minidumps {
     platform::DirectoryListing::Status status = platform::DirectoryListing::Status::Failed;
     std::size_t dumps = 0;
@@ -117,6 +154,12 @@ struct RunRecord {
     std::vector<std::string> recommendations;
     std::vector<std::string> details;
     bool problem_found = false;
+    bool unchecked = false;  // some probe could not run
+
+    void not_checked(std::string_view what, std::string_view why, std::string_view program = {}) {
+        add_not_checked(results, recommendations, what, why, program);
+        unchecked = true;
+    }
 
     // The entries of one probe followed by the empty entry that ends it.
     void detail_group(std::initializer_list<std::string> entries) {

@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -47,6 +48,12 @@ struct Run {
     std::vector<std::string> recommendations;
     std::vector<std::string> details{"=== Slow Boot Time Technical Details ===", ""};
     bool problem_found = false;
+    bool unchecked = false;  // some probe could not run
+
+    void not_checked(std::string_view what, std::string_view why, std::string_view program = {}) {
+        add_not_checked(results, recommendations, what, why, program);
+        unchecked = true;
+    }
 
     template <typename... Entries>
     void add(Entries&&... entries) {
@@ -143,16 +150,28 @@ void check_boot_time(Run& run) {
         run.results.push_back(uptime);
     } catch (const std::exception& e) {
         run.add("Boot Time Information:", fmt::format("Error retrieving boot time: {}", e.what()), "");
+        run.not_checked("boot time", e.what());
     }
 }
 
 void check_boot_events(Run& run) {
     try {
-        const auto events = run_command(std::string(BOOT_EVENTS_COMMAND), 60s);
+        const auto query = run_command_outcome(std::string(BOOT_EVENTS_COMMAND), 60s);
+        const auto& events = query.text;
         run.add("Windows Boot Performance Events:");
-        if (events.starts_with("Error")) {
+        if (query.failed()) {
             run.add("Boot performance log requires administrator rights (or no boot events recorded).", events, "");
-            run.results.emplace_back("Boot performance log requires administrator rights");
+            // Get-WinEvent fails on a log without such events: that is an answer, not a refusal.
+            if (probe::icontains(events, "No events were found")) return;
+            if (query.not_run) {
+                run.not_checked("boot performance log", *query.not_run, "PowerShell");
+            } else {
+                run.results.push_back(not_checked_text("Boot performance log requires administrator rights"));
+                if (std::find(run.recommendations.begin(), run.recommendations.end(), RUN_AS_ADMINISTRATOR) ==
+                    run.recommendations.end())
+                    run.recommendations.emplace_back(RUN_AS_ADMINISTRATOR);
+                run.unchecked = true;
+            }
             return;
         }
         run.add(events.empty() ? std::string("No boot performance events found") : events, "");
@@ -171,6 +190,7 @@ void check_boot_events(Run& run) {
     } catch (const std::exception& e) {
         run.add("Windows Boot Performance Events:", fmt::format("Error retrieving boot performance data: {}", e.what()),
                 "");
+        run.not_checked("boot performance log", e.what());
     }
 }
 
@@ -187,6 +207,7 @@ std::size_t list_startup_programs(Run& run) {
         count = programs.size();
     } catch (const std::exception& e) {
         run.add(fmt::format("Error retrieving startup programs: {}", e.what()));
+        run.not_checked("startup programs", e.what());
     }
     run.add("");
     return count;
@@ -214,6 +235,7 @@ void check_services(Run& run) {
         }
     } catch (const std::exception& e) {
         run.add("Auto-Start Services:", fmt::format("Error retrieving auto-start services: {}", e.what()), "");
+        run.not_checked("auto-start services", e.what());
     }
 }
 
@@ -233,8 +255,13 @@ std::optional<std::uint64_t> hiberboot_value(std::string_view text) {
 }
 
 void check_fast_startup(Run& run) {
-    const auto output = run_command(std::string(FAST_STARTUP_COMMAND), 30s);
+    const auto query = run_command_outcome(std::string(FAST_STARTUP_COMMAND), 30s);
+    const auto& output = query.text;
     run.add("Fast Startup Status:", output.empty() ? std::string("Fast startup setting not found") : output, "");
+    if (query.failed()) {
+        run.not_checked("Fast Startup", query.failure(), "PowerShell");
+        return;
+    }
     const auto value = hiberboot_value(output);
     if (!value) return;
     if (*value == 0) {
@@ -277,6 +304,7 @@ void check_disk_health(Run& run) {
         }
     } catch (const std::exception& e) {
         run.add("Disk Health Status:", fmt::format("Error checking disk health: {}", e.what()), "");
+        run.not_checked("disk health", e.what());
     }
 }
 
@@ -310,9 +338,10 @@ void diagnose_slow_boot(const app::Scenario& scenario) {
     judge_startup_count(run, startup_count);
     save_details(scenario.details_file, run.details);
 
-    // Moderate findings alone still count as normal.
+    // Moderate findings alone still count as normal; a probe that could not run leaves nothing to call
+    // normal.
     if (!run.problem_found) {
-        run.recommendations.emplace_back("Boot performance appears normal.");
+        if (!run.unchecked) run.recommendations.emplace_back("Boot performance appears normal.");
         run.recommendations.emplace_back("Regularly review startup programs for optimal performance.");
         run.recommendations.emplace_back("Keep your system updated and restart occasionally.");
     }

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,23 +42,40 @@ void diagnose_wireless_connectivity(const app::Scenario& scenario) {
 
     std::vector<std::string> details{"=== Wireless Connectivity Technical Details ===", ""};
     std::string ping_output;
+    std::optional<std::string> ping_not_run;
     for (std::size_t i = 0; i < probes.size(); ++i) {
         const auto& probe = probes[i];
         const bool names_host = i == PING || i == PING + 1;
-        const auto output = names_host && !host_usable
-                                ? fmt::format("Error: the test host \"{}\" is not a host name or address", host)
-                                : run_command(probe.command, probe.timeout);
+        CommandOutcome ran;
+        if (names_host && !host_usable) {
+            const auto why = fmt::format("the test host \"{}\" is not a host name or address", host);
+            ran = {"Error: " + why, why};
+        } else {
+            ran = run_command_outcome(probe.command, probe.timeout);
+        }
+        const auto& output = ran.text;
         if (i == 0) {
             platform::say("Network Configuration:");
             platform::say(output);
         }
-        if (i == PING) ping_output = output;
+        if (i == PING) {
+            ping_output = output;
+            ping_not_run = ran.not_run;
+        }
         details.push_back(probe.caption);
         details.push_back(output.empty() ? std::string(probe.replacement) : output);
         if (i + 1 < probes.size()) details.emplace_back("");
     }
     save_details(scenario.details_file, details);
 
+    // A ping that never ran says nothing about the connection: no verdict, and no network reset.
+    if (ping_not_run) {
+        platform::say(fmt::format("Result: {}. Recommendation: {}",
+                                  not_checked_text(fmt::format("internet connectivity ({})", *ping_not_run)),
+                                  host_usable ? how_to_let_it_run(*ping_not_run, "ping")
+                                              : "Set PEXLO_CONNECTIVITY_HOST to a host name or address."));
+        return;
+    }
     if (!has_connectivity(ping_output)) {
         platform::say("No internet connectivity detected.");
         platform::say("Suggestions: Restart router, check WiFi adapter in Device Manager, run 'netsh int ip reset'.");

@@ -41,12 +41,14 @@ std::string scheme(const std::string& name) {
     return "Power Scheme GUID: 381b4222-f694-41f0-9685-ff5bb260df2e  " + name;
 }
 
-// A notebook that answers the battery listing and the power plan; everything else fails to start.
+// A notebook that answers the battery listing, the power plan and (without a zone in range) the thermal
+// query; everything else fails to start.
 ordered_json notebook(ordered_json battery, const std::string& listing, const std::string& plan) {
     return {{"os", "windows"},
             {"commands",
              {{{"contains", "Get-CimInstance Win32_Battery"}, {"stdout", listing}},
-              {{"command_line", "powercfg /getactivescheme"}, {"stdout", plan}}}},
+              {{"command_line", "powercfg /getactivescheme"}, {"stdout", plan}},
+              {{"contains", "MSAcpi_ThermalZoneTemperature"}, {"stdout", ""}}}},
             {"metrics", {{"name", "recorded metrics"}, {"sensors_battery", std::move(battery)}}}};
 }
 
@@ -166,10 +168,12 @@ TEST(BatteryScenario, NotebookWithProblemsFromItsProfile) {
 
 TEST(BatteryScenario, DesktopFromItsProfileWritesTheWholeDetailsFile) {
     ScenarioRun run(machine_profile("win10-desktop-wired"));
+    // The refused thermal query is not checked; its advice is the one recommendation.
     EXPECT_EQ(run(find_diagnostic("battery_problems")),
               battery_summary({"No battery detected (desktop computer or battery not recognized).",
-                               "Active power plan: Balanced."},
-                              {"No battery present - battery checks do not apply to this system."}));
+                               "Active power plan: Balanced.",
+                               "Not checked: temperatures (Temperature sensors require administrator rights (access denied))"},
+                              {"Run as administrator to let this check run."}));
     const std::string expected =
         "=== Battery Problems Technical Details ===\n\n"
         "Battery Detection (recorded metrics):\nNo battery found via recorded metrics\n\n"
@@ -237,20 +241,35 @@ TEST(BatteryScenario, FailingProbesLeaveTheirErrorInTheDetails) {
         std::vector<std::string> recommendations = HEALTHY;
     };
     const std::vector<std::string> level = {"Battery level: 80%", "Power adapter: Connected"};
+    // A probe that could not run: its advice, then the care tips, never "functioning normally".
+    const auto unchecked = [](const std::string& advice) {
+        return std::vector<std::string>{advice, HEALTHY[1], HEALTHY[2], HEALTHY[3]};
+    };
     const std::vector<Case> cases = {
         {"PowerShell missing", {{{"contains", "Get-CimInstance Win32_Battery"}, {"start_failure", true}}},
          "Detailed Battery Information (WMI):\nError: ",
-         plus(level, {"Active power plan: Balanced."})},
+         plus(level, {"Not checked: battery health (powershell could not be started: cannot start powershell -NoProfile "
+                      "\"Get-CimInstance Win32_Battery | Select-Object Name, BatteryStatus, EstimatedChargeRemaining, "
+                      "DesignCapacity, FullChargeCapacity, Chemistry\": not in the machine profile)",
+                      "Active power plan: Balanced."}),
+         unchecked("Install PowerShell or allow it to start, then run the diagnosis again.")},
         {"battery listing timed out", {{{"contains", "Get-CimInstance Win32_Battery"}, {"timeout", true}}},
          "Detailed Battery Information (WMI):\nError: command timed out after 30s\n\n",
-         plus(level, {"Active power plan: Balanced."})},
+         plus(level, {"Not checked: battery health (command timed out after 30s)", "Active power plan: Balanced."}),
+         unchecked("Run the diagnosis again when the system is less busy.")},
         {"power plan refused", {{{"command_line", "powercfg /getactivescheme"}, {"stderr", "Access is denied."}, {"exit_code", 5}}},
          "Active Power Scheme:\nError: Access is denied.\n\n",
+         plus(level, {"Battery health: 90.0%", "Not checked: active power plan (Access is denied.)"}),
+         unchecked("Run as administrator to let this check run.")},
+        {"power plan without a name", {{{"command_line", "powercfg /getactivescheme"}, {"stdout", "Power Scheme GUID: 381b"}}},
+         "Active Power Scheme:\nPower Scheme GUID: 381b\n\n",
          plus(level, {"Battery health: 90.0%", "Could not determine the active power plan."})},
         {"thermal query refused",
          {{{"contains", "MSAcpi_ThermalZoneTemperature"}, {"stderr", "Get-CimInstance : Access denied"}, {"exit_code", 1}}},
          "Thermal Information:\nTemperature sensors require administrator rights (access denied)\n\n",
-         plus(level, {"Battery health: 90.0%", "Active power plan: Balanced."})},
+         plus(level, {"Battery health: 90.0%", "Active power plan: Balanced.",
+                      "Not checked: temperatures (Temperature sensors require administrator rights (access denied))"}),
+         unchecked("Run as administrator to let this check run.")},
         {"thermal zones with readings",
          {{{"contains", "MSAcpi_ThermalZoneTemperature"}, {"stdout", R"({"InstanceName": "TZ0", "CurrentTemperature": 3131})"}}},
          "Thermal Information:\nTZ0: 40.0°C\n\n",
@@ -277,8 +296,11 @@ TEST(BatteryScenario, AnUnreadableBatteryGetsNoVerdict) {
     auto profile = notebook(nullptr, win32_battery("45000", "50000"), scheme("(Balanced)"));
     profile["metrics"]["sensors_battery"] = {{"error", "GetSystemPowerStatus failed: access denied"}};
     ScenarioRun run(profile);
-    // Neither "no battery present" nor "functioning normally": the state is unknown.
-    EXPECT_EQ(run(find_diagnostic("battery_problems")), battery_summary({"Battery health: 90.0%", "Active power plan: Balanced."}, {}));
+    // Neither "no battery present" nor "functioning normally": the state is not checked.
+    EXPECT_EQ(run(find_diagnostic("battery_problems")),
+              battery_summary({"Not checked: battery (GetSystemPowerStatus failed: access denied)", "Battery health: 90.0%",
+                               "Active power plan: Balanced."},
+                              {"Run as administrator to let this check run."}));
     EXPECT_TRUE(has_lines(run.details("battery_problems_details.txt"),
                           "Battery Detection (recorded metrics):\n"
                           "Error reading battery: GetSystemPowerStatus failed: access denied\n\n"));
@@ -309,7 +331,8 @@ TEST(BatteryScenario, OtherSystemsStopAfterTheirTwoLines) {
     ScenarioRun run(
         ordered_json{{"os", "linux"}, {"metrics", {{"name", "recorded metrics"}, {"sensors_battery", plugged(80)}}}});
     EXPECT_EQ(run(find_diagnostic("battery_problems")),
-              battery_summary({"Battery diagnostics available only on Windows systems."},
+              battery_summary({"Not checked: not available on this system (battery diagnostics available only on Windows "
+                               "systems)"},
                               {"Use built-in battery diagnostics for your operating system."}));
     EXPECT_TRUE(run.host().runs().empty());
     EXPECT_FALSE(std::filesystem::exists(run.folder() / "battery_problems_details.txt"));

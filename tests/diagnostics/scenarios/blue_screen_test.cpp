@@ -106,8 +106,8 @@ TEST(BlueScreen, MinidumpFolderFindings) {
         bool recommends_analysis;
     } cases[] = {
         {nullptr, "Minidump directory not found. Enable minidumps in System Properties > Advanced > Startup and Recovery.", true, false},
-        {{{"error", "Access is denied"}}, "Minidump directory requires administrator rights to read.", false, false},
-        {{{"error", "The device is not ready"}}, "Error accessing Minidump directory.", false, false},
+        {{{"error", "Access is denied"}}, "Not checked: minidump files (Minidump directory requires administrator rights to read)", false, false},
+        {{{"error", "The device is not ready"}}, "Not checked: minidump files (Error accessing Minidump directory)", false, false},
         {{"MEMORY.DMP", "OLD.DMP", "notes.txt"}, "No minidump files found. Check Event Viewer (System logs) for Event ID 1001.", false, false},
         {{"a.dmp", "MEMORY.DMP", "b.dmp", "c.dmp.bak"}, "Found 2 minidump file(s). Analyze with BlueScreenView or Event Viewer.", false, true},
     };
@@ -129,20 +129,23 @@ TEST(BlueScreen, MinidumpFolderFindings) {
     }
 }
 
-TEST(BlueScreen, UnexpectedShutdownsAreCountedUpToFiveAndRefusalsOnlyReachTheDetails) {
+TEST(BlueScreen, UnexpectedShutdownsAreCountedUpToFiveAndRefusalsAreNotChecked) {
     std::string six_events;
     for (int i = 0; i < 6; ++i) six_events += "Event[" + std::to_string(i) + "]:\r\n  Event ID: 41\r\n";
     const struct {
         ordered_json answer;
         std::string result;  // empty: no shutdown result
         std::string in_details;
+        std::string not_checked = "";  // the result of a query that gave no answer
     } cases[] = {
         {{{"stdout", "Event[0]:\r\n  Event ID: 41\r\n"}}, "1 unexpected shutdown(s) in the last 7 days. Likely BSOD or power related.",
          "Unexpected shutdown events (last 7 days):\r\nEvent[0]:\r\n  Event ID: 41\r\n\r\n"},
         {{{"stdout", six_events}}, "5 unexpected shutdown(s) in the last 7 days. Likely BSOD or power related.", "Event[5]:"},
         {{{"stdout", ""}, {"stderr", "Access is denied.\r\n"}, {"exit_code", 5}}, "",
-         "Unexpected shutdown events (last 7 days):\r\nError: Access is denied.\r\n\r\n"},
-        {{{"timeout", true}}, "", "Unexpected shutdown events (last 7 days):\r\nError: command timed out after 30s\r\n"},
+         "Unexpected shutdown events (last 7 days):\r\nError: Access is denied.\r\n\r\n",
+         "Not checked: unexpected shutdowns (Access is denied.)\n"},
+        {{{"timeout", true}}, "", "Unexpected shutdown events (last 7 days):\r\nError: command timed out after 30s\r\n",
+         "Not checked: unexpected shutdowns (command timed out after 30s)\n"},
         {{{"stdout", "No events were found."}}, "", "Unexpected shutdown events (last 7 days):\r\nNo events were found.\r\n"},
     };
     for (const auto& c : cases) {
@@ -158,6 +161,11 @@ TEST(BlueScreen, UnexpectedShutdownsAreCountedUpToFiveAndRefusalsOnlyReachTheDet
             EXPECT_TRUE(probe::contains(outcome.printed, "- Check for hardware issues and update drivers.\n"));
         }
         EXPECT_TRUE(probe::contains(outcome.details.value(), c.in_details)) << outcome.details.value();
+        EXPECT_EQ(probe::contains(outcome.printed, "- Not checked: unexpected shutdowns"), !c.not_checked.empty())
+            << outcome.printed;
+        if (!c.not_checked.empty()) {
+            EXPECT_TRUE(probe::contains(outcome.printed, "- " + c.not_checked)) << outcome.printed;
+        }
         EXPECT_EQ(replay->runs().at(0).timeout, std::chrono::seconds(30));
     }
 }
@@ -166,18 +174,27 @@ TEST(BlueScreen, FailedProbesBecomeTheirResultTexts) {
     const struct {
         const char* name;
         ordered_json change;  // merged into the quiet machine
-        std::string result;
+        std::string result;      // the start of the result line
+        std::string advice;      // the recommendation that lets the probe run
         std::string in_details;  // empty: not checked
     } cases[] = {
-        {"PowerShell missing", {{"commands", {{{"contains", "wevtutil"}, {"stdout", ""}}}}}, "Could not check drivers.",
+        {"PowerShell missing", {{"commands", {{{"contains", "wevtutil"}, {"stdout", ""}}}}},
+         "Not checked: drivers (PowerShell could not be started: ",
+         "Install PowerShell or allow it to start, then run the diagnosis again.",
          "Full driver dump:\r\nDriver query failed: PowerShell could not be started: "},
-        {"device query timing out", {{"commands", {{{"contains", "ProblemCode"}, {"timeout", true}}}}}, "Could not check drivers.",
+        {"device query timing out", {{"commands", {{{"contains", "ProblemCode"}, {"timeout", true}}}}},
+         "Not checked: drivers (PowerShell timed out after 60 seconds)\n", "Run the diagnosis again when the system is less busy.",
          "Full driver dump:\r\nDriver query failed: PowerShell timed out after 60 seconds\r\n"},
         {"malformed device list", {{"commands", {{{"contains", "ProblemCode"}, {"stdout", "[{\"FriendlyName\": "}}}}},
-         "Could not check drivers.", "Driver query failed: PowerShell output is not valid JSON\r\n"},
-        {"memory unreadable", {{"metrics", {{"virtual_memory", {{"error", "GlobalMemoryStatusEx failed"}}}}}}, "Could not check memory.", ""},
-        {"drive without usage", {{"metrics", {{"disk_usage", nullptr}}}}, "Could not check disk usage.", ""},
-        {"no metrics facility", {{"metrics", nullptr}}, "Could not check memory.", ""},
+         "Not checked: drivers (PowerShell output is not valid JSON)\n", "Run as administrator to let this check run.",
+         "Driver query failed: PowerShell output is not valid JSON\r\n"},
+        {"memory unreadable", {{"metrics", {{"virtual_memory", {{"error", "GlobalMemoryStatusEx failed"}}}}}},
+         "Not checked: memory usage (GlobalMemoryStatusEx failed)\n", "Run as administrator to let this check run.", ""},
+        {"drive without usage", {{"metrics", {{"disk_usage", nullptr}}}}, "Not checked: disk usage (not present)\n",
+         "Run as administrator to let this check run.", ""},
+        {"no metrics facility", {{"metrics", nullptr}},
+         "Not checked: memory usage (the system-metrics facility is not available)\n",
+         "Run as administrator to let this check run.", ""},
     };
     for (const auto& c : cases) {
         auto profile = quiet_machine();
@@ -185,7 +202,11 @@ TEST(BlueScreen, FailedProbesBecomeTheirResultTexts) {
         ReplayGuard replay(profile);
         const auto outcome = run_blue_screen();
         EXPECT_FALSE(outcome.error) << c.name;
-        EXPECT_TRUE(probe::contains(outcome.printed, "\n- " + c.result + "\n")) << c.name << "\n" << outcome.printed;
+        EXPECT_TRUE(probe::contains(outcome.printed, "\n- " + c.result)) << c.name << "\n" << outcome.printed;
+        EXPECT_TRUE(probe::contains(outcome.printed, "\nRecommendation:\n") &&
+                    probe::contains(outcome.printed.substr(outcome.printed.find("\nRecommendation:\n")), "\n- " + c.advice + "\n"))
+            << c.name << "\n" << outcome.printed;
+        EXPECT_FALSE(probe::contains(outcome.printed, "No action required.")) << c.name;
         if (!c.in_details.empty()) {
             EXPECT_TRUE(probe::contains(outcome.details.value(), c.in_details)) << outcome.details.value();
         }

@@ -117,9 +117,11 @@ TEST(DriverErrors, UnsignedDriversAreReportedWithoutTheMaintenanceAdvice) {
          printed_lines({"=== Diagnosing Driver Errors ===", "Result:", "- No problematic devices detected.", "- No driver errors found."}) +
              MAINTENANCE_ADVICE,
          "Unsigned Drivers:\r\nNo unsigned drivers found\r\n\r\n"},
+        // Unread, the unsigned drivers leave "no driver errors" unsaid.
         {"{\"DeviceName\": ",
-         printed_lines({"=== Diagnosing Driver Errors ===", "Result:", "- No problematic devices detected.", "- No driver errors found."}) +
-             MAINTENANCE_ADVICE,
+         printed_lines({"=== Diagnosing Driver Errors ===", "Result:", "- No problematic devices detected.",
+                        "- Not checked: unsigned drivers (PowerShell output is not valid JSON)", "Recommendation:",
+                        "- Run as administrator to let this check run."}),
          "Unsigned Drivers:\r\nError checking unsigned drivers: PowerShell output is not valid JSON\r\n\r\n"},
     };
     for (const auto& c : cases) {
@@ -133,23 +135,33 @@ TEST(DriverErrors, UnsignedDriversAreReportedWithoutTheMaintenanceAdvice) {
 }
 
 TEST(DriverErrors, AFailedDeviceQueryAsksForAManualCheck) {
-    const std::string manual_check = printed_lines({
-        "=== Diagnosing Driver Errors ===",
-        "Result:",
-        "- Unable to scan for driver errors (PowerShell access required).",
-        "Recommendation:",
-        "- Manually check Device Manager for devices with yellow warning signs.",
-        "- Run as Administrator for complete driver analysis.",
-    });
+    const auto manual_check = [](const std::string& error, std::initializer_list<std::string_view> more_advice) {
+        auto text = printed_lines({
+            "=== Diagnosing Driver Errors ===",
+            "Result:",
+        });
+        text += "- Not checked: Unable to scan for driver errors (PowerShell access required): " + error + "\n";
+        text += printed_lines({
+            "Recommendation:",
+            "- Manually check Device Manager for devices with yellow warning signs.",
+            "- Run as Administrator for complete driver analysis.",
+        });
+        for (const auto advice : more_advice) text += "- " + std::string(advice) + "\n";
+        return text;
+    };
     const struct {
         const char* name;
         ordered_json answer;  // null: PowerShell is missing altogether
         std::string error;
+        std::string summary;
     } cases[] = {
-        {"timing out", {{"timeout", true}}, "PowerShell timed out after 60 seconds"},
-        {"malformed JSON", {{"stdout", "[{\"Name\""}}, "PowerShell output is not valid JSON"},
-        {"refused", {{"stdout", ""}, {"stderr", "Access denied"}, {"exit_code", 1}}, "PowerShell exited with code 1: Access denied"},
-        {"PowerShell missing", nullptr, "PowerShell could not be started: "},
+        {"timing out", {{"timeout", true}}, "PowerShell timed out after 60 seconds",
+         manual_check("PowerShell timed out after 60 seconds", {"Run the diagnosis again when the system is less busy."})},
+        {"malformed JSON", {{"stdout", "[{\"Name\""}}, "PowerShell output is not valid JSON",
+         manual_check("PowerShell output is not valid JSON", {})},
+        {"refused", {{"stdout", ""}, {"stderr", "Access denied"}, {"exit_code", 1}}, "PowerShell exited with code 1: Access denied",
+         manual_check("PowerShell exited with code 1: Access denied", {})},
+        {"PowerShell missing", nullptr, "PowerShell could not be started: ", ""},
     };
     for (const auto& c : cases) {
         ordered_json profile = machine_with("", "");
@@ -161,7 +173,19 @@ TEST(DriverErrors, AFailedDeviceQueryAsksForAManualCheck) {
         }
         ReplayGuard replay(profile);
         const auto outcome = run_driver_errors();
-        EXPECT_EQ(outcome.printed, manual_check) << c.name;
+        if (!c.summary.empty()) {
+            EXPECT_EQ(outcome.printed, c.summary) << c.name;
+        } else {
+            // Every PowerShell probe is unchecked; the advice to install PowerShell comes once.
+            EXPECT_TRUE(probe::contains(outcome.printed, "\n- Not checked: Unable to scan for driver errors (PowerShell access "
+                                                         "required): PowerShell could not be started: "))
+                << outcome.printed;
+            EXPECT_TRUE(probe::contains(outcome.printed, "\n- Not checked: unsigned drivers (PowerShell could not be started: "))
+                << outcome.printed;
+            EXPECT_TRUE(outcome.printed.ends_with("\n- Run as Administrator for complete driver analysis.\n- Install PowerShell "
+                                                  "or allow it to start, then run the diagnosis again.\n"))
+                << outcome.printed;
+        }
         const auto& details = outcome.details.value();
         EXPECT_TRUE(probe::contains(details, "Technical Details ===\r\n\r\nPowerShell Command Error:\r\nError running PowerShell command: " +
                                                  c.error))

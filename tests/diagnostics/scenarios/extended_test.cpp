@@ -28,6 +28,16 @@ ordered_json uninstall_entry(const std::string& name, const std::string& version
 }
 
 const std::string UNINSTALL = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+// The parent keys of the pending-restart markers: readable, so that their absence is evidence.
+const std::string AUTO_UPDATE = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update";
+const std::string SERVICING = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing";
+
+// A speed-test client that measures at once, installed while alive.
+class ScopedSpeedTest {
+  public:
+    ScopedSpeedTest() { set_speed_test_client({[] { return 94.5e6; }, [] { return 21.25e6; }, [] { return 12.0; }}); }
+    ~ScopedSpeedTest() { set_speed_test_client({}); }
+};
 const std::string USER_UNINSTALL = "HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 // An imagined desktop where everything is fine.
@@ -50,7 +60,9 @@ ordered_json healthy_machine() {
           answer("Get-HotFix", "01.12.2026 00:00:00"),
           answer("Win32_StartupCommand", "Name          Command                 Location\r\nImagined Sync C:\\Sync\\sync.exe      HKU\\...\\Run")}},
         {"registry",
-         {{UNINSTALL + "\\Notes", uninstall_entry("Imagined Notes", "3.2")},
+         {{AUTO_UPDATE, {{"values", ordered_json::object()}}},
+          {SERVICING, {{"values", ordered_json::object()}}},
+          {UNINSTALL + "\\Notes", uninstall_entry("Imagined Notes", "3.2")},
           {UNINSTALL + "\\Driver", uninstall_entry("Imagined Driver Helper", "1.0", 1)},
           {USER_UNINSTALL + "\\Notes", uninstall_entry("Imagined Notes", "3.10")},
           {USER_UNINSTALL + "\\Photo", uninstall_entry("Imagined Photo Studio", "24.3")}}},
@@ -104,6 +116,7 @@ std::string lines(std::initializer_list<std::string> items) {
 }
 
 TEST(FullSystemScan, AHealthyMachineRatesEverythingOk) {
+    ScopedSpeedTest speed;
     ScenarioRun run(healthy_machine());
     const auto printed = run([] { diagnose_full_system(NO_WAIT); });
 
@@ -127,8 +140,8 @@ TEST(FullSystemScan, AHealthyMachineRatesEverythingOk) {
         "Temperature & Health: OK - CPU temperature is normal.",
         "Temperature & Health: OK - Imagined SSD 512 GB  OK",
         "Temperature & Health: OK - All disks report OK status.",
-        "Network Speed: Unknown - Speed test client is not installed or no speed-test server is configured (set "
-        "PEXLO_SPEED_TEST_URL or speed_test_url in server_config.json).",
+        "Network Speed: OK - Download Speed: 94.50 Mbps",
+        "Network Speed: OK - Upload Speed: 21.25 Mbps",
         "Event Log: OK - System log: 0 critical, 40 error event(s) in the last 7 days.",
         "Event Log: OK - Application log: 0 critical, 0 error event(s) in the last 7 days.",
         "Update Status: OK - No pending updates detected (no restart required).",
@@ -199,23 +212,24 @@ TEST(FullSystemScan, AMachineWithProblemsListsThemAndTheSecondScanRendersTheFirs
         "Battery: Needs Attention - Low battery: 15%.",
         "Hung Processes: Needs Attention - Hung processes detected: sheets.exe.",
         "Antivirus/Defender: Needs Attention - Windows Defender is disabled. Enable it or install another antivirus.",
-        "Firewall: Unknown - Could not determine firewall status.",
+        "Firewall: Not checked: PowerShell exited with code 1 - Run as administrator to let this check run.",
         "Windows Update: Needs Attention - Restart pending to finish installing updates (Windows Update).",
-        "Disk Health: Needs Attention - One or more disks may have issues. Check output.",
+        "Disk Health: Needs Attention - One or more disks may have issues: Imagined HDD 1 TB (Degraded). Check output.",
         "Memory (RAM): Needs Attention - High usage: 80.0%. Consider upgrading or closing apps.",
         "CPU: Needs Attention - High usage: 93.5%.",
         "Installed Software: OK - 2 installed programs found. Review for outdated or unknown programs.",
         "Temperature & Health: Needs Attention - Warning: High CPU temperature detected!",
-        "Temperature & Health: Needs Attention - Warning: One or more disks may have issues.",
-        "Network Speed: Unknown - Speed test client is not installed or no speed-test server is configured (set "
-        "PEXLO_SPEED_TEST_URL or speed_test_url in server_config.json).",
+        "Temperature & Health: Needs Attention - Warning: One or more disks may have issues: Imagined HDD 1 TB (Degraded).",
+        "Network Speed: Not checked: network speed (the speed-test client is not installed or no speed-test server is "
+        "configured) - Set PEXLO_SPEED_TEST_URL or speed_test_url in server_config.json.",
         "Event Log: Needs Attention - System log: 3 critical, 7 error event(s) in the last 7 days.",
-        "Event Log: Unknown - Application log: query timed out.",
+        "Event Log: Not checked: Application log: query timed out - Run the diagnosis again when the system is less busy.",
         "Update Status: Needs Attention - You have updates pending a restart (Windows Update). Restart your computer to "
         "finish installing them.",
     });
     EXPECT_TRUE(report.starts_with(expected_start)) << report;
-    EXPECT_NE(report.find("Startup Impact: Unknown - Error analyzing startup impact: PowerShell exited with code 1\n"),
+    EXPECT_NE(report.find("Startup Impact: Not checked: startup programs (PowerShell exited with code 1) - Run as administrator "
+                          "to let this check run.\n"),
               std::string::npos)
         << report;
     EXPECT_TRUE(report.ends_with("HTML Report: OK - HTML report generated: " +
@@ -232,9 +246,9 @@ TEST(FullSystemScan, AMachineWithProblemsListsThemAndTheSecondScanRendersTheFirs
                                  "Report</h2>\n<ul>\n<li style=\"color:red\">Blue Screen: Needs Attention - 2 minidump"))
         << html;
     EXPECT_NE(html.find("<li style=\"color:green\">Memory Usage: OK - Usage: 80.0%.</li>"), std::string::npos);
-    EXPECT_NE(html.find("<li style=\"color:gray\">Firewall: Unknown - Could not determine firewall status.</li>"),
-              std::string::npos);
-    EXPECT_NE(html.find("<li style=\"color:gray\">Network Speed: Unknown - Speed test client is not installed"),
+    EXPECT_NE(html.find("<li style=\"color:gray\">Firewall: Not checked: PowerShell exited with code 1 - "), std::string::npos);
+    EXPECT_NE(html.find("<li style=\"color:gray\">Network Speed: Not checked: network speed (the speed-test client is not "
+                        "installed"),
               std::string::npos);
     EXPECT_TRUE(html.ends_with("</ul></body></html>"));
     std::size_t items = 0;
@@ -244,13 +258,84 @@ TEST(FullSystemScan, AMachineWithProblemsListsThemAndTheSecondScanRendersTheFirs
     EXPECT_EQ(items, first_lines);
 }
 
+// One bad item among good ones is named and rated: a failing disk beside an OK one, one firewall profile
+// off, Defender's antivirus or real-time protection off while its service runs.
+TEST(FullSystemScan, EachDiskFirewallProfileAndDefenderSwitchIsJudgedOnItsOwn) {
+    const struct {
+        const char* name;
+        const char* contains;
+        std::string out;
+        std::vector<std::string> items;  // report lines that must appear
+        std::string not_in_report;
+    } cases[] = {
+        {"an OK SSD beside a failing HDD", "FriendlyName, OperationalStatus",
+         "FriendlyName          OperationalStatus\r\n------------          -----------------\r\n"
+         "Imagined SSD 512 GB   OK\r\nImagined HDD 2 TB     Predictive Failure\r\n",
+         {"Disk Health: Needs Attention - One or more disks may have issues: Imagined HDD 2 TB (Predictive Failure). Check "
+          "output.",
+          "Temperature & Health: Needs Attention - Warning: One or more disks may have issues: Imagined HDD 2 TB "
+          "(Predictive Failure)."},
+         "All disks report OK status."},
+        {"the Public profile off", "Get-NetFirewallProfile",
+         "\r\nName    Enabled\r\n----    -------\r\nDomain     True\r\nPrivate    True\r\nPublic    False\r\n",
+         {"Firewall: Needs Attention - Firewall is off for the Public profile. Enable Windows Firewall for every profile."},
+         "Firewall is enabled."},
+        {"every profile off", "Get-NetFirewallProfile", "Name    Enabled\r\nDomain  False\r\nPrivate False\r\nPublic  False",
+         {"Firewall: Needs Attention - Firewall is disabled. Enable Windows Firewall."}, "Firewall is enabled."},
+        {"antivirus off while the service runs", "Get-MpComputerStatus",
+         "AMServiceEnabled AntivirusEnabled RealTimeProtectionEnabled\r\n---------------- ---------------- "
+         "-------------------------\r\n            True            False                     False\r\n",
+         {"Antivirus/Defender: Needs Attention - Windows Defender is disabled. Enable it or install another antivirus."},
+         "Windows Defender is enabled."},
+        {"real-time protection off", "Get-MpComputerStatus",
+         "AMServiceEnabled AntivirusEnabled RealTimeProtectionEnabled\r\n---\r\nTrue True False",
+         {"Antivirus/Defender: Needs Attention - Windows Defender real-time protection is off. Turn it on in Windows "
+          "Security."},
+         "Windows Defender is enabled."},
+    };
+    for (const auto& c : cases) {
+        auto machine = healthy_machine();
+        machine["commands"].insert(machine["commands"].begin(), answer(c.contains, c.out));
+        ScenarioRun run(machine);
+        const auto printed = run([] { diagnose_full_system(NO_WAIT); });
+        const auto report = run.details("full_report.txt");
+        for (const auto& item : c.items) EXPECT_NE(report.find("\n" + item + "\n"), std::string::npos) << c.name << "\n" << report;
+        EXPECT_EQ(report.find(c.not_in_report), std::string::npos) << c.name << "\n" << report;
+        EXPECT_NE(printed.find("issue(s) found. Please review the following recommendations:\n1. "), std::string::npos)
+            << c.name;
+        EXPECT_EQ(printed.find("appears healthy"), std::string::npos) << c.name;
+    }
+}
+
+// Off Windows the checks without a source of their own say so instead of "OK".
+TEST(FullSystemScan, ChecksWithoutASourceOnThisSystemAreNotCheckedThere) {
+    auto machine = healthy_machine();
+    machine["os"] = "linux";
+    machine["commands"] = {answer("ping -c 2", "64 bytes from 192.0.2.1: icmp_seq=1 ttl=117 time=14.1 ms")};
+    ScenarioRun run(machine);
+    run([] { diagnose_full_system(NO_WAIT); });
+    const auto report = run.details("full_report.txt");
+    const std::string windows_only = ": Not checked: not available on this system - This check needs Windows; it has no "
+                                     "source on this system yet.\n";
+    for (const auto* name : {"Blue Screen", "Drivers", "Battery", "Hung Processes", "Antivirus/Defender", "Firewall",
+                             "Windows Update", "Disk Health", "Installed Software"}) {
+        EXPECT_NE(("\n" + report).find("\n" + std::string(name) + windows_only), std::string::npos) << name << "\n" << report;
+    }
+    EXPECT_NE(report.find("\nInternet Connectivity: OK - Internet connectivity is working.\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Hung Processes: OK"), std::string::npos);
+    EXPECT_EQ(report.find("Windows Update: OK"), std::string::npos);
+}
+
 TEST(FullSystemScan, ATestHostThatIsNoHostNameIsNeverRun) {
     auto machine = healthy_machine();
     machine["env"] = {{"PEXLO_CONNECTIVITY_HOST", "192.0.2.1; del C:\\*"}};
     ScenarioRun run(machine);
     run([] { diagnose_full_system(NO_WAIT); });
-    EXPECT_NE(run.details("full_report.txt").find("\nInternet Connectivity: Unknown - Error checking connectivity.\n"),
-              std::string::npos);
+    EXPECT_NE(run.details("full_report.txt")
+                  .find("\nInternet Connectivity: Not checked: the test host is not a host name or address - Set "
+                        "PEXLO_CONNECTIVITY_HOST to a host name or address.\n"),
+              std::string::npos)
+        << run.details("full_report.txt");
     for (const auto& request : run.host().runs()) EXPECT_EQ(request.command_line.find("ping"), std::string::npos);
 }
 
@@ -259,7 +344,8 @@ TEST(ExtendedChecks, HtmlReportEscapesEveryLineAndNeedsAnEarlierScan) {
     EXPECT_EQ(run(diagnose_html_report),
               "=== Generate HTML Report ===\nNo full_report.txt found. Run Full System Scan first.\n");
     std::ofstream(run.folder() / "full_report.txt")
-        << "Probe <b>: OK - a & \"b\"\n  padded: Unknown - x  \nDrucker Büro José: OK - Größe 5 °C\n";
+        << "Probe <b>: OK - a & \"b\"\n  padded: Unknown - x  \nDrucker Büro José: OK - Größe 5 °C\n"
+        << "Probe: Not checked: WMI OK? refused - Run as administrator.\n";
     EXPECT_EQ(run(diagnose_html_report), "=== Generate HTML Report ===\nHTML report generated: " +
                                              (std::filesystem::path("reports") / "full_report.html").string() + "\n");
     // UTF-8 names pass unchanged, and the document says that it is UTF-8.
@@ -268,7 +354,9 @@ TEST(ExtendedChecks, HtmlReportEscapesEveryLineAndNeedsAnEarlierScan) {
               "<h2>PC Diagnostic Report</h2>\n<ul>\n"
               "<li style=\"color:green\">Probe &lt;b&gt;: OK - a &amp; &quot;b&quot;</li>\n"
               "<li style=\"color:gray\">padded: Unknown - x</li>\n"
-              "<li style=\"color:green\">Drucker Büro José: OK - Größe 5 °C</li>\n</ul></body></html>");
+              "<li style=\"color:green\">Drucker Büro José: OK - Größe 5 °C</li>\n"
+              "<li style=\"color:gray\">Probe: Not checked: WMI OK? refused - Run as administrator.</li>\n"
+              "</ul></body></html>");
 }
 
 TEST(ExtendedChecks, EventLogGroupsCountsAndDetails) {
@@ -277,10 +365,11 @@ TEST(ExtendedChecks, EventLogGroupsCountsAndDetails) {
               "=== Event Log Analysis ===\nResult:\n"
               "- System log: 3 critical, 7 error event(s) in the last 7 days.\n"
               "- Top System sources: disk (7), Microsoft-Windows-Kernel-Power (3)\n"
-              "- Application log: query timed out.\n"
+              "- Not checked: Application log: query timed out\n"
               "Recommendation:\n"
               "- Review critical events in Event Viewer (Windows Logs > System/Application).\n"
-              "- Recurring errors from one source usually point to a specific driver or app - update or reinstall it.\n");
+              "- Recurring errors from one source usually point to a specific driver or app - update or reinstall it.\n"
+              "- Run the diagnosis again when the system is less busy.\n");
     const auto details = run.details("event_log_details.txt");
     EXPECT_NE(details.find("Critical (Level 1) and Error (Level 2) events from the last 7 days, grouped by source.\n\n"
                            "[System] 3 critical, 7 error event(s)\n"
@@ -303,7 +392,12 @@ TEST(ExtendedChecks, EventLogGroupsCountsAndDetails) {
     auto refused = healthy_machine();
     refused["commands"][6] = answer("LogName='System'", "", 1);
     ScenarioRun unreadable(refused);
-    EXPECT_NE(unreadable(diagnose_event_log).find("\n- System log: could not be read.\n"), std::string::npos);
+    // A log that could not be read is not checked, and "no action required" would be a claim without evidence.
+    const auto unread = unreadable(diagnose_event_log);
+    EXPECT_NE(unread.find("\n- Not checked: System log: could not be read (PowerShell exited with code 1)\n"), std::string::npos)
+        << unread;
+    EXPECT_TRUE(unread.ends_with("\n- Run as administrator to let this check run.\n")) << unread;
+    EXPECT_EQ(unread.find("No action required."), std::string::npos) << unread;
 }
 
 TEST(ExtendedChecks, SecurityHardwareAndSoftwareItems) {
@@ -316,7 +410,7 @@ TEST(ExtendedChecks, SecurityHardwareAndSoftwareItems) {
     EXPECT_EQ(names(diagnose_security()),
               lines({"Antivirus/Defender: Needs Attention - Windows Defender is disabled. Enable it or install another "
                      "antivirus.",
-                     "Firewall: Unknown - Could not determine firewall status.",
+                     "Firewall: Not checked: PowerShell exited with code 1 - Run as administrator to let this check run.",
                      "Windows Update: Needs Attention - Restart pending to finish installing updates (Windows Update)."}));
     // Memory at exactly 80 % needs attention here, while the full scan's performance step calls it OK.
     EXPECT_EQ(diagnose_hardware().at(1).status, "Needs Attention");
@@ -325,10 +419,15 @@ TEST(ExtendedChecks, SecurityHardwareAndSoftwareItems) {
                                         {"Imagined Notes", "3.10"}, {"Imagined Photo Studio", "24.3"}}));
 
     ScenarioRun elsewhere(ordered_json{{"os", "linux"}, {"metrics", {{"name", "recorded metrics"}}}});
-    EXPECT_EQ(names(diagnose_software()), "Installed Software: Unknown - Could not retrieve software list.\n");
-    EXPECT_EQ(names(diagnose_hardware()), lines({"Disk Health: Unknown - Could not determine disk health.",
-                                                 "Memory (RAM): Unknown - Could not determine RAM usage.",
-                                                 "CPU: Unknown - Could not determine CPU usage."}));
+    const std::string windows_only = "Not checked: not available on this system - This check needs Windows; it has no source on "
+                                     "this system yet.";
+    EXPECT_EQ(names(diagnose_software()), "Installed Software: " + windows_only + "\n");
+    EXPECT_EQ(names(diagnose_hardware()),
+              lines({"Disk Health: " + windows_only,
+                     "Memory (RAM): Not checked: memory: not present - Run as administrator to let this check run.",
+                     "CPU: Not checked: processor load: not present - Run as administrator to let this check run."}));
+    EXPECT_EQ(names(diagnose_security()),
+              lines({"Antivirus/Defender: " + windows_only, "Firewall: " + windows_only, "Windows Update: " + windows_only}));
 }
 
 TEST(ExtendedChecks, UpdateStatusTemperatureStartupAndResourceHistory) {
@@ -353,17 +452,19 @@ TEST(ExtendedChecks, UpdateStatusTemperatureStartupAndResourceHistory) {
               "installing them.\nCheck Windows Update in Settings for newly available updates.\n");
     const auto temperature = troubled(diagnose_temperature_health);
     EXPECT_NE(temperature.find("\nWarning: High CPU temperature detected!\n\nDisk Health:\n"), std::string::npos) << temperature;
-    EXPECT_TRUE(temperature.ends_with("Warning: One or more disks may have issues.\n\nNote: For more detailed temperature "
-                                      "info, use OpenHardwareMonitor or HWMonitor.\n"));
+    EXPECT_TRUE(temperature.ends_with("Warning: One or more disks may have issues: Imagined HDD 1 TB (Degraded).\n\nNote: For "
+                                      "more detailed temperature info, use OpenHardwareMonitor or HWMonitor.\n"))
+        << temperature;
     auto refused = troubled_machine();
     refused["commands"][5] = {{"contains", "MSAcpi_ThermalZoneTemperature"}, {"stderr", "Access denied"}, {"exit_code", 1}};
     ScenarioRun locked(refused);
     EXPECT_NE(locked(diagnose_temperature_health)
-                  .find("\nCould not read CPU temperature (Temperature sensors require administrator rights (access "
-                        "denied)).\n"),
+                  .find("\nNot checked: CPU temperature (Temperature sensors require administrator rights (access "
+                        "denied)) - Run as administrator to let this check run.\n"),
               std::string::npos);
     EXPECT_EQ(troubled(diagnose_startup_impact),
-              "=== Startup Impact Analysis ===\nError analyzing startup impact: PowerShell exited with code 1\n");
+              "=== Startup Impact Analysis ===\nNot checked: startup programs (PowerShell exited with code 1) - Run as "
+              "administrator to let this check run.\n");
 }
 
 TEST(ScenarioConsole, MenuRefusesUnknownChoicesAndEndsOnZeroOrEndOfInput) {

@@ -21,11 +21,13 @@ TEST(ScenarioRunCommandNative, ExitCodesTimeOutsAndMissingPrograms) {
     EXPECT_TRUE(run_command("wevtutil qe System /c:5").starts_with("Error: "));
 }
 
-TEST(ScenarioPowerShellNative, AMissingPowerShellRaisesAndTheThermalProbeSaysSo) {
-    if (run_command("command -v powershell").rfind("Error", 0) != 0) GTEST_SKIP() << "PowerShell is installed here";
-    EXPECT_THROW(run_ps("Get-Date"), ProbeError);
-    EXPECT_THROW(get_problem_devices(), ProbeError);
-    EXPECT_TRUE(read_thermal_zones().second.starts_with("Thermal query failed: "));
+// PowerShell's cmdlets are Windows sources: elsewhere they are not available, installed or not.
+TEST(ScenarioPowerShellNative, PowerShellProbesAreNotAvailableOffWindows) {
+    EXPECT_THROW(run_ps("Get-Date"), NotAvailable);
+    EXPECT_THROW(get_problem_devices(), NotAvailable);
+    EXPECT_EQ(read_thermal_zones().second, NOT_ON_THIS_SYSTEM);
+    EXPECT_EQ(run_command_outcome("wevtutil qe System /c:5").not_run.value_or("").rfind("not available on this system (wevtutil: ", 0),
+              0u);
 }
 
 TEST(ScenarioDiagnosticsNative, BatteryStopsAfterItsTwoLinesOffWindows) {
@@ -34,7 +36,8 @@ TEST(ScenarioDiagnosticsNative, BatteryStopsAfterItsTwoLinesOffWindows) {
     platform::OutputCapture capture;
     ASSERT_NO_THROW(find_diagnostic("battery_problems")());
     EXPECT_EQ(capture.text(),
-              "=== Diagnosing Battery Problems ===\nResult:\n- Battery diagnostics available only on Windows systems.\n"
+              "=== Diagnosing Battery Problems ===\nResult:\n- Not checked: not available on this system (battery "
+              "diagnostics available only on Windows systems)\n"
               "Recommendation:\n- Use built-in battery diagnostics for your operating system.\n");
     EXPECT_FALSE(std::filesystem::exists(folder / "battery_problems_details.txt"));
 }
@@ -44,13 +47,19 @@ TEST(ScenarioDiagnosticsNative, NotRespondingFinishesWithTheWindowsProbesInTheir
     testing_support::ScopedCurrentPath cwd(folder.path());
     platform::OutputCapture capture;
     ASSERT_NO_THROW(find_diagnostic("system_not_responding")());
-    EXPECT_TRUE(capture.text().starts_with("=== Diagnosing System Not Responding ===\nResult:\n- No hung processes detected.\n"))
+    EXPECT_TRUE(capture.text().starts_with("=== Diagnosing System Not Responding ===\nResult:\n- Not checked: hung applications "
+                                           "(not available on this system)\n"))
         << capture.text();
     EXPECT_NE(capture.text().find("\nRecommendation:\n- "), std::string::npos) << capture.text();
     const auto details = platform::read_file(folder / "system_not_responding_details.txt").value_or("");
-    for (const char* lines : {"Applications Not Responding:\nNone\n\n", "Running Processes: ",
+    EXPECT_NE(capture.text().find("\n- Not checked: critical system errors (not available on this system (wevtutil: "),
+              std::string::npos)
+        << capture.text();
+    EXPECT_NE(capture.text().find("\n- Not checked: pending restart (not available on this system)\n"), std::string::npos);
+    EXPECT_NE(capture.text().find("\n- This check needs Windows; it has no source on this system yet.\n"), std::string::npos);
+    for (const char* lines : {"Applications Not Responding:\nNot checked: not available on this system\n\n", "Running Processes: ",
                               "Critical System Errors (last 7 days, newest 100):\nError: ",
-                              "Windows Update Status:\nNo pending restart required\n\n"}) {
+                              "Windows Update Status:\nError checking update status: not available on this system\n\n"}) {
         EXPECT_NE(details.find(lines), std::string::npos) << lines << "\n---\n" << details;
     }
     EXPECT_EQ(details.find("Error measuring performance"), std::string::npos) << details;
@@ -59,26 +68,23 @@ TEST(ScenarioDiagnosticsNative, NotRespondingFinishesWithTheWindowsProbesInTheir
 // The scenarios on this (non-Windows) machine: the Windows tools are missing and fail at once, the
 // metrics are real, and the connectivity test pings this machine itself.
 TEST(ScenariosNative, EachScenarioCompletesWithItsHeadingAndDetails) {
-    const bool powershell_missing = run_command("command -v powershell").rfind("Error", 0) == 0;
     ::setenv("PEXLO_CONNECTIVITY_HOST", "127.0.0.1", 1);
     const struct {
         Diagnostic diagnostic;
         const char* details;
         std::string heading;
         std::vector<std::string> printed;       // parts of the summary
-        std::vector<std::string> without_powershell;
     } cases[] = {
         {find_diagnostic("blue_screen"), "bsod_details.txt", "Blue Screen Error",
-         {"\n- Minidump directory not found. Enable minidumps in System Properties > Advanced > Startup and Recovery.\n",
-          "\n- Memory usage: ", "\n- Disk usage: "},
-         {"\n- Could not check drivers.\n"}},
-        {find_diagnostic("slow_system"), "slow_system_details.txt", "Slow System", {"\nResult:\n- ", "\nRecommendation:\n- "}, {}},
+         {"\n- Not checked: minidump files (not available on this system)\n", "\n- Memory usage: ", "\n- Disk usage: ",
+          "\n- Not checked: drivers (not available on this system)\n"}},
+        {find_diagnostic("slow_system"), "slow_system_details.txt", "Slow System", {"\nResult:\n- ", "\nRecommendation:\n- "}},
         {find_diagnostic("wireless_connectivity"), "wireless_connectivity_details.txt", "Wireless Connectivity",
-         {"\nNetwork Configuration:\nError: "}, {}},
-        {find_diagnostic("driver_error"), "driver_error_details.txt", "Driver Errors", {"\nResult:\n"},
-         {"\n- Unable to scan for driver errors (PowerShell access required).\n"}},
+         {"\nNetwork Configuration:\nError: "}},
+        {find_diagnostic("driver_error"), "driver_error_details.txt", "Driver Errors",
+         {"\n- Not checked: Unable to scan for driver errors (PowerShell access required): not available on this system\n"}},
         {find_diagnostic("slow_boot"), "slow_boot_details.txt", "Slow Boot Time",
-         {"\n- System booted at: ", "\n- Boot performance log requires administrator rights\n"}, {}},
+         {"\n- System booted at: ", "\n- Not checked: boot performance log (not available on this system (powershell: "}},
     };
     for (const auto& c : cases) {
         const auto outcome = testing_support::run_scenario(c.diagnostic, c.details);
@@ -86,10 +92,6 @@ TEST(ScenariosNative, EachScenarioCompletesWithItsHeadingAndDetails) {
         EXPECT_TRUE(outcome.printed.starts_with("=== Diagnosing " + c.heading + " ===\n")) << outcome.printed;
         EXPECT_TRUE(outcome.details) << c.heading;
         for (const auto& part : c.printed) EXPECT_TRUE(probe::contains(outcome.printed, part)) << part << "\n" << outcome.printed;
-        if (!powershell_missing) continue;
-        for (const auto& part : c.without_powershell) {
-            EXPECT_TRUE(probe::contains(outcome.printed, part)) << part << "\n" << outcome.printed;
-        }
     }
     ::unsetenv("PEXLO_CONNECTIVITY_HOST");
 }

@@ -48,6 +48,10 @@ ordered_json idle_machine() {
     return {{"os", "windows"},
             {"commands", {{{"contains", "wevtutil qe System"}, {"stdout", ""}}}},
             {"hung_windows", ordered_json::array()},
+            // The keys that would hold a pending restart can be read, and hold none.
+            {"registry",
+             {{"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update", {{"values", ordered_json::object()}}},
+              {"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing", {{"values", ordered_json::object()}}}}},
             {"metrics",
              {{"name", "recorded metrics"},
               {"cpu_percent", {{"default", {2.0, 3.5}}}},
@@ -235,40 +239,61 @@ TEST(NotRespondingScenario, TopTenByProcessorShareAsTheFacilityReportsIt) {
         << run.details(DETAILS);
 }
 
-TEST(NotRespondingScenario, FailingChecksLeaveTheirErrorInTheDetails) {
+// A check that could not run is not checked, with the advice that lets it run, and the machine is not
+// called normal; its error stays in the details.
+TEST(NotRespondingScenario, FailingChecksAreNotCheckedAndLeaveTheirErrorInTheDetails) {
     using Change = std::function<void(ordered_json&)>;
     struct Case {
         const char* name;
         Change change;
         std::string details;  // lines that must appear
         std::vector<std::string> results;
+        std::vector<std::string> recommendations;
     };
-    const std::vector<std::string> quiet = {"No hung processes detected.", "No system responsiveness issues detected."};
+    const std::string hung = "No hung processes detected.";
+    const std::string admin = "Run as administrator to let this check run.";
     const std::vector<Case> cases = {
         {"hung-window listing fails",
          [](ordered_json& m) { m["hung_windows"] = {{"error", "EnumWindows failed: access denied"}}; },
-         "Hung window check failed: EnumWindows failed: access denied\nApplications Not Responding:\nNone\n\n", quiet},
+         "Hung window check failed: EnumWindows failed: access denied\nApplications Not Responding:\n"
+         "Not checked: EnumWindows failed: access denied\n\n",
+         {"Not checked: hung applications (EnumWindows failed: access denied)"}, {admin}},
         {"event query refused",
          [](ordered_json& m) {
              m["commands"][0] = {{"contains", "wevtutil"}, {"stderr", "Failed to read events. Access is denied.\r\n"},
                                  {"exit_code", 5}};
          },
-         "Critical System Errors (last 7 days, newest 100):\nError: Failed to read events. Access is denied.\n\n", quiet},
+         "Critical System Errors (last 7 days, newest 100):\nError: Failed to read events. Access is denied.\n\n",
+         {hung, "Not checked: critical system errors (Failed to read events. Access is denied.)"}, {admin}},
         {"event query timed out", [](ordered_json& m) { m["commands"][0] = {{"contains", "wevtutil"}, {"timeout", true}}; },
-         "Critical System Errors (last 7 days, newest 100):\nError: command timed out after 30s\n\n", quiet},
+         "Critical System Errors (last 7 days, newest 100):\nError: command timed out after 30s\n\n",
+         {hung, "Not checked: critical system errors (command timed out after 30s)"},
+         {"Run the diagnosis again when the system is less busy."}},
         {"wevtutil missing", [](ordered_json& m) { m["commands"] = ordered_json::array(); },
-         "Critical System Errors (last 7 days, newest 100):\nError: ", quiet},
+         "Critical System Errors (last 7 days, newest 100):\nError: ",
+         {hung, "Not checked: critical system errors (wevtutil could not be started: cannot start wevtutil qe System "
+                "/q:\"*[System[(Level=1 or Level=2) and TimeCreated[timediff(@SystemTime) <= 604800000]]]\" /c:100 "
+                "/rd:true /f:text: not in the machine profile)"},
+         {"Install wevtutil or allow it to start, then run the diagnosis again."}},
         {"process list fails",
          [](ordered_json& m) { m["metrics"]["processes"] = {{"error", "process snapshot failed"}}; },
          "Applications Not Responding:\nNone\n\nPerformance Analysis:\n"
          "Error measuring performance: process snapshot failed\n\nCritical System Errors",
-         quiet},
+         {hung, "Not checked: processor and memory load (process snapshot failed)"}, {admin}},
         {"memory figure fails",
          [](ordered_json& m) { m["metrics"]["virtual_memory"] = {{"error", "GlobalMemoryStatusEx failed"}}; },
-         "Performance Analysis:\nError measuring performance: GlobalMemoryStatusEx failed\n\n", quiet},
+         "Performance Analysis:\nError measuring performance: GlobalMemoryStatusEx failed\n\n",
+         {hung, "Not checked: processor and memory load (GlobalMemoryStatusEx failed)"}, {admin}},
         {"partition list fails",
          [](ordered_json& m) { m["metrics"]["disk_partitions"] = {{"error", "GetLogicalDrives failed"}}; },
-         "Disk Space Information:\nDisk Space Analysis:\nError checking disk space: GetLogicalDrives failed\n\n", quiet},
+         "Disk Space Information:\nDisk Space Analysis:\nError checking disk space: GetLogicalDrives failed\n\n",
+         {hung, "Not checked: disk space (GetLogicalDrives failed)"}, {admin}},
+        {"restart keys unreadable", [](ordered_json& m) { m.erase("registry"); },
+         "Windows Update Status:\nError checking update status: the registry key could not be read: ",
+         {hung, "Not checked: pending restart (the registry key could not be read: "
+                "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update, "
+                "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing)"},
+         {admin}},
         {"unreadable and optical drives are skipped",
          [](ordered_json& m) {
              m["metrics"]["disk_partitions"] = {
@@ -280,13 +305,14 @@ TEST(NotRespondingScenario, FailingChecksLeaveTheirErrorInTheDetails) {
              m["metrics"]["disk_usage"]["F:\\"] = usage(1, 100);
              m["metrics"]["disk_usage"]["G:\\"] = {{"error", "device not ready"}};
          },
-         "Disk Space Information:\nC: 307.2 GB free of 512.0 GB (60.0% free)\n\n", quiet},
+         "Disk Space Information:\nC: 307.2 GB free of 512.0 GB (60.0% free)\n\n",
+         {hung, "No system responsiveness issues detected."}, RUNNING_NORMALLY},
     };
     for (const auto& c : cases) {
         auto profile = idle_machine();
         c.change(profile);
         ScenarioRun run(profile);
-        EXPECT_EQ(run(find_diagnostic("system_not_responding")), not_responding_summary(c.results, RUNNING_NORMALLY)) << c.name;
+        EXPECT_EQ(run(find_diagnostic("system_not_responding")), not_responding_summary(c.results, c.recommendations)) << c.name;
         EXPECT_TRUE(has_lines(run.details(DETAILS), c.details)) << c.name << "\n" << run.details(DETAILS);
     }
 }

@@ -156,8 +156,60 @@ TEST(ScenarioProbes, PendingRestartReasonsComeInTheirOrder) {
           {{"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing\\RebootPending", {{"values", ordered_json::object()}}},
            {"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired", {{"values", ordered_json::object()}}}}}}));
     EXPECT_EQ(reboot_pending(), (std::vector<std::string>{"Windows Update", "Component servicing"}));
-    ReplayGuard none(windows_with(ordered_json::array()));
+}
+
+// "No restart pending" needs evidence: both parent keys listed without the marker key. A key that cannot
+// be opened may be absent or refused, so it decides nothing, unless a reason was found elsewhere.
+TEST(ScenarioProbes, PendingRestartNeedsReadableParentKeys) {
+    const std::string update = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update";
+    const std::string servicing = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing";
+    const ordered_json empty_key = {{"values", ordered_json::object()}};
+    ReplayGuard both(windows_with(ordered_json::array(), {{"registry", {{update, empty_key}, {servicing, empty_key}}}}));
     EXPECT_TRUE(reboot_pending().empty());
+    ReplayGuard listed(windows_with(ordered_json::array(),
+                                    {{"registry", {{update, empty_key}, {servicing, {{"subkeys", {"RebootPending"}}}}}}}));
+    EXPECT_EQ(reboot_pending(), std::vector<std::string>{"Component servicing"});
+    ReplayGuard one(windows_with(ordered_json::array(), {{"registry", {{update, empty_key}}}}));
+    try {
+        reboot_pending();
+        ADD_FAILURE() << "an unreadable key decided nothing";
+    } catch (const ProbeError& e) {
+        EXPECT_EQ(std::string(e.what()), "the registry key could not be read: " + servicing);
+    }
+    ReplayGuard found(windows_with(ordered_json::array(), {{"registry", {{update + "\\RebootRequired", empty_key}}}}));
+    EXPECT_EQ(reboot_pending(), std::vector<std::string>{"Windows Update"});
+    ReplayGuard refused(windows_with(ordered_json::array()));
+    EXPECT_THROW(reboot_pending(), ProbeError);
+    ReplayGuard on_linux(ordered_json{{"os", "linux"}});
+    EXPECT_THROW(reboot_pending(), NotAvailable);
+    EXPECT_THROW(find_hung_windows(), NotAvailable);
+}
+
+// A command that never ran (not started, not found by the shell, timed out) is told apart from one that
+// ran and failed; the advice follows the reason.
+TEST(ScenarioRunCommand, CommandsThatNeverRanAreToldApart) {
+    ReplayGuard replay(windows_with({
+        {{"command_line", "refused"}, {"stderr", "Access is denied."}, {"exit_code", 5}},
+        {{"command_line", "unknown tool"}, {"stderr", "'unknown' is not recognized"}, {"exit_code", 9009}},
+        {{"command_line", "hangs"}, {"timeout", true}},
+    }));
+    EXPECT_FALSE(run_command_outcome("refused").not_run);
+    EXPECT_EQ(run_command_outcome("refused").failure(), "Access is denied.");
+    EXPECT_EQ(run_command_outcome("unknown tool").not_run, "unknown could not be started: 'unknown' is not recognized");
+    EXPECT_EQ(run_command_outcome("hangs", 30s).not_run, "command timed out after 30s");
+    EXPECT_EQ(run_command_outcome("missing x").not_run, "missing could not be started: cannot start missing x: not in the machine profile");
+
+    const std::pair<std::string_view, std::string_view> advice[] = {
+        {"Access is denied.", RUN_AS_ADMINISTRATOR},
+        {"PowerShell could not be started: cannot start powershell", "Install PowerShell or allow it to start, then run the diagnosis again."},
+        {"PowerShell timed out after 60 seconds", "Run the diagnosis again when the system is less busy."},
+        {"not available on this system", "This system does not report it; the hardware maker's tools may show it."},
+    };
+    for (const auto& [reason, expected] : advice) EXPECT_EQ(how_to_let_it_run(reason), expected) << reason;
+    EXPECT_EQ(how_to_let_it_run("ping could not be started: no such file", "ping"),
+              "Install ping or allow it to start, then run the diagnosis again.");
+    ReplayGuard on_linux(ordered_json{{"os", "linux"}});
+    EXPECT_EQ(how_to_let_it_run("not available on this system"), "This check needs Windows; it has no source on this system yet.");
 }
 
 TEST(ScenarioDetails, WrittenWholeWithThePlatformsLineEndsOrWarned) {

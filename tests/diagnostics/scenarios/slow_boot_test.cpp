@@ -42,8 +42,13 @@ double seconds_now() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// A machine that answers only the given commands (PowerShell scripts by a part of their text).
+// A machine that answers the given commands (PowerShell scripts by a part of their text) and every other
+// probe with nothing to report.
 ordered_json machine_answering(ordered_json commands) {
+    for (const char* quiet : {"Diagnostics-Performance", "Win32_StartupCommand", "CurrentVersion\\Run", "StartMode='Auto'",
+                              "HiberbootEnabled", "Get-PhysicalDisk", "TotalPhysicalMemory"}) {
+        commands.push_back({{"contains", quiet}, {"stdout", ""}});
+    }
     return {{"os", "windows"}, {"commands", std::move(commands)}, {"metrics", {{"boot_time", seconds_now() - 9000}}}};
 }
 
@@ -137,25 +142,44 @@ TEST(SlowBoot, TheBootDurationComesFromTheFirstEventAndRoundsHalvesToEven) {
     }
 }
 
-TEST(SlowBoot, ARefusedBootLogIsReportedWithoutADuration) {
+TEST(SlowBoot, ARefusedBootLogIsNotCheckedAndNothingIsCalledNormal) {
     const struct {
         ordered_json answer;
+        std::string result;
+        std::string advice;
         std::string in_details;
     } cases[] = {
         {{{"stdout", ""}, {"stderr", "Get-WinEvent : Attempted to perform an unauthorized operation."}, {"exit_code", 1}},
+         "Not checked: Boot performance log requires administrator rights", "Run as administrator to let this check run.",
          "Windows Boot Performance Events:\r\nBoot performance log requires administrator rights (or no boot events recorded).\r\n"
          "Error: Get-WinEvent : Attempted to perform an unauthorized operation.\r\n\r\n"},
-        {{{"timeout", true}}, "Error: command timed out after 60s\r\n\r\n"},
+        {{{"timeout", true}}, "Not checked: boot performance log (command timed out after 60s)",
+         "Run the diagnosis again when the system is less busy.", "Error: command timed out after 60s\r\n\r\n"},
+        {{{"start_failure", true}}, "Not checked: boot performance log (powershell could not be started: ",
+         "Install PowerShell or allow it to start, then run the diagnosis again.", "Error: cannot start "},
     };
     for (const auto& c : cases) {
         auto answer = c.answer;
         answer["command_line"] = BOOT_EVENTS;
         ReplayGuard replay(machine_answering({answer}));
         const auto outcome = run_slow_boot();
-        EXPECT_TRUE(probe::contains(outcome.printed, "\n- Boot performance log requires administrator rights\n")) << outcome.printed;
+        EXPECT_TRUE(probe::contains(outcome.printed, "\n- " + c.result)) << outcome.printed;
         EXPECT_FALSE(probe::contains(outcome.printed, "Last boot took"));
+        EXPECT_FALSE(probe::contains(outcome.printed, "Boot performance appears normal.")) << outcome.printed;
+        EXPECT_TRUE(outcome.printed.ends_with("Recommendation:\n- " + c.advice +
+                                              "\n- Regularly review startup programs for optimal performance.\n- Keep your system "
+                                              "updated and restart occasionally.\n"))
+            << outcome.printed;
         EXPECT_TRUE(probe::contains(outcome.details.value(), c.in_details)) << outcome.details.value();
     }
+    // A log without boot events is an answer: nothing is unchecked and the boot counts as normal.
+    ReplayGuard no_events(machine_answering({{{"command_line", BOOT_EVENTS},
+                                              {"stderr", "Get-WinEvent : No events were found that match the specified "
+                                                         "selection criteria."},
+                                              {"exit_code", 1}}}));
+    const auto quiet = run_slow_boot();
+    EXPECT_FALSE(probe::contains(quiet.printed, "Not checked")) << quiet.printed;
+    EXPECT_TRUE(probe::contains(quiet.printed, NORMAL_ADVICE)) << quiet.printed;
     ReplayGuard empty(machine_answering({{{"command_line", BOOT_EVENTS}, {"stdout", "  \r\n"}}}));
     EXPECT_TRUE(probe::contains(run_slow_boot().details.value(), "Windows Boot Performance Events:\r\nNo boot performance events found\r\n\r\n"));
 }
@@ -190,7 +214,7 @@ TEST(SlowBoot, CountsOfStartupProgramsAndServicesMarkProblemsAboveTheirLimits) {
         expected += "Recommendation:\n";
         for (const auto& recommendation : c.recommendations) expected += "- " + recommendation + "\n";
         if (!c.problem) expected += NORMAL_ADVICE;
-        EXPECT_TRUE(outcome.printed.ends_with("\n- Current uptime: 2.5 hours\n- Boot performance log requires administrator rights\n" + expected))
+        EXPECT_TRUE(outcome.printed.ends_with("\n- Current uptime: 2.5 hours\n" + expected))
             << c.programs << "/" << c.services << "\n" << outcome.printed;
         EXPECT_TRUE(probe::contains(outcome.details.value(), "\r\nAuto-Start Services (" + std::to_string(c.services) + "):\r\n"));
         if (c.programs == 0) {
@@ -226,7 +250,7 @@ TEST(SlowBoot, FastStartupAndDiskHealthFindings) {
     for (const auto& c : cases) {
         ReplayGuard replay(machine_answering(c.answers));
         const auto printed = without_uptime(run_slow_boot().printed);
-        std::string expected = "- Boot performance log requires administrator rights\n";
+        std::string expected = "- Current uptime: U hours\n";
         for (const auto& result : c.results) expected += "- " + result + "\n";
         expected += "Recommendation:\n";
         for (const auto& recommendation : c.recommendations) expected += "- " + recommendation + "\n";
@@ -246,9 +270,23 @@ TEST(SlowBoot, FailedProbesLeaveTheirErrorsAndTheRestStillRuns) {
     ReplayGuard replay(profile);  // no metrics facility, PowerShell missing otherwise
     const auto outcome = run_slow_boot();
     EXPECT_FALSE(outcome.error);
-    EXPECT_EQ(outcome.printed, printed_lines({"=== Diagnosing Slow Boot Time ===", "Result:",
-                                              "- Boot performance log requires administrator rights", "Recommendation:"}) +
-                                   NORMAL_ADVICE);
+    // Each probe that gave no answer is not checked, and nothing is called normal.
+    const auto& printed = outcome.printed;
+    for (const auto* part : {
+             "Result:\n- Not checked: boot time (the system-metrics facility is not available)\n"
+             "- Not checked: boot performance log (powershell could not be started: ",
+             "\n- Not checked: startup programs (PowerShell timed out after 60 seconds)\n"
+             "- Not checked: auto-start services (PowerShell could not be started: ",
+             "\n- Not checked: Fast Startup (powershell could not be started: ",
+             "\n- Not checked: disk health (PowerShell output is not valid JSON)\nRecommendation:\n"
+             "- Run as administrator to let this check run.\n"
+             "- Install PowerShell or allow it to start, then run the diagnosis again.\n"
+             "- Run the diagnosis again when the system is less busy.\n"
+             "- Regularly review startup programs for optimal performance.\n",
+         }) {
+        EXPECT_TRUE(probe::contains(printed, part)) << part << "\n---\n" << printed;
+    }
+    EXPECT_FALSE(probe::contains(printed, "Boot performance appears normal.")) << printed;
     const auto& details = outcome.details.value();
     for (const auto* part : {
              "Boot Time Information:\r\nError retrieving boot time: the system-metrics facility is not available\r\n\r\n",

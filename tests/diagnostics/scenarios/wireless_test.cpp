@@ -99,20 +99,33 @@ TEST(WirelessConnectivity, EmptyOutputsAreReplacedAndTheHostIsTheConfiguredOne) 
                           "Network Routes:\nUnable to retrieve route information\n"));
 }
 
-TEST(WirelessConnectivity, PingsThatFailOrCannotRunMeanNoConnectivity) {
+// A ping that ran without replies means no connectivity; one that never ran (missing, timed out, a test
+// host that is never put into a command) is not checked, with no network reset advised.
+TEST(WirelessConnectivity, PingsWithoutRepliesMeanNoConnectivityAndPingsThatCannotRunAreNotChecked) {
+    const std::string not_checked = "Result: Not checked: internet connectivity (";
     const struct {
         const char* name;
         std::string host;
         ordered_json ping_answer;  // null: no answer, the command is missing
         std::string in_details;
+        std::string ending;  // the last line's start; empty: no connectivity
+        std::string advice = "";
     } cases[] = {
-        {"timed out", "dns.google", {{"timeout", true}}, "Connectivity Test (ping dns.google):\r\nError: command timed out after 30s\r\n"},
+        {"timed out", "dns.google", {{"timeout", true}}, "Connectivity Test (ping dns.google):\r\nError: command timed out after 30s\r\n",
+         not_checked + "command timed out after 30s). Recommendation: ", "Run the diagnosis again when the system is less busy."},
         {"unreachable", "dns.google", {{"stdout", "Reply from 192.0.2.1: Destination host unreachable."}},
-         "\r\nReply from 192.0.2.1: Destination host unreachable.\r\n"},
-        {"missing", "dns.google", nullptr, "Connectivity Test (ping dns.google):\r\nError: "},
+         "\r\nReply from 192.0.2.1: Destination host unreachable.\r\n", ""},
+        {"refused with an exit code", "dns.google", {{"stdout", "Request timed out."}, {"exit_code", 1}},
+         "Connectivity Test (ping dns.google):\r\nError: Request timed out.\r\n", ""},
+        {"missing", "dns.google", nullptr, "Connectivity Test (ping dns.google):\r\nError: ",
+         not_checked + "ping could not be started: ", "Install ping or allow it to start, then run the diagnosis again."},
         {"host with shell characters", "192.0.2.1; echo hacked", {{"stdout", "Reply from 192.0.2.1: TTL=64"}},
-         "Connectivity Test (ping 192.0.2.1; echo hacked):\r\nError: the test host \"192.0.2.1; echo hacked\" is not a host name or address\r\n"},
-        {"host read as an option", "-t", {{"stdout", "Reply from 192.0.2.1: TTL=64"}}, "DNS Resolution Test:\r\nError: the test host \"-t\""},
+         "Connectivity Test (ping 192.0.2.1; echo hacked):\r\nError: the test host \"192.0.2.1; echo hacked\" is not a host name or address\r\n",
+         not_checked + "the test host \"192.0.2.1; echo hacked\" is not a host name or address). Recommendation: ",
+         "Set PEXLO_CONNECTIVITY_HOST to a host name or address."},
+        {"host read as an option", "-t", {{"stdout", "Reply from 192.0.2.1: TTL=64"}}, "DNS Resolution Test:\r\nError: the test host \"-t\"",
+         not_checked + "the test host \"-t\" is not a host name or address). Recommendation: ",
+         "Set PEXLO_CONNECTIVITY_HOST to a host name or address."},
     };
     for (const auto& c : cases) {
         ordered_json profile = {{"os", "windows"}, {"env", {{"PEXLO_CONNECTIVITY_HOST", c.host}}}, {"commands", ordered_json::array()}};
@@ -123,7 +136,15 @@ TEST(WirelessConnectivity, PingsThatFailOrCannotRunMeanNoConnectivity) {
         }
         ReplayGuard replay(profile);
         const auto outcome = run_wireless();
-        EXPECT_TRUE(outcome.printed.ends_with(NO_CONNECTIVITY)) << c.name << "\n" << outcome.printed;
+        if (c.ending.empty()) {
+            EXPECT_TRUE(outcome.printed.ends_with(NO_CONNECTIVITY)) << c.name << "\n" << outcome.printed;
+        } else {
+            const auto last = outcome.printed.substr(outcome.printed.rfind('\n', outcome.printed.size() - 2) + 1);
+            EXPECT_TRUE(last.starts_with(c.ending)) << c.name << "\n" << outcome.printed;
+            EXPECT_TRUE(last.ends_with(c.advice + "\n")) << c.name << "\n" << outcome.printed;
+            EXPECT_FALSE(probe::contains(outcome.printed, "No internet connectivity detected.")) << c.name;
+            EXPECT_FALSE(probe::contains(outcome.printed, "netsh int ip reset")) << c.name;
+        }
         EXPECT_TRUE(probe::contains(outcome.details.value(), c.in_details)) << c.name << "\n" << outcome.details.value();
         for (const auto& run : replay->runs()) EXPECT_FALSE(probe::contains(run.command_line, "hacked")) << c.name;
     }
