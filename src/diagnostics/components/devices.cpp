@@ -79,7 +79,10 @@ void print_partition_usage() {
     auto* metrics = platform::host().metrics();
     if (metrics == nullptr) throw std::runtime_error("the system-metrics facility is not available");
     const auto partitions = metrics->disk_partitions(false);
-    if (partitions.failed()) throw std::runtime_error(partitions.error_text);
+    if (partitions.failed()) {
+        print_not_checked("Partitions", metrics_failed("partitions", partitions.error_text));
+        return;
+    }
     for (const auto& partition : partitions.value()) {
         const auto usage = metrics->disk_usage(partition.mountpoint);
         // A drive without a medium (an empty card reader) has nothing to show.

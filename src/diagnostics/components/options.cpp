@@ -210,11 +210,13 @@ void check_temperature_and_cooling() {
     }
 
     if (!found) {
+        // A refused sensor is not checked, with how to let it be read.
         if (denied && !is_admin()) {
-            print_status("Temperature", "Admin Required", "Temperature sensors need administrator rights",
-                         "Right-click and 'Run as Administrator' to access temperatures");
+            print_not_checked("Temperature", {"temperature sensors need administrator rights",
+                                              "Right-click and 'Run as Administrator' to access temperatures"});
         } else if (denied) {
-            print_status("Temperature", "Restricted", "Temperature access blocked by system policy");
+            print_not_checked("Temperature", {"temperature access blocked by system policy",
+                                              "Ask the administrator of this computer to allow reading the temperature sensors"});
         } else if (unchecked) {
             print_not_checked("Temperature", *unchecked);
         } else {

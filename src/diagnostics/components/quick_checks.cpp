@@ -155,8 +155,13 @@ Verdict quick_temperature() {
         const double t = *reading;
         return {t < 70 ? "Normal" : t < 85 ? "Warm" : "Hot", fmt::format("Temperature: {:.1f}\u00b0C", t)};
     }
-    if (denied && !is_admin()) return {"Admin Required", "Run as Administrator to read temperature sensors"};
-    if (denied) return {"Restricted", "Temperature access blocked"};
+    if (denied && !is_admin()) {
+        return {not_checked("temperature sensors need administrator rights"), "Run as Administrator to read temperature sensors"};
+    }
+    if (denied) {
+        return {not_checked("temperature access blocked by system policy"),
+                "Ask the administrator of this computer to allow reading the temperature sensors"};
+    }
     if (unchecked) return unchecked_verdict(*unchecked);
     return {"Not Available", "Temperature sensors not accessible"};
 }

@@ -539,6 +539,8 @@ std::string usb_summary(const std::vector<Line>& lines, const std::string& /*tex
 
 namespace {
 
+const std::string STATUS_ROW = "\U0001F4C8 Status";
+
 // The status lines of probes that could not run, each with its recommendation ("→ ..." under it).
 struct UncheckedLine {
     std::string item, reason, advice;
@@ -597,6 +599,20 @@ std::string unchecked_advice(const std::vector<UncheckedLine>& unchecked) {
     return joined(advice);
 }
 
+// A summary of what was checked, while other items were not: a healthy overall status would claim more
+// than was seen, so it becomes "Partly checked"; warnings and faults stay.
+std::string partly_checked(std::string fragment) {
+    const auto at = fragment.find(STATUS_ROW);
+    if (at == std::string::npos) return fragment;
+    auto begin = at + STATUS_ROW.size();
+    while (fragment.compare(begin, 6, "&nbsp;") == 0) begin += 6;
+    if (fragment.compare(begin, 2, ": ") != 0) return fragment;
+    begin += 2;
+    const auto end = fragment.find("<br>", begin);
+    if (end == std::string::npos || fragment.compare(begin, 3, "\u2705") != 0) return fragment;
+    return fragment.replace(begin, end - begin, not_checked_text("Partly checked"));
+}
+
 std::string fallback(const std::string& normalised, std::string_view advice) {
     auto text = strip(normalised);
     std::string broken;
@@ -629,8 +645,8 @@ std::string format_diagnostic_output(std::string_view component_type, std::strin
                    recommendations(unchecked_advice(unchecked));
         }
         if (!unchecked.empty() && read != nullptr) {
-            return read(lines_of(rest), rest) + "<br>\n<br>\n<b>\u2298 Not checked</b><br>\n" + unchecked_section(unchecked) +
-                   unchecked_advice(unchecked);
+            return partly_checked(read(lines_of(rest), rest)) + "<br>\n<br>\n<b>\u2298 Not checked</b><br>\n" +
+                   unchecked_section(unchecked) + unchecked_advice(unchecked);
         }
         if (read != nullptr) return read(lines, text);
         return fallback(text, "\u2705 Diagnostic completed. Review the results above.");

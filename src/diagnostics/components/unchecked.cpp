@@ -31,6 +31,9 @@ Unchecked wmi_unavailable() {
 }
 
 Unchecked wmi_refused(std::string_view code) {
+    if (probe::icontains(code, "80043001")) {
+        return {fmt::format("WMI query timed out ({})", code), "Run the check again when the system is less busy"};
+    }
     if (probe::icontains(code, "80041003")) {
         return {fmt::format("WMI refused the query (access denied, {})", code), std::string(WMI_ADVICE)};
     }

@@ -47,7 +47,8 @@ TEST(QuickChecks, OneVerdictPerComponentOfRecordedMachines) {
         {"5", {"Unknown", "Example SATA HDD 2TB - 1863GB"}},
         {"6", {"Not Present", "No SSD installed (system uses HDD)"}},
         {"7", {"Not Present", "Desktop system or no battery"}},
-        {"8", {"Admin Required", "Run as Administrator to read temperature sensors"}},
+        // PowerShell is refused: not checked, with how to let it run
+        {"8", {"Not checked: temperature sensors need administrator rights", "Run as Administrator to read temperature sensors"}},
         {"9", {"High", "CPU Usage: 74.5%"}},
         {"11", {"Not Found", "No devices detected"}},
         {"13", {"OK", "Example Radeon Graphics - 1920x1080"}},
@@ -88,7 +89,9 @@ TEST(QuickChecks, EdgesOfTheirRules) {
         // the camera class unanswered: the count comes from the devices, virtual ones left out
         EXPECT_EQ(run_diagnostic_silent("18", ""), (Verdict{"OK", "Found 1 working physical camera(s)"}));
         EXPECT_EQ(run_diagnostic_silent("14", ""), (Verdict{"OK", "Found 1 working USB hub(s)"}));
-        EXPECT_EQ(run_diagnostic_silent("8", ""), (Verdict{"Restricted", "Temperature access blocked"}));
+        EXPECT_EQ(run_diagnostic_silent("8", ""),
+                  (Verdict{"Not checked: temperature access blocked by system policy",
+                           "Ask the administrator of this computer to allow reading the temperature sensors"}));
     }
     // a probe failing inside a check: not checked, with how to let it run
     cimv2["Win32_USBHub"] = {{"error", "0x80041003"}};
@@ -128,12 +131,17 @@ TEST(ScanAll, ProgressTimingAndOneLinePerComponent) {
                                     "[WARN] Power Adapter       : Not Present\n   No battery information available\n"
                                     "[ERROR] Memory (RAM)        : Critical\n"))
         << summary;
-    EXPECT_NE(summary.find("[WARN] Temperature & Cooling: Admin Required\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("[NOT CHECKED] Temperature & Cooling: Not checked: temperature sensors need administrator "
+                           "rights\n   Run as Administrator to read temperature sensors\n"),
+              std::string::npos)
+        << summary;
     EXPECT_NE(summary.find("[WARN] SSD                 : Not Present\n"), std::string::npos) << summary;
     EXPECT_NE(summary.find("[ERROR] Touchpad            : Not Found\n"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("\nTotals: 5 OK, 8 warning, 5 error, 0 not checked\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\nTotals: 5 OK, 7 warning, 5 error, 1 not checked\n"), std::string::npos) << summary;
     EXPECT_TRUE(summary.ends_with(
         "\nRecommendations:\n\u2022 Review any components marked with \u26a0 (Warning) or \u2717 (Error)\n"
+        "\u2022 Components marked with \u2298 (Not checked) could not be examined: see the reason under each, run as "
+        "Administrator or install what is missing, and scan again\n"
         "\u2022 For temperature issues, try running as Administrator\n"
         "\u2022 Keep system drivers updated for optimal performance\n"
         "\u2022 Regular maintenance helps prevent hardware issues\n"))

@@ -149,9 +149,11 @@ TEST(TemperatureOption, WhyNoTemperatureIsShown) {
     const Case cases[] = {
         // PowerShell answers "Access denied" and the counter is refused too
         {"win10-desktop-wired", false,
-         "\u26a0 Temperature: Admin Required\n   Temperature sensors need administrator rights\n"
+         "\u2298 Temperature: Not checked: temperature sensors need administrator rights\n"
          "   \u2192 Right-click and 'Run as Administrator' to access temperatures\n\n"},
-        {"win10-desktop-wired", true, "\u26a0 Temperature: Restricted\n   Temperature access blocked by system policy\n\n"},
+        {"win10-desktop-wired", true,
+         "\u2298 Temperature: Not checked: temperature access blocked by system policy\n"
+         "   \u2192 Ask the administrator of this computer to allow reading the temperature sensors\n\n"},
         // neither PowerShell nor WMI could be asked
         {"win10-locked-down", false,
          "\u2298 Temperature: Not checked: PowerShell could not be started\n"

@@ -112,11 +112,13 @@ TEST(Summaries, RecordedMachines) {
           {status, "\u26a0\ufe0f Warning"}},
          "\u26a0\ufe0f Temperature is elevated. Check ventilation and clean dust from fans.<br>"
          "\u2705 Cooling system is working properly (2 devices detected)."},
+        // the refused temperature is not checked: no healthy overall status, and how to let it run
         {"win10-desktop-wired", "fan", {"8"},
-         {{"\U0001F321\ufe0f Temperature", "Not Available"}, {"\U0001F300 Cooling System", "Not Present"},
-          {status, "\u26a0\ufe0f Restricted"}},
-         "\U0001F512 Temperature access restricted. Try running as Administrator.<br>"
-         "\U0001F4BB Modern systems use embedded cooling control."},
+         {{"\U0001F300 Cooling System", "Not Present"},
+          {status, "<span style=\"color:#6c757d;\">\u2298 Partly checked</span>"}},
+         "\U0001F4BB Modern systems use embedded cooling control.<br>\n<br>\n<b>\u2298 Not checked</b><br>\n"
+         "Temperature: <span style=\"color:#6c757d;\">\u2298 Not checked: temperature sensors need administrator "
+         "rights</span><br>\n\U0001F527 Right-click and 'Run as Administrator' to access temperatures."},
         {"win11-notebook-wifi", "display", {"13"}, {{"\U0001F5A5\ufe0f Displays Found", "2"}, {status, "\u2705 Working"}},
          "\u2705 All displays are functioning properly.<br>\u2139\ufe0f 2 displays detected - multi-monitor setup working."},
         {"win11-notebook-wifi", "usb", {"14"}, {{"\U0001F522 USB Hubs Found", "2"}, {status, "\u2705 Working"}},
