@@ -539,8 +539,6 @@ std::string usb_summary(const std::vector<Line>& lines, const std::string& /*tex
 
 namespace {
 
-const std::string STATUS_ROW = "\U0001F4C8 Status";
-
 // The status lines of probes that could not run, each with its recommendation ("→ ..." under it).
 struct UncheckedLine {
     std::string item, reason, advice;
@@ -602,9 +600,9 @@ std::string unchecked_advice(const std::vector<UncheckedLine>& unchecked) {
 // A summary of what was checked, while other items were not: a healthy overall status would claim more
 // than was seen, so it becomes "Partly checked"; warnings and faults stay.
 std::string partly_checked(std::string fragment) {
-    const auto at = fragment.find(STATUS_ROW);
+    const auto at = fragment.find(STATUS);
     if (at == std::string::npos) return fragment;
-    auto begin = at + STATUS_ROW.size();
+    auto begin = at + STATUS.size();
     while (fragment.compare(begin, 6, "&nbsp;") == 0) begin += 6;
     if (fragment.compare(begin, 2, ": ") != 0) return fragment;
     begin += 2;
@@ -623,8 +621,6 @@ std::string fallback(const std::string& normalised, std::string_view advice) {
     return result_heading() + broken + "<br>\n" + recommendations(advice);
 }
 
-const std::string STATUS_LABEL = "\U0001F4C8 Status";
-
 }  // namespace
 }  // namespace summary
 
@@ -641,7 +637,7 @@ std::string format_diagnostic_output(std::string_view component_type, std::strin
         int checked = 0;
         const auto rest = split_unchecked(lines, unchecked, checked);
         if (!unchecked.empty() && checked == 0) {
-            return result_heading() + unchecked_section(unchecked) + summary::row(STATUS_LABEL, 1, not_checked_text("Not checked")) +
+            return result_heading() + unchecked_section(unchecked) + summary::row(STATUS, 1, not_checked_text("Not checked")) +
                    recommendations(unchecked_advice(unchecked));
         }
         if (!unchecked.empty() && read != nullptr) {
