@@ -43,6 +43,13 @@ std::string upper(std::string_view text) {
     return out;
 }
 
+bool starts_with_any(std::string_view text, std::initializer_list<std::string_view> prefixes) {
+    for (const auto prefix : prefixes) {
+        if (text.starts_with(prefix)) return true;
+    }
+    return false;
+}
+
 std::optional<double> parse_number(std::string_view text) {
     text = trim_view(text);
     if (text.empty()) return std::nullopt;

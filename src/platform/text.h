@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <initializer_list>
 #include <string_view>
 
 namespace pexlo::platform {
@@ -20,6 +21,9 @@ std::string trim(std::string_view text);
 char lower_char(char c);
 std::string lower(std::string_view text);
 std::string upper(std::string_view text);
+
+// Whether the text begins with one of the prefixes (status markers, for example).
+bool starts_with_any(std::string_view text, std::initializer_list<std::string_view> prefixes);
 
 // How numbers are read from text, everywhere:
 //   white space around the number is ignored, then an optional sign (+ or -), then decimal digits;

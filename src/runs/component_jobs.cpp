@@ -24,6 +24,8 @@ using probe::escape_html;
 
 namespace {
 
+using platform::starts_with_any;
+
 bool is_blank(std::string_view text) {
     return platform::trim_view(text).empty();
 }
@@ -61,12 +63,7 @@ class WmiForThisRun {
     WmiForThisRun& operator=(const WmiForThisRun&) = delete;
 };
 
-bool starts_with_any(std::string_view text, std::initializer_list<std::string_view> prefixes) {
-    for (const auto prefix : prefixes) {
-        if (text.starts_with(prefix)) return true;
-    }
-    return false;
-}
+constexpr const char* NOT_CHECKED_ICON = "\u2298";
 
 void erase_all(std::string& text, std::string_view part) {
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at)) text.erase(at, part.size());
@@ -110,10 +107,14 @@ std::vector<std::string> remark_lines(std::string_view text) {
             icon = "\u26a0\uFE0F";
         } else if (starts_with_any(stripped, {"\u2717", "[ERROR]"})) {
             icon = "\u274c";
+        } else if (starts_with_any(stripped, {"\u2298", "[NOT CHECKED]"})) {
+            icon = NOT_CHECKED_ICON;
         }
-        if (starts_with_any(line, {"[", "\u2713", "\u26a0", "\u2717"})) {
+        if (starts_with_any(line, {"[", "\u2713", "\u26a0", "\u2717", "\u2298"})) {
             std::string rest(line);
-            for (const auto marker : {"[OK]", "[WARN]", "[ERROR]", "\u2713", "\u26a0", "\u2717"}) erase_all(rest, marker);
+            for (const auto marker : {"[OK]", "[WARN]", "[ERROR]", "[NOT CHECKED]", "\u2713", "\u26a0", "\u2717", "\u2298"}) {
+                erase_all(rest, marker);
+            }
             emitted.push_back(std::string(icon) + " " + platform::trim(rest));
         } else {
             emitted.push_back("  " + std::string(line));
@@ -158,7 +159,7 @@ TaskResult custom_scan_job(const std::vector<std::string>& keys, const ProgressF
         html_document({.title = "Custom Component Scan - " + stamp,
                        .body = "<h2>Custom Component Scan Report</h2>\n" + generated_paragraph() +
                                "<p><b>Components Scanned:</b> " + escape_html(titles) + "</p>\n<hr>\n<pre style=\"" +
-                               PRE_STYLE + "\">" + escape_html(output) + "</pre>\n",
+                               PRE_STYLE + "\">" + marked_output_html(output) + "</pre>\n",
                        .body_style = "font-family:Segoe UI, Arial, sans-serif; background:#fff; color:#222;"}),
         "Warning: Could not save HTML report file: ");
     upload(html, "custom_component_scan", {{"scan_components", titles_of(keys)}});
@@ -170,6 +171,8 @@ TaskResult custom_scan_job(const std::vector<std::string>& keys, const ProgressF
 }
 
 namespace {
+
+enum class Outcome { Ok, Warning, Error, NotChecked };
 
 constexpr const char* COMPREHENSIVE_STYLE =
     "body { font-family: 'Segoe UI', Arial, sans-serif; color: #222; margin: 0; padding: 20px; background: #f8f9fa; }\n"
@@ -184,7 +187,8 @@ constexpr const char* COMPREHENSIVE_STYLE =
     "padding: 15px; border-radius: 4px; border: 1px solid #ddd; overflow-x: auto; }\n";
 
 std::string comprehensive_report(const std::string& stamp, const std::vector<std::pair<const components::Component*,
-                                 std::vector<std::string>>>& sections, const std::string& technical) {
+                                 std::vector<std::string>>>& sections, const std::string& technical,
+                                 const std::string& totals) {
     std::string body =
         "<div class=\"container\">\n<h1>Comprehensive Hardware Scan Report</h1>\n"
         "<div class=\"scan-info\"><b>Generated:</b> " + escape_html(generated_time()) +
@@ -192,10 +196,11 @@ std::string comprehensive_report(const std::string& stamp, const std::vector<std
         "<br><b>Computer:</b> " + escape_html(platform::host().network_name()) + "</div>\n"
         "<h2>Component Results</h2>\n";
     if (sections.empty()) body += "<p>No component produced any output.</p>\n";
+    body += "<p><b>Totals:</b> " + escape_html(totals) + "</p>\n";
     for (const auto& [entry, lines] : sections) {
         body += "<div class=\"component-section\"><h3>" + escape_html(std::string(entry->icon) + " " + std::string(entry->window_name)) +
                 "</h3>\n<pre>";
-        for (const auto& line : lines) body += escape_html(line) + "\n";
+        for (const auto& line : lines) body += marked_output_html(line) + "\n";
         body += "</pre></div>\n";
     }
     body += "<h2>Technical Details</h2>\n<div class=\"technical-section\"><pre>" + escape_html(technical) +
@@ -206,12 +211,25 @@ std::string comprehensive_report(const std::string& stamp, const std::vector<std
                           .lang = "en"});
 }
 
+// A component's outcome from its re-marked lines: an error first, then a probe that could not run, then
+// a warning, else OK.
+Outcome component_level(const std::vector<std::string>& lines) {
+    bool warn = false, unchecked = false;
+    for (const auto& line : lines) {
+        if (line.starts_with("\u274c")) return Outcome::Error;
+        if (line.starts_with(NOT_CHECKED_ICON)) unchecked = true;
+        if (line.starts_with("\u26a0\uFE0F")) warn = true;
+    }
+    return unchecked ? Outcome::NotChecked : warn ? Outcome::Warning : Outcome::Ok;
+}
+
 }  // namespace
 
 TaskResult comprehensive_scan_job(const ProgressFn& progress, const JobContext& context) {
     progress(5, "Initializing comprehensive scan...");
     std::vector<std::string> contributions;
     std::vector<std::pair<const components::Component*, std::vector<std::string>>> sections;
+    int totals[4] = {0, 0, 0, 0};  // ok, warning, error, not checked: one count per component
     const auto entries = components::catalogue();
     const auto n = entries.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -225,8 +243,11 @@ TaskResult comprehensive_scan_job(const ProgressFn& progress, const JobContext& 
         for (const auto& line : lines) contribution += "\n" + line;
         contribution += "\n";
         contributions.push_back(std::move(contribution));
+        ++totals[static_cast<int>(component_level(lines))];
         sections.emplace_back(&entry, std::move(lines));
     }
+    const auto totals_text = fmt::format("{} OK, {} warning, {} error, {} not checked", totals[0], totals[1], totals[2], totals[3]);
+    contributions.push_back("\U0001F4CA Totals: " + totals_text + "\n");
     const auto output = joined(contributions, "\n");
     progress(90, "Gathering comprehensive technical details...");
     const auto technical = technical::get_comprehensive_technical_details();
@@ -235,7 +256,7 @@ TaskResult comprehensive_scan_job(const ProgressFn& progress, const JobContext& 
     const auto now = report_time();
     const auto stamp = file_stamp(now);
     const auto report = try_write(history::get_report_path("comprehensive_scan_report_" + report_name_stamp(now) + ".html"),
-                                  comprehensive_report(stamp, sections, technical),
+                                  comprehensive_report(stamp, sections, technical, totals_text),
                                   "Warning: Could not save comprehensive scan HTML report: ");
     upload(report, "comprehensive_scan", {{"scan_type", "comprehensive_hardware_scan"}});
 

@@ -1,12 +1,21 @@
 #include "runs/history_record.h"
 
 #include "history/history.h"
+#include <initializer_list>
+#include <string_view>
+
+#include "platform/text.h"
 #include "runs/component_jobs.h"
+#include "runs/reports.h"
 
 namespace pexlo::runs {
 namespace {
 
-// A component job's record: a completion, or a failed entry with the error and no report.
+using platform::starts_with_any;
+
+// A component job's record: a completion, or a failed entry with the error and no report. Output with
+// probes that could not run is neither a plain completion nor a failure: "Not checked" when nothing was
+// checked, "Partly checked" otherwise, with the unchecked items under "not_checked".
 RunRecord component_job_record(std::string scan_type, std::vector<std::string> components, const TaskResult& result) {
     RunRecord record{std::move(scan_type), std::move(components)};
     if (result.error) {
@@ -15,7 +24,30 @@ RunRecord component_job_record(std::string scan_type, std::vector<std::string> c
         return record;
     }
     record.report_file = result.report_file;
-    record.completion = true;
+    std::vector<std::string> unchecked;
+    bool checked = false;
+    std::string_view rest = result.output;
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        const auto line = platform::trim_view(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (is_not_checked_line(line)) {
+            auto item = line.substr(0, line.find(": Not checked"));
+            for (const auto marker : {std::string_view("[NOT CHECKED]"), std::string_view("\u2298")}) {
+                if (item.starts_with(marker)) item = platform::trim_view(item.substr(marker.size()));
+            }
+            unchecked.emplace_back(item);
+        } else if (starts_with_any(line, {"\u2713", "\u26a0", "\u2717", "[OK]", "[WARN]", "[ERROR]", "\u2705", "\u274c"})) {
+            checked = true;
+        }
+    }
+    if (unchecked.empty()) {
+        record.completion = true;
+        return record;
+    }
+    record.status = checked ? "Partly checked" : "Not checked";
+    if (!record.components.empty()) record.additional_info["components"] = record.components;
+    record.additional_info["not_checked"] = unchecked;
     return record;
 }
 

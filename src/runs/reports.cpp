@@ -142,8 +142,33 @@ std::string html_document(const HtmlDocument& document) {
     return html + ">\n" + document.body + "</body></html>\n";
 }
 
+bool is_not_checked_line(std::string_view line) {
+    const auto stripped = platform::trim_view(line);
+    return (stripped.starts_with("\u2298") || stripped.starts_with("[NOT CHECKED]")) &&
+           stripped.find("Not checked") != std::string_view::npos;
+}
+
+std::string marked_output_html(std::string_view text) {
+    std::string html;
+    std::size_t begin = 0;
+    while (begin <= text.size()) {
+        auto end = text.find('\n', begin);
+        if (end == std::string_view::npos) end = text.size();
+        const auto line = text.substr(begin, end - begin);
+        if (is_not_checked_line(line)) {
+            html += fmt::format("<span style=\"color:{};\">{}</span>", NOT_CHECKED_COLOR, escape_html(line));
+        } else {
+            html += escape_html(line);
+        }
+        if (end == text.size()) break;
+        html += '\n';
+        begin = end + 1;
+    }
+    return html;
+}
+
 std::string pre_section(std::string_view heading, std::string_view text) {
-    return fmt::format("<h3>{}</h3>\n<pre style=\"{}\">{}</pre>\n", heading, PRE_STYLE, escape_html(text));
+    return fmt::format("<h3>{}</h3>\n<pre style=\"{}\">{}</pre>\n", heading, PRE_STYLE, marked_output_html(text));
 }
 
 std::string generated_paragraph() {

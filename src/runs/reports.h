@@ -74,7 +74,14 @@ struct HtmlDocument {
 };
 std::string html_document(const HtmlDocument& document);
 
-// "<h3>{heading}</h3>\n<pre style=PRE_STYLE>{escaped text}</pre>\n".
+// The colour of "not checked" lines in reports and dialogs: grey, neither pass nor fail.
+inline constexpr const char* NOT_CHECKED_COLOR = "#6c757d";
+// Whether a printed or re-marked line reports a probe that could not run ("⊘ X: Not checked: ...").
+bool is_not_checked_line(std::string_view line);
+// The text escaped for HTML, each not-checked line in NOT_CHECKED_COLOR.
+std::string marked_output_html(std::string_view text);
+
+// "<h3>{heading}</h3>\n<pre style=PRE_STYLE>{marked_output_html(text)}</pre>\n".
 std::string pre_section(std::string_view heading, std::string_view text);
 // "<p><b>Generated:</b> {time}</p>\n".
 std::string generated_paragraph();

@@ -75,6 +75,10 @@ TEST(ComponentTexts, RemarkedLinesOfTheScanOfAllComponents) {
         {"   \u26a0 Temp: High\n   \u2713 Zone: OK", {"\u26a0\uFE0F Temp: High", "     \u2713 Zone: OK"}},
         {"=== System Information ===\nOS: Windows", {"  === System Information ===", "  OS: Windows"}},
         {"[note] plain", {"\u2139\uFE0F [note] plain"}},
+        // a probe that could not run keeps its own marker, neither pass nor fail
+        {"\u2298 USB: Not checked: WMI is not available\n   \u2192 Run as administrator",
+         {"\u2298 USB: Not checked: WMI is not available", "     \u2192 Run as administrator"}},
+        {"[NOT CHECKED] USB: Not checked: x", {"\u2298 USB: Not checked: x"}},
         {"  \n\n ", {}},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(remark_lines(text), expected) << text;
@@ -143,6 +147,29 @@ TEST_F(ComponentJobs, ScanOfAllComponentsReportsItsProgressAndWritesOneReport) {
     EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
     EXPECT_TRUE(has(html, ".component-section { margin-bottom: 25px;")) << html;
     EXPECT_TRUE(has(html, "=== COMPREHENSIVE SYSTEM TECHNICAL DETAILS ===")) << html;
+}
+
+// The wired desktop: no battery, drives whose health WMI does not report, a refused temperature sensor.
+class DesktopComponentJobs : public ComponentJobs {
+  protected:
+    DesktopComponentJobs() : ComponentJobs("win10-desktop-wired") {}
+};
+
+TEST_F(DesktopComponentJobs, NoBatteryAndUnreportedHealthAreNoFaults) {
+    const auto result = comprehensive_scan_job(recorder());
+    const auto& out = result.output;
+    EXPECT_TRUE(has(out, "\U0001F50C === Power Adapter ===\n\u26a0\uFE0F Power Adapter: Not Present\n")) << out;
+    EXPECT_TRUE(has(out, "\U0001F50B === Battery ===\n\u26a0\uFE0F Battery: Not Present\n")) << out;
+    EXPECT_TRUE(has(out, "\u26a0\uFE0F HDD Drive: Unknown\n     Example Card Reader - 0GB\n")) << out;
+    EXPECT_FALSE(has(out, "\u274c HDD Drive")) << out;
+    EXPECT_TRUE(has(out, "\u2298 Temperature: Not checked: temperature sensors need administrator rights\n")) << out;
+    EXPECT_TRUE(has(out, "\U0001F4CA Totals: ")) << out;
+    EXPECT_TRUE(has(out, " 1 not checked")) << out;
+    const auto reports = reports_named("comprehensive_scan_report_");
+    ASSERT_EQ(reports.size(), 1u);
+    const auto html = read(reports[0]);
+    EXPECT_TRUE(has(html, "<span style=\"color:#6c757d;\">\u2298 Temperature: Not checked")) << html;
+    EXPECT_TRUE(has(html, "<p><b>Totals:</b> ")) << html;
 }
 
 TEST_F(ComponentJobs, SingleComponentWithStressTestAndABlankOne) {

@@ -52,6 +52,20 @@ TEST(RunRecords, ComponentJobsCompleteOrFailWithoutTheirReport) {
                   {{"error", "WMI went away"}}, false);
 }
 
+TEST(RunRecords, ProbesThatCouldNotRunAreNeitherACompletionNorAFailure) {
+    auto unchecked = done("reports/d.html");
+    unchecked.output = "\u2298 HDD Drive: Not checked: PowerShell could not be started\n   \u2192 Install\n"
+                       "[NOT CHECKED] Partitions: Not checked: the partitions reading failed (x)\n";
+    expect_record(component_record("disk", unchecked), "Disk Scan", {"disk"}, "reports/d.html", "Not checked",
+                  {{"components", {"disk"}}, {"not_checked", {"HDD Drive", "Partitions"}}}, false);
+    // the window's re-marked lines of the scan of all components, one component checked
+    auto partly = done("reports/a.html");
+    partly.output = "\U0001F50C === Power Adapter ===\n\u2298 Power Adapter: Not checked: the battery reading failed\n\n"
+                    "\U0001F9E0 === Memory (RAM) ===\n\u2705 Memory: OK\n";
+    expect_record(comprehensive_scan_record(partly), "Comprehensive System Scan", {}, "reports/a.html", "Partly checked",
+                  {{"not_checked", {"Power Adapter"}}}, false);
+}
+
 TEST(RunRecords, FullScanKeepsItsReportEvenWhenItFailed) {
     expect_record(full_scan_record({true, "reports/PEXLO_Comprehensive_Scan_1.html", std::nullopt}), "Full System Scan",
                   {}, "reports/PEXLO_Comprehensive_Scan_1.html", "Completed", Json::object(), false);

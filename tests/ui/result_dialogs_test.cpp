@@ -134,6 +134,26 @@ TEST_F(ResultDialogs, ListingsOfTheCustomAndTheComprehensiveScan) {
     EXPECT_EQ(shown_[1].body, QStringLiteral("raw"));
 }
 
+TEST_F(ResultDialogs, NotCheckedLinesAreGreyInListingsAndSummaries) {
+    auto& w = window();
+    const auto listing = QStringLiteral("\U0001F4BE === HDD ===\n\u2298 HDD Drive: Not checked: PowerShell could not be "
+                                        "started\n  <b>x</b>\n\u2705 Partition C:\\: Normal");
+    w.show_comprehensive_result(QStringLiteral("Scan All Components"), listing, QStringLiteral("raw"));
+    w.show_custom_scan_result(QStringLiteral("Custom Scan"), listing, {"disk"});
+    ASSERT_EQ(shown_.size(), 2u);
+    for (const auto& shown : shown_) {
+        EXPECT_EQ(shown.body, listing) << shown.body.toStdString();
+        EXPECT_TRUE(shown.html.contains(QStringLiteral("color:#6c757d;\">\u2298 HDD Drive: Not checked"))) << shown.html.toStdString();
+        EXPECT_FALSE(shown.html.contains(QStringLiteral("#6c757d;\">\u2705"))) << shown.html.toStdString();
+    }
+    shown_.clear();
+    w.show_diagnostic_result("usb", QStringLiteral("\u2298 USB: Not checked: WMI is not available\n   \u2192 Run as administrator\n"));
+    ASSERT_FALSE(shown_.empty());
+    EXPECT_TRUE(shown_[0].body.contains(QStringLiteral("USB: \u2298 Not checked: WMI is not available"))) << shown_[0].body.toStdString();
+    EXPECT_TRUE(shown_[0].html.contains(QStringLiteral("#6c757d"))) << shown_[0].html.toStdString();
+    EXPECT_FALSE(shown_[0].body.contains(QStringLiteral("Working"))) << shown_[0].body.toStdString();
+}
+
 TEST_F(ResultDialogs, ScenarioDialogOffersDetailsOnlyWhenThereAreSome) {
     auto& w = window(true);
     const auto name = QString::fromUtf8("\U0001F4F6 Wireless connectivity problems");

@@ -22,14 +22,14 @@ std::string printed_by(const std::string& option) {
     return capture.text();
 }
 
-// Lines that open with one of the three symbol markers (colours are on: the output is not a console).
+// Lines that open with one of the four symbol markers (colours are on: the output is not a console).
 int status_lines(const std::string& text) {
     int count = 0;
     std::size_t at = 0;
     while (at < text.size()) {
         const auto end = text.find('\n', at);
         const auto line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        for (const char* marker : {"\x1b[92m\u2713", "\x1b[93m\u26a0", "\x1b[91m\u2717"}) {
+        for (const char* marker : {"\x1b[92m\u2713", "\x1b[93m\u26a0", "\x1b[91m\u2717", "\x1b[90m\u2298"}) {
             if (line.starts_with(marker)) ++count;
         }
         if (end == std::string::npos) break;
@@ -54,10 +54,10 @@ TEST(WindowsComponents, ChecksPrintStatusLinesFromRealWmiAnswers) {
         EXPECT_EQ(out.find("Unexpected error"), std::string::npos);
         EXPECT_EQ(out.find("WMI unavailable"), std::string::npos);
     }
-    // Wine's WMI has no Win32_USBHub: the check's failure reaches the catch-all as one status line.
+    // Wine's WMI has no Win32_USBHub: the query that fails leaves the check not checked, in one line.
     const auto usb = printed_by("14");
-    if (usb.find("Diagnostic") != std::string::npos) {
-        EXPECT_NE(usb.find("Unexpected error: WMI query failed (0x80041010"), std::string::npos) << usb;
+    if (usb.find("Not checked") != std::string::npos) {
+        EXPECT_NE(usb.find("USB\x1b[0m: \x1b[90mNot checked: WMI query failed (0x80041010"), std::string::npos) << usb;
     } else {
         EXPECT_NE(usb.find("USB"), std::string::npos) << usb;
     }

@@ -36,16 +36,18 @@ TEST(WindowsTechnicalDetails, SectionsFilledFromRealWmiAnswers) {
     EXPECT_TRUE(has(display, "=== Registry Display Information ===\nGraphics driver entries: ")) << display;
 
     const auto usb = technical::get_raw_technical_details("usb");
-    // Wine lists no USB controllers class: then the group's error line, never a crash.
+    // Wine lists no USB controllers class: then the group is not checked, never a crash.
     EXPECT_TRUE(usb.starts_with("=== WMI USB Controllers ===\nName: ") ||
-                usb.starts_with("=== WMI USB Controllers ===\nWMI Error: 0x80041010"))
+                usb.starts_with("=== WMI USB Controllers ===\nWMI: Not checked: not available on this system"))
         << usb;
     EXPECT_TRUE(has(usb, "=== Registry USB Information ===\n")) << usb;
 
     const auto keyboard = technical::get_raw_technical_details("keyboard");
     EXPECT_TRUE(keyboard.starts_with("=== WMI Keyboard Devices (PnP) ===\n")) << keyboard;
-    // Wine has no Win32_Keyboard class: the group ends there with its error line, the others run.
-    EXPECT_TRUE(has(keyboard, "=== WMI Keyboard Devices (Win32_Keyboard) ===\nWMI Error: 0x80041010")) << keyboard;
+    // Wine has no Win32_Keyboard class: the group ends there, not checked, the others run.
+    EXPECT_TRUE(has(keyboard, "=== WMI Keyboard Devices (Win32_Keyboard) ===\nWMI: Not checked: not available on this "
+                              "system"))
+        << keyboard;
     EXPECT_TRUE(has(keyboard, "=== Registry Keyboard Information ===\n")) << keyboard;
     EXPECT_TRUE(has(keyboard, "\nUser keyboard preloads: ")) << keyboard;
 

@@ -37,7 +37,7 @@ struct Component {
     std::string_view pill{};        // the pill's name on the window's panel; empty: no pill
     void (*check)();                // prints the findings
     Verdict (*quick_check)();       // one (status, details) verdict
-    bool quick_check_needs_wmi = false;  // without WMI the verdict is ("Unknown", "WMI unavailable")
+    bool quick_check_needs_wmi = false;  // without WMI the verdict is "Not checked: WMI is not available..."
     SummaryFn summary = nullptr;         // null only without a pill
     bool summary_keeps_marks = false;    // the summary reads the symbols, not "[OK]" / "[WARN]" / "[ERROR]"
     TechnicalFn technical = nullptr;     // null only without a pill

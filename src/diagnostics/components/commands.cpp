@@ -24,15 +24,23 @@ platform::ProcessResult start(std::vector<std::string> args, std::chrono::second
     request.decoding = decoding;
     request.errors = platform::DecodeErrors::Replace;
     auto result = platform::host().run(request);
+    const auto& program = request.argv.front();
     switch (result.status) {
         case platform::ProcessStatus::Exited:
+            if (refused_answer(result.exit_code, result.out, result.err)) {
+                throw CommandError(fmt::format("Command '{}' was refused: {}", joined(request.argv),
+                                               probe::trim(result.err.empty() ? result.out : result.err)),
+                                   program_refused(program));
+            }
             return result;
         case platform::ProcessStatus::TimedOut:
             throw CommandError(fmt::format("Command '{}' timed out after {} seconds", joined(request.argv),
-                                           timeout.count()));
+                                           timeout.count()),
+                               program_timed_out(program, timeout.count()));
         default:
             throw CommandError(fmt::format("Command '{}' failed: {}", joined(request.argv),
-                                           result.error_text.empty() ? "could not be started" : result.error_text));
+                                           result.error_text.empty() ? "could not be started" : result.error_text),
+                               program_missing(program));
     }
 }
 

@@ -8,14 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include "diagnostics/components/unchecked.h"
+
 namespace pexlo::components {
 
 using namespace std::chrono_literals;
 
-// A command that timed out or could not be started. The checks catch it.
-class CommandError : public std::runtime_error {
+// A command that timed out, could not be started or was refused access. The checks catch it.
+class CommandError : public ProbeFailure {
   public:
-    using std::runtime_error::runtime_error;
+    using ProbeFailure::ProbeFailure;
 };
 
 struct Completed {
@@ -25,7 +27,8 @@ struct Completed {
 };
 
 // Starts the argument vector directly (no shell), without a console window; throws CommandError on a
-// time-out (the whole process tree is killed) or when the program cannot be started.
+// time-out (the whole process tree is killed), when the program cannot be started, or when it exits
+// with a failure and answers "access denied".
 Completed run(const std::vector<std::string>& args, std::chrono::seconds timeout = 10s);
 
 // netsh with the arguments: exit code and standard output, read as UTF-8 when it is valid UTF-8 and

@@ -42,8 +42,13 @@ std::pair<std::string, std::string> run_diagnostic_silent(std::string_view optio
     try {
         const auto* row = find_component(option);
         if (row == nullptr) return {"Error", "Invalid option"};
-        if (row->quick_check_needs_wmi && !WMI_AVAILABLE()) return {"Unknown", "WMI unavailable"};
+        if (row->quick_check_needs_wmi && !WMI_AVAILABLE()) {
+            const auto unchecked = wmi_unavailable();
+            return {not_checked(unchecked.reason), unchecked.advice};
+        }
         return row->quick_check();
+    } catch (const ProbeFailure& e) {
+        return {not_checked(e.unchecked().reason), e.unchecked().advice};
     } catch (...) {
         return {"Error", "Unexpected error: " + probe::describe_failure(std::current_exception(), {"unknown error", true})};
     }
@@ -83,16 +88,27 @@ void run_scan_all() {
     platform::say("Scan completed at: " + now_text());
 
     platform::say(heading("", "\n=== HARDWARE STATUS SUMMARY ==="));
+    int counts[4] = {0, 0, 0, 0};
     for (const auto& record : records) {
         const auto level = status_level(record.status);
+        ++counts[static_cast<int>(level)];
         // Output is UTF-8 throughout, so the symbol markers can always be written.
         platform::say(fmt::format("{} {}: {}", level_marker(level), colored(c.bold, fmt::format("{:<20}", record.label)),
                                   colored(level_color(level), record.status)));
         if (!record.details.empty()) platform::say("   " + record.details);
     }
 
+    platform::say(fmt::format("\nTotals: {} OK, {} warning, {} error, {} not checked",
+                              counts[static_cast<int>(StatusLevel::Ok)], counts[static_cast<int>(StatusLevel::Warn)],
+                              counts[static_cast<int>(StatusLevel::Error)],
+                              counts[static_cast<int>(StatusLevel::NotChecked)]));
+
     platform::say("\nRecommendations:");
     platform::say("\u2022 Review any components marked with \u26a0 (Warning) or \u2717 (Error)");
+    if (counts[static_cast<int>(StatusLevel::NotChecked)] > 0) {
+        platform::say("\u2022 Components marked with \u2298 (Not checked) could not be examined: see the reason "
+                      "under each, run as Administrator or install what is missing, and scan again");
+    }
     platform::say("\u2022 For temperature issues, try running as Administrator");
     platform::say("\u2022 Keep system drivers updated for optimal performance");
     platform::say("\u2022 Regular maintenance helps prevent hardware issues");

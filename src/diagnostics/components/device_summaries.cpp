@@ -70,15 +70,30 @@ std::string disk_summary(const std::vector<Line>& lines, const std::string& text
     }
     const auto any = [&](auto predicate) { return std::any_of(drives.begin(), drives.end(), predicate); };
     std::string status, advice;
+    const auto names_of = [&](std::string_view wanted) {
+        std::vector<std::string> names;
+        for (const auto& d : drives) {
+            if (probe::upper(d.status) == wanted) names.push_back(d.name);
+        }
+        return joined(names, ", ");
+    };
     if (any([](const Drive& d) { return probe::upper(d.status) == "CRITICAL"; })) {
         status = "\U0001F534 Critical";
         advice = "\U0001F6A8 Critical disk issues detected! Backup data immediately and replace drive.";
+        if (drives.size() > 1) advice += " Affected: " + names_of("CRITICAL") + ".";
     } else if (any([](const Drive& d) {
                    const auto u = probe::upper(d.status);
                    return u == "WARNING" || u == "DEGRADED";
                })) {
         status = "\u26a0\ufe0f Warning";
         advice = "\u26a0\ufe0f Some storage devices show warnings. Monitor disk health and consider backup.";
+    } else if (any([](const Drive& d) { return probe::upper(d.status) == "UNKNOWN"; })) {
+        // A drive that does not report its health is neither healthy nor failing.
+        status = "\u2753 Unknown";
+        advice = std::all_of(drives.begin(), drives.end(), [](const Drive& d) { return probe::upper(d.status) == "UNKNOWN"; })
+                     ? "\U0001F4BE The system does not report the health of these storage devices."
+                     : "\U0001F4BE The system does not report the health of some storage devices; the others are "
+                       "functioning normally.";
     } else if (!any([](const Drive& d) {
                    const auto u = probe::upper(d.status);
                    return u != "HEALTHY" && u != "OK";
@@ -213,13 +228,14 @@ std::string touchpad_summary(const std::vector<Line>& lines, const std::string& 
 }
 
 std::string network_summary(const std::vector<Line>& lines, const std::string& text) {
-    long long adapters = 0, working = 0, disabled = 0;
+    long long adapters = 0, working = 0, disabled = 0, unused = 0;
     for (const auto& line : lines) {
         const auto& s = line.stripped;
         if (!line.marked() || !has(s, "Network Adapter:") || has(s, "Not Present")) continue;
         ++adapters;
         if (has(s, "[OK]")) ++working;
         if (has(s, "[ERROR]") && has(s, "Disabled")) ++disabled;
+        if (has(s, "[WARN]") && has(s, "Not In Use")) ++unused;
     }
     std::string overall;
     std::vector<std::string> advice;
@@ -237,6 +253,10 @@ std::string network_summary(const std::vector<Line>& lines, const std::string& t
             advice.push_back(fmt::format("\u26a0\ufe0f {} adapter{} disabled - enable in Device Manager if needed.", disabled,
                                          plural(disabled)));
         }
+    } else if (unused > 0 && unused + disabled == adapters) {
+        overall = "\u2139\ufe0f Not in use";
+        advice = {"\u2139\ufe0f The wired Ethernet port is not in use - this PC is connected over Wi-Fi.",
+                  "\U0001F50C Plug in a network cable for a wired connection."};
     } else if (disabled > 0) {
         overall = "\u26a0\ufe0f Disabled";
         advice = {fmt::format("\u26a0\ufe0f All {} network adapter{} are disabled.", disabled, plural(disabled)),

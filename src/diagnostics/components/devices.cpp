@@ -79,7 +79,10 @@ void print_partition_usage() {
     auto* metrics = platform::host().metrics();
     if (metrics == nullptr) throw std::runtime_error("the system-metrics facility is not available");
     const auto partitions = metrics->disk_partitions(false);
-    if (partitions.failed()) throw std::runtime_error(partitions.error_text);
+    if (partitions.failed()) {
+        print_not_checked("Partitions", metrics_failed("partitions", partitions.error_text));
+        return;
+    }
     for (const auto& partition : partitions.value()) {
         const auto usage = metrics->disk_usage(partition.mountpoint);
         // A drive without a medium (an empty card reader) has nothing to show.
@@ -120,55 +123,91 @@ void print_disk_identity(std::string_view disk_type) {
 }  // namespace
 
 std::vector<PhysicalDisk> get_physical_disks() {
+    return read_physical_disks().disks;
+}
+
+PhysicalDisks read_physical_disks() {
+    PhysicalDisks read;
+    // The first source that could not run names the reason when neither answers.
+    const auto note = [&](const Unchecked& unchecked) {
+        if (!read.unchecked) read.unchecked = unchecked;
+    };
     try {
         const auto done = run_powershell(
             "Get-PhysicalDisk | Select-Object FriendlyName, Size, MediaType, OperationalStatus, HealthStatus | "
             "ConvertTo-Json -Depth 3",
             15s);
         if (done.exit_code == 0 && !trim(done.out).empty()) {
-            std::vector<PhysicalDisk> disks;
-            for (const auto& item : json_records(done.out)) disks.push_back(disk_from_powershell(item));
-            return disks;
+            for (const auto& item : json_records(done.out)) read.disks.push_back(disk_from_powershell(item));
+            return read;
         }
+    } catch (const ProbeFailure& e) {
+        note(e.unchecked());  // WMI is the second source
     } catch (const std::exception&) {
-        // PowerShell timed out, is missing or answered no JSON: WMI is the second source.
+        // PowerShell answered no JSON: WMI is the second source.
     }
-    std::vector<PhysicalDisk> disks;
-    if (!WMI_AVAILABLE()) return disks;
+    if (!WMI_AVAILABLE()) {
+        note(wmi_unavailable());
+        return read;
+    }
     try {
         for (const auto& drive : wmi_query("SELECT * FROM Win32_DiskDrive")) {
             try {
-                disks.push_back(disk_from_wmi(drive));
+                read.disks.push_back(disk_from_wmi(drive));
             } catch (const std::exception&) {
                 // a drive that cannot be read is left out
             }
         }
+    } catch (const ProbeFailure& e) {
+        if (read.disks.empty()) note(e.unchecked());
     } catch (const std::exception&) {
         // what was read so far
     }
-    return disks;
+    if (!read.disks.empty() || !read.unchecked) read.unchecked.reset();
+    return read;
+}
+
+std::string disk_health_status(const PhysicalDisk& disk) {
+    const auto health = upper(disk.health_status);
+    const auto operational = upper(disk.status);
+    if (health == "UNHEALTHY" || probe::contains(operational, "PREDICTIVE FAILURE") || operational == "PRED FAIL") {
+        return "Critical";
+    }
+    if (health == "HEALTHY") return "Healthy";
+    if (health == "WARNING" || health == "DEGRADED") return "Warning";
+    // A source that does not report health (WMI, a card reader) tells nothing about the drive.
+    if (health.empty() || health == "UNKNOWN") return "Unknown";
+    return "Critical";
+}
+
+int disk_health_rank(const PhysicalDisk& disk) {
+    const auto status = disk_health_status(disk);
+    return status == "Healthy" ? 0 : status == "Unknown" ? 1 : status == "Warning" ? 2 : 3;
 }
 
 void diagnose_disk(std::string_view disk_type) {
-    const auto disks = get_physical_disks();
+    const auto read = read_physical_disks();
+    const auto& disks = read.disks;
     bool found = false;
     for (const auto& disk : disks) {
         if (disk.media_type != disk_type) continue;
         found = true;
-        const auto health = upper(disk.health_status);
-        std::string status = "Critical", advice = "Backup data immediately";
-        if (health == "HEALTHY") {
-            status = "Healthy";
+        const auto status = disk_health_status(disk);
+        std::string advice = "Backup data immediately";
+        if (status == "Healthy") {
             advice.clear();
-        } else if (health == "WARNING" || health == "DEGRADED") {
-            status = "Warning";
+        } else if (status == "Warning") {
             advice = "Monitor disk health regularly";
+        } else if (status == "Unknown") {
+            advice = "The drive does not report its health to the system";
         }
         print_status(fmt::format("{} Drive", disk_type), status, fmt::format("{} - {:.0f}GB", disk.name, disk.size_gb),
                      advice);
         print_disk_identity(disk_type);
     }
-    if (!found) {
+    if (!found && read.unchecked) {
+        print_not_checked(fmt::format("{} Drive", disk_type), *read.unchecked);
+    } else if (!found) {
         std::set<std::string> others;
         for (const auto& disk : disks) {
             if (!disk.media_type.empty()) others.insert(disk.media_type);
@@ -185,7 +224,7 @@ void diagnose_disk(std::string_view disk_type) {
 
 void diagnose_input(std::string_view device_type) {
     if (!WMI_AVAILABLE()) {
-        print_status(device_type, "Unknown", "WMI unavailable");
+        print_not_checked(device_type, wmi_unavailable());
         return;
     }
     static constexpr std::string_view INPUT_CLASSES[] = {"Keyboard", "HIDClass", "Mouse", "Human Interface Device"};
@@ -245,10 +284,13 @@ std::vector<WiredAdapter> get_ethernet_adapters() {
             }
             return adapters;
         }
+    } catch (const ProbeFailure& e) {
+        // no PowerShell or a time-out: WMI is the second source, and without it the adapters are not checked
+        if (!WMI_AVAILABLE()) throw ProbeFailure("Unable to enumerate network adapters", e.unchecked());
     } catch (const std::exception&) {
-        // no PowerShell, a time-out or no JSON: WMI is the second source
+        // no JSON: WMI is the second source
     }
-    if (!WMI_AVAILABLE()) throw std::runtime_error("Unable to enumerate network adapters");
+    if (!WMI_AVAILABLE()) throw ProbeFailure("Unable to enumerate network adapters", wmi_unavailable());
     std::vector<WiredAdapter> adapters;
     for (const auto& item : wmi_query("SELECT * FROM Win32_NetworkAdapter WHERE PhysicalAdapter = TRUE")) {
         const auto connection = field(item, "NetConnectionID");
@@ -290,6 +332,9 @@ void diagnose_network_adapter() {
                 print_status("Network Adapter", "Connected",
                              fmt::format("{} - {}", label, adapter.link_speed.value_or("Unknown")));
                 if (adapter.mac_address) platform::say("   MAC Address: " + *adapter.mac_address);
+            } else if (adapter.status == "Disconnected" && wifi_link_up()) {
+                // An unplugged port beside a working wireless link is unused, not broken.
+                print_status("Network Adapter", "Not In Use", label + " - Cable unplugged; Wi-Fi is connected");
             } else if (adapter.status == "Disconnected") {
                 print_status("Network Adapter", "Disconnected", label + " - Cable unplugged",
                              "Check network cable connection");
@@ -300,14 +345,25 @@ void diagnose_network_adapter() {
                 print_status("Network Adapter", "Warning", label + " - Status: " + adapter.status);
             }
         }
+    } catch (const ProbeFailure& e) {
+        print_not_checked("Network Adapter", e.unchecked());
     } catch (const std::exception& e) {
         print_status("Network Adapter", "Error", std::string("Diagnostic failed: ") + e.what());
     }
 }
 
+bool wifi_link_up() {
+    try {
+        const auto [code, out] = run_netsh({"wlan", "show", "interfaces"}, 10s);
+        return code == 0 && wifi_connected(out);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void diagnose_audio_system() {
     if (!WMI_AVAILABLE()) {
-        print_status("Audio System", "Unknown", "WMI unavailable");
+        print_not_checked("Audio System", wmi_unavailable());
         return;
     }
     try {
@@ -335,6 +391,8 @@ void diagnose_audio_system() {
                 } else {
                     print_status("Audio System", "Error", "Unable to check audio service");
                 }
+            } catch (const ProbeFailure& e) {
+                print_not_checked("Audio System", e.unchecked());
             } catch (const std::exception&) {
                 print_status("Audio System", "Unknown", "Unable to determine audio status");
             }
@@ -359,6 +417,8 @@ void diagnose_audio_system() {
         } else {
             print_status("Audio System", "Error", "No working audio devices found", "Check audio drivers and connections");
         }
+    } catch (const ProbeFailure& e) {
+        print_not_checked("Audio System", e.unchecked());
     } catch (const std::exception& e) {
         print_status("Audio System", "Error", std::string("Diagnostic failed: ") + e.what());
     }
@@ -372,7 +432,7 @@ bool is_virtual_camera(std::string_view name) {
 
 void diagnose_webcam() {
     if (!WMI_AVAILABLE()) {
-        print_status("Webcam", "Unknown", "WMI unavailable");
+        print_not_checked("Webcam", wmi_unavailable());
         return;
     }
     try {
@@ -440,6 +500,8 @@ void diagnose_webcam() {
         } else if (probe::contains(device_id, "pci")) {
             platform::say("   Connection: Integrated");
         }
+    } catch (const ProbeFailure& e) {
+        print_not_checked("Webcam", e.unchecked());
     } catch (const std::exception& e) {
         print_status("Webcam", "Error", std::string("Diagnostic failed: ") + e.what());
     }
@@ -509,7 +571,7 @@ std::optional<double> gpu_utilization() {
 
 void diagnose_gpu() {
     if (!WMI_AVAILABLE()) {
-        print_status("GPU", "Unknown", "WMI unavailable");
+        print_not_checked("GPU", wmi_unavailable());
         return;
     }
     try {
@@ -548,6 +610,8 @@ void diagnose_gpu() {
         } else {
             platform::say("   Utilization: Not Available");
         }
+    } catch (const ProbeFailure& e) {
+        print_not_checked("GPU", e.unchecked());
     } catch (const std::exception& e) {
         print_status("GPU", "Error", std::string("Diagnostic failed: ") + e.what());
     }

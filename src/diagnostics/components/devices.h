@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnostics/components/unchecked.h"
 #include "probe/json.h"
 
 namespace pexlo::components {
@@ -51,6 +52,16 @@ inline constexpr std::string_view DISPLAY_CLASS_KEY =
 
 // Never throws: PowerShell first, WMI second, else an empty list.
 std::vector<PhysicalDisk> get_physical_disks();
+// The same, with why neither source could be read (the list is then empty).
+struct PhysicalDisks {
+    std::vector<PhysicalDisk> disks;
+    std::optional<Unchecked> unchecked;
+};
+PhysicalDisks read_physical_disks();
+// A drive's own verdict: "Healthy", "Warning", "Critical" (unhealthy or predicted to fail) or "Unknown"
+// (its health is not reported); and its rank, worst highest, with Unknown between Healthy and Warning.
+std::string disk_health_status(const PhysicalDisk& disk);
+int disk_health_rank(const PhysicalDisk& disk);
 void diagnose_disk(std::string_view disk_type);
 void diagnose_input(std::string_view device_type);
 
@@ -58,6 +69,8 @@ bool is_non_ethernet(std::initializer_list<std::string_view> names);
 // Throws when neither PowerShell nor WMI can enumerate the adapters.
 std::vector<WiredAdapter> get_ethernet_adapters();
 void diagnose_network_adapter();
+// Whether a wireless link is up (netsh); false when it cannot be told.
+bool wifi_link_up();
 
 void diagnose_audio_system();
 

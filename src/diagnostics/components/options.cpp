@@ -1,7 +1,9 @@
 #include "diagnostics/components/options.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <exception>
 
 #include <fmt/format.h>
@@ -13,6 +15,7 @@
 #include "diagnostics/components/devices.h"
 #include "diagnostics/components/runtime.h"
 #include "diagnostics/components/status.h"
+#include "diagnostics/components/unchecked.h"
 #include "platform/host.h"
 #include "platform/output.h"
 #include "probe/display.h"
@@ -44,7 +47,8 @@ std::optional<platform::Battery> battery() {
 void check_power_adapter() {
     const auto record = battery();
     if (!record) {
-        print_status("Power Adapter", "Not Detected", "No battery information available");
+        // Without a battery there is nothing to report about an adapter: a desktop runs on mains power.
+        print_status("Power Adapter", "Not Present", "No battery information available");
     } else if (record->power_plugged.value_or(false)) {
         print_status("Power Adapter", "OK", "Status: Plugged In");
     } else {
@@ -53,9 +57,7 @@ void check_power_adapter() {
 }
 
 void check_memory() {
-    const auto read = metrics().virtual_memory();
-    if (!read) throw std::runtime_error(read.reason());
-    const auto& m = read.value();
+    const auto m = metric_value(metrics().virtual_memory(), "memory");
     const double u = m.percent;
     const auto status = u < 80 ? "OK" : u < 90 ? "Warning" : "Critical";
     const auto advice = u < 80 ? "" : u < 90 ? "Consider closing unnecessary applications" : "High memory usage detected";
@@ -64,8 +66,15 @@ void check_memory() {
                              static_cast<double>(m.total) / GIB, probe::float_text(u)),
                  advice);
     if (!WMI_AVAILABLE()) return;
+    std::vector<Json> modules;
+    try {
+        modules = wmi_query("SELECT * FROM Win32_PhysicalMemory");
+    } catch (const ProbeFailure& e) {
+        print_not_checked("Memory Modules", e.unchecked());
+        return;
+    }
     int n = 0;
-    for (const auto& module : wmi_query("SELECT * FROM Win32_PhysicalMemory")) {
+    for (const auto& module : modules) {
         ++n;
         const double capacity = probe::number_of(module.value("Capacity", Json())).value_or(0) / GIB;
         const auto speed = field(module, "Speed");
@@ -85,6 +94,8 @@ void check_wifi() {
         } else {
             print_status("WiFi", "Not Available", "", "Check WiFi adapter installation");
         }
+    } catch (const ProbeFailure& e) {
+        print_not_checked("WiFi", e.unchecked());
     } catch (const std::exception&) {
         print_status("WiFi", "Error", "", "Unable to check WiFi status");
     }
@@ -92,7 +103,7 @@ void check_wifi() {
 
 void check_bluetooth() {
     if (!WMI_AVAILABLE()) {
-        print_status("Bluetooth", "Unknown", "WMI unavailable");
+        print_not_checked("Bluetooth", wmi_unavailable());
         return;
     }
     int found = 0, working = 0;
@@ -113,7 +124,7 @@ void check_bluetooth() {
 void check_battery() {
     const auto record = battery();
     if (!record) {
-        print_status("Battery", "Not Detected", "Desktop system or no battery");
+        print_status("Battery", "Not Present", "Desktop system or no battery");
         return;
     }
     const double p = record->percent;
@@ -137,6 +148,11 @@ void print_temperature(const std::string& label, double t, const std::string& de
 void check_temperature_and_cooling() {
     bool found = false;
     bool denied = false;
+    // The first probe that could not run; when nothing was read, the temperature is not checked.
+    std::optional<Unchecked> unchecked;
+    const auto note = [&](const ProbeFailure& e) {
+        if (!unchecked) unchecked = e.unchecked();
+    };
 
     if (WMI_AVAILABLE()) {
         try {
@@ -150,6 +166,8 @@ void check_temperature_and_cooling() {
                     break;
                 }
             }
+        } catch (const ProbeFailure& e) {
+            note(e);  // the next probe is tried
         } catch (const std::exception&) {
             // the next probe is tried
         }
@@ -171,27 +189,36 @@ void check_temperature_and_cooling() {
             }
         } catch (const std::exception& e) {
             if (probe::icontains(e.what(), "denied")) denied = true;
+            else if (const auto* failure = dynamic_cast<const ProbeFailure*>(&e)) note(*failure);
         }
     }
 
+    if (!found && !WMI_AVAILABLE() && !unchecked) unchecked = wmi_unavailable();
     if (!found && WMI_AVAILABLE()) {
         try {
             const auto zones = perf_thermal_zones();
             if (!zones.empty()) {
-                print_temperature("Temperature", zones.front().second, fmt::format("{:.1f}\u00b0C", zones.front().second));
+                const double hottest = hottest_zone(zones)->second;
+                print_temperature("Temperature", hottest, fmt::format("{:.1f}\u00b0C", hottest));
                 found = true;
             }
+        } catch (const ProbeFailure& e) {
+            note(e);  // nothing more to try
         } catch (const std::exception&) {
             // nothing more to try
         }
     }
 
     if (!found) {
+        // A refused sensor is not checked, with how to let it be read.
         if (denied && !is_admin()) {
-            print_status("Temperature", "Admin Required", "Temperature sensors need administrator rights",
-                         "Right-click and 'Run as Administrator' to access temperatures");
+            print_not_checked("Temperature", {"temperature sensors need administrator rights",
+                                              "Right-click and 'Run as Administrator' to access temperatures"});
         } else if (denied) {
-            print_status("Temperature", "Restricted", "Temperature access blocked by system policy");
+            print_not_checked("Temperature", {"temperature access blocked by system policy",
+                                              "Ask the administrator of this computer to allow reading the temperature sensors"});
+        } else if (unchecked) {
+            print_not_checked("Temperature", *unchecked);
         } else {
             print_status("Temperature", "Not Available", "Temperature sensors not accessible",
                          "Try running as Administrator or use HWiNFO64");
@@ -199,7 +226,11 @@ void check_temperature_and_cooling() {
     }
 
     bool cooling = false;
-    if (WMI_AVAILABLE()) {
+    if (!WMI_AVAILABLE()) {
+        print_not_checked("Cooling System", wmi_unavailable());
+        return;
+    }
+    {
         try {
             std::vector<std::string> working;
             int devices = 0;
@@ -218,6 +249,9 @@ void check_temperature_and_cooling() {
                 }
                 cooling = true;
             }
+        } catch (const ProbeFailure& e) {
+            print_not_checked("Cooling System", e.unchecked());
+            return;
         } catch (const std::exception&) {
             // treated as no cooling device
         }
@@ -241,11 +275,9 @@ void check_system_information() {
     auto& facility = metrics();
     const auto physical = facility.cpu_count(false);
     const auto logical = facility.cpu_count(true);
-    const auto usage = facility.cpu_percent(1000ms);
-    if (!usage) throw std::runtime_error(usage.reason());
+    const double c = metric_value(facility.cpu_percent(1000ms), "processor load");
     platform::say(fmt::format("CPU: {} cores, {} threads", physical ? std::to_string(*physical) : "Unknown",
                               logical ? std::to_string(*logical) : "Unknown"));
-    const double c = *usage;
     const auto status = c < 70 ? "Normal" : c < 90 ? "High" : "Critical";
     const auto advice = c < 70 ? "" : c < 90 ? "Check running processes" : "System may be overloaded";
     print_status("CPU Usage", status, probe::float_text(c) + "%", advice);
@@ -253,7 +285,7 @@ void check_system_information() {
 
 void check_display() {
     if (!WMI_AVAILABLE()) {
-        print_status("Display", "Unknown", "WMI unavailable");
+        print_not_checked("Display", wmi_unavailable());
         return;
     }
     int i = 0;
@@ -273,7 +305,7 @@ void check_display() {
 
 void check_usb() {
     if (!WMI_AVAILABLE()) {
-        print_status("USB", "Unknown", "WMI unavailable");
+        print_not_checked("USB", wmi_unavailable());
         return;
     }
     int working = 0;
@@ -316,10 +348,20 @@ std::vector<std::pair<std::string, double>> perf_thermal_zones() {
     return zones;
 }
 
+const std::pair<std::string, double>* hottest_zone(const std::vector<std::pair<std::string, double>>& zones) {
+    const auto hottest =
+        std::max_element(zones.begin(), zones.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    return hottest == zones.end() ? nullptr : &*hottest;
+}
+
 void run_diagnostic(std::string_view option) {
     try {
         ensure_started();
         dispatch(option);
+    } catch (const ProbeFailure& e) {
+        // A probe that could not run is no fault of the component: it is named and not checked.
+        const auto* row = find_component(option);
+        print_not_checked(row != nullptr ? row->scan_label : std::string_view("Diagnostic"), e.unchecked());
     } catch (...) {
         print_status("Diagnostic", "Error",
                      "Unexpected error: " + probe::describe_failure(std::current_exception(), {"unknown error", true}));

@@ -13,6 +13,8 @@
 #include "diagnostics/components/commands.h"
 #include "diagnostics/components/options.h"
 #include "diagnostics/components/runtime.h"
+#include "diagnostics/components/status.h"
+#include "diagnostics/components/unchecked.h"
 #include "platform/host.h"
 #include "probe/display.h"
 #include "probe/runners.h"
@@ -38,19 +40,21 @@ std::optional<platform::Battery> battery() {
     return battery_record();
 }
 
+Verdict unchecked_verdict(const Unchecked& unchecked) {
+    return {not_checked(unchecked.reason), unchecked.advice};
+}
+
 }  // namespace
 
 Verdict quick_power_adapter() {
     const auto record = battery();
-    if (!record) return {"Not Detected", "No battery information available"};
+    if (!record) return {"Not Present", "No battery information available"};
     if (record->power_plugged.value_or(false)) return {"OK", "Plugged In"};
     return {"On Battery", fmt::format("Battery Level: {}%", figure_text(record->percent))};
 }
 
 Verdict quick_memory() {
-    const auto read = metrics().virtual_memory();
-    if (!read) throw std::runtime_error(read.reason());
-    const auto& m = read.value();
+    const auto m = metric_value(metrics().virtual_memory(), "memory");
     return {m.percent < 80 ? "OK" : m.percent < 90 ? "Warning" : "Critical",
             fmt::format("Used: {:.1f}GB / {:.1f}GB ({}%)", static_cast<double>(m.used) / GIB,
                         static_cast<double>(m.total) / GIB, probe::float_text(m.percent))};
@@ -65,6 +69,8 @@ Verdict quick_wifi() {
         }
         if (code == 0) return {"Disconnected", "Not connected to any network"};
         return {"Not Available", "WiFi adapter not found"};
+    } catch (const ProbeFailure& e) {
+        return unchecked_verdict(e.unchecked());
     } catch (const std::exception&) {
         return {"Error", "Unable to check WiFi status"};
     }
@@ -83,15 +89,21 @@ Verdict quick_bluetooth() {
 }
 
 Verdict quick_disk(std::string_view type) {
-    const auto disks = get_physical_disks();
+    const auto read = read_physical_disks();
+    const auto& disks = read.disks;
+    // Each drive by its own health; the verdict is the worst drive's, and names it.
+    const PhysicalDisk* worst = nullptr;
+    int worst_rank = -1;
     for (const auto& d : disks) {
         if (d.media_type != type) continue;
-        const auto health = probe::upper(d.health_status);
-        const auto status = health == "HEALTHY"                           ? "Healthy"
-                            : (health == "WARNING" || health == "DEGRADED") ? "Warning"
-                                                                            : "Critical";
-        return {status, fmt::format("{} - {:.0f}GB", d.name, d.size_gb)};
+        const auto rank = disk_health_rank(d);
+        if (rank > worst_rank) {
+            worst = &d;
+            worst_rank = rank;
+        }
     }
+    if (worst != nullptr) return {disk_health_status(*worst), fmt::format("{} - {:.0f}GB", worst->name, worst->size_gb)};
+    if (read.unchecked) return unchecked_verdict(*read.unchecked);
     std::set<std::string> types;
     for (const auto& d : disks) {
         if (!d.media_type.empty()) types.insert(d.media_type);
@@ -102,7 +114,7 @@ Verdict quick_disk(std::string_view type) {
 
 Verdict quick_battery() {
     const auto record = battery();
-    if (!record) return {"Not Detected", "Desktop system or no battery"};
+    if (!record) return {"Not Present", "Desktop system or no battery"};
     const double p = record->percent;
     auto details = fmt::format("Level: {}%", figure_text(p));
     if (record->power_plugged.value_or(false)) details += " (Charging)";
@@ -110,43 +122,52 @@ Verdict quick_battery() {
 }
 
 Verdict quick_temperature() {
+    // The hottest zone decides: a cool first zone must not hide a hot processor.
     std::optional<double> reading;
     bool denied = false;
+    std::optional<Unchecked> unchecked;
     try {
         const auto done = run_powershell(std::string(ACPI_TEMPERATURE_SCRIPT), 15s);
         if (done.exit_code == 0 && !probe::trim(done.out).empty()) {
-            const auto parsed = Json::parse(done.out);
-            const Json* first = parsed.is_array() ? (parsed.empty() ? nullptr : &parsed[0]) : &parsed;
-            if (first != nullptr && first->is_object()) {
-                const auto t = probe::number_of(first->value("TemperatureC", Json()));
-                if (t && *t > 0 && *t < 120) reading = t;
+            for (const auto& zone : json_records(done.out)) {
+                const auto t = probe::number_of(zone.value("TemperatureC", Json()));
+                if (t && *t > 0 && *t < 120 && (!reading || *t > *reading)) reading = t;
             }
         }
         if (!probe::trim(done.err).empty() && probe::icontains(done.err, "denied")) denied = true;
     } catch (const std::exception& e) {
         if (probe::icontains(e.what(), "denied")) denied = true;
+        else if (const auto* failure = dynamic_cast<const ProbeFailure*>(&e)) unchecked = failure->unchecked();
     }
     if (!reading && WMI_AVAILABLE()) {
         try {
             const auto zones = perf_thermal_zones();
-            if (!zones.empty()) reading = zones.front().second;
+            if (const auto* hottest = hottest_zone(zones)) reading = hottest->second;
+        } catch (const ProbeFailure& e) {
+            if (!unchecked) unchecked = e.unchecked();
         } catch (const std::exception&) {
             // no reading from the counter either
         }
+    } else if (!reading && !unchecked) {
+        unchecked = wmi_unavailable();
     }
     if (reading) {
         const double t = *reading;
         return {t < 70 ? "Normal" : t < 85 ? "Warm" : "Hot", fmt::format("Temperature: {:.1f}\u00b0C", t)};
     }
-    if (denied && !is_admin()) return {"Admin Required", "Run as Administrator to read temperature sensors"};
-    if (denied) return {"Restricted", "Temperature access blocked"};
+    if (denied && !is_admin()) {
+        return {not_checked("temperature sensors need administrator rights"), "Run as Administrator to read temperature sensors"};
+    }
+    if (denied) {
+        return {not_checked("temperature access blocked by system policy"),
+                "Ask the administrator of this computer to allow reading the temperature sensors"};
+    }
+    if (unchecked) return unchecked_verdict(*unchecked);
     return {"Not Available", "Temperature sensors not accessible"};
 }
 
 Verdict quick_cpu_usage() {
-    const auto read = metrics().cpu_percent(100ms);
-    if (!read) throw std::runtime_error(read.reason());
-    const double c = *read;
+    const double c = metric_value(metrics().cpu_percent(100ms), "processor load");
     return {c < 70 ? "Normal" : c < 90 ? "High" : "Critical", "CPU Usage: " + probe::float_text(c) + "%"};
 }
 
@@ -193,11 +214,14 @@ Verdict quick_network() {
             return std::any_of(adapters.begin(), adapters.end(), [&](const auto& a) { return a.status == status; });
         };
         if (any("Up")) return {"Connected", "Ethernet connection active"};
+        if (any("Disconnected") && wifi_link_up()) return {"Not In Use", "Cable unplugged; Wi-Fi is connected"};
         if (any("Disconnected")) return {"Disconnected", "Cable unplugged"};
         if (any("Disabled")) return {"Disabled", "Ethernet adapter disabled"};
         std::vector<std::string> statuses;
         for (const auto& a : adapters) statuses.push_back(a.status);
         return {"Warning", fmt::format("Ethernet status: {}", fmt::join(statuses, ", "))};
+    } catch (const ProbeFailure& e) {
+        return unchecked_verdict(e.unchecked());
     } catch (const std::exception&) {
         return {"Error", "Network check failed"};
     }
@@ -216,6 +240,8 @@ Verdict quick_audio() {
         }
         if (done.exit_code == 0) return {"Warning", "Windows Audio Service not running"};
         return {"Error", "Unable to check audio service"};
+    } catch (const ProbeFailure& e) {
+        return unchecked_verdict(e.unchecked());
     } catch (const std::exception&) {
         return {"Error", "Audio check failed"};
     }
@@ -224,9 +250,14 @@ Verdict quick_audio() {
 Verdict quick_camera() {
     try {
         int working = 0;
-        const auto done = run_powershell(std::string(CAMERA_CLASS_SCRIPT), 15s);
-        if (done.exit_code == 0 && !probe::trim(done.out).empty()) {
-            for (const auto& item : json_records(done.out)) {
+        std::optional<Completed> done;
+        try {
+            done = run_powershell(std::string(CAMERA_CLASS_SCRIPT), 15s);
+        } catch (const ProbeFailure&) {
+            // WMI is asked instead
+        }
+        if (done && done->exit_code == 0 && !probe::trim(done->out).empty()) {
+            for (const auto& item : json_records(done->out)) {
                 if (!is_virtual_camera(field(item, "FriendlyName")) && field(item, "Status") == "OK") ++working;
             }
         } else {
@@ -238,6 +269,8 @@ Verdict quick_camera() {
         }
         if (working > 0) return {"OK", fmt::format("Found {} working physical camera(s)", working)};
         return {"Not Found", "No physical cameras detected"};
+    } catch (const ProbeFailure& e) {
+        return unchecked_verdict(e.unchecked());
     } catch (const std::exception&) {
         return {"Error", "Camera check failed"};
     }
@@ -258,6 +291,8 @@ Verdict quick_gpu() {
             if (std::find(brands.begin(), brands.end(), brand) == brands.end()) brands.push_back(brand);
         }
         return {"OK", fmt::format("Found {} GPU(s): {}", names.size(), fmt::join(brands, ", "))};
+    } catch (const ProbeFailure& e) {
+        return unchecked_verdict(e.unchecked());
     } catch (const std::exception&) {
         return {"Error", "GPU check failed"};
     }

@@ -71,9 +71,9 @@ std::vector<Json> wmi_query(const std::string& wql) {
 }
 
 std::vector<Json> wmi_query(const std::string& wmi_namespace, const std::string& wql) {
-    if (!wmi_connected) throw WmiError("WMI connection is not open");
+    if (!wmi_connected) throw WmiError("WMI connection is not open", wmi_unavailable());
     auto result = platform::host().wmi_query(wmi_namespace, wql);
-    if (!result.ok()) throw WmiError("WMI query failed (" + *result.error + "): " + wql);
+    if (!result.ok()) throw WmiError("WMI query failed (" + *result.error + "): " + wql, wmi_refused(*result.error));
     return std::move(result.instances);
 }
 
@@ -85,7 +85,7 @@ platform::Metrics& metrics_facility() {
 
 std::optional<platform::Battery> battery_record() {
     auto read = metrics_facility().sensors_battery();
-    if (read.failed()) throw std::runtime_error(read.error_text);
+    if (read.failed()) throw ProbeFailure(read.error_text, metrics_failed("battery", read.error_text));
     if (!read) return std::nullopt;
     return std::move(read).value();
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnostics/components/unchecked.h"
 #include "platform/metrics.h"
 #include "probe/json.h"
 
@@ -29,16 +30,22 @@ void close_wmi_connection();
 
 // A WMI query through the shared connection (root\cimv2 unless named). Throws WmiError when the query
 // fails or the connection is closed: the checks leave such failures to their catch-all.
-class WmiError : public std::runtime_error {
+class WmiError : public ProbeFailure {
   public:
-    using std::runtime_error::runtime_error;
+    using ProbeFailure::ProbeFailure;
 };
 std::vector<Json> wmi_query(const std::string& wql);
 std::vector<Json> wmi_query(const std::string& wmi_namespace, const std::string& wql);
 
 // The metrics facility; throws when the platform has none.
 platform::Metrics& metrics_facility();
-// The battery record, or nothing on a machine without battery; a failing read throws.
+// A figure of the facility, or ProbeFailure naming the figure when the read fails.
+template <typename T>
+T metric_value(platform::MetricResult<T> read, std::string_view figure) {
+    if (!read) throw ProbeFailure(read.reason(), metrics_failed(figure, read.reason()));
+    return std::move(read).value();
+}
+// The battery record, or nothing on a machine without battery; a failing read throws ProbeFailure.
 std::optional<platform::Battery> battery_record();
 
 // A property of a record as text ("" when absent or null).

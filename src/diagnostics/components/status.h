@@ -20,8 +20,11 @@ void set_colors_enabled(bool enabled);
 
 inline constexpr std::array<std::string_view, 7> OK_STATUSES = {"OK",        "HEALTHY",   "PLUGGED IN", "CONNECTED",
                                                                 "NORMAL",    "EXCELLENT", "GOOD"};
-inline constexpr std::array<std::string_view, 9> WARN_STATUSES = {
-    "WARNING", "DEGRADED", "HIGH", "WARM", "LOW", "ON BATTERY", "NOT PRESENT", "ADMIN REQUIRED", "RESTRICTED"};
+// "UNKNOWN" (a drive that does not report its health) and "NOT IN USE" (an unplugged port beside a
+// working link) are neither healthy nor a fault.
+inline constexpr std::array<std::string_view, 11> WARN_STATUSES = {
+    "WARNING",    "DEGRADED",       "HIGH",       "WARM",    "LOW",       "ON BATTERY",
+    "NOT PRESENT", "ADMIN REQUIRED", "RESTRICTED", "UNKNOWN", "NOT IN USE"};
 
 // NotChecked: the probe could not run (refused, not started, timed out, not on this system). It is
 // never healthy and never a hardware fault.

@@ -33,7 +33,7 @@ std::string hardware_summary(const std::vector<Line>& lines, const std::string& 
     for (const auto& line : lines) {
         const auto& s = line.stripped;
         if (has(s, "Power Adapter")) {
-            if (has(s, "Not Detected")) adapter = "Not Detected";
+            if (has(s, "Not Detected") || has(s, "Not Present")) adapter = "Not Present";
             else if (has(s, "On Battery")) adapter = "On Battery";
             else if (has(s, "Connected") || has(s, "AC Power") || has(s, "Plugged") || has(s, "Charging"))
                 adapter = "Plugged In";
@@ -66,8 +66,14 @@ std::string hardware_summary(const std::vector<Line>& lines, const std::string& 
         advice = "\U0001F50B Battery level is good. You can continue using on battery power.";
     } else if (adapter == "Plugged In") {
         advice = "\u26a1 Power adapter is connected. Battery is charging/maintaining charge.";
+    } else if (adapter == "Not Present") {
+        // No battery: a desktop on mains power, with nothing to judge.
+        status = "\u2139\ufe0f Not Present";
+        advice = "\U0001F5A5\ufe0f No battery reported - this appears to be a desktop system running on mains power.";
     } else {
-        advice = "\u2705 Power adapter is connected. No action required.";
+        // Nothing in the text tells the adapter's state: no verdict.
+        status = "\u2753 Unknown";
+        advice = "\U0001F527 The power adapter's state could not be determined.";
     }
     return result_heading() + row("\U0001F50C Power Adapter", 2, adapter) + row("\U0001F50B Battery Level", 2, level) +
            row(STATUS, 9, status) + recommendations(advice);
@@ -216,9 +222,9 @@ std::string battery_summary(const std::vector<Line>& lines, const std::string& /
             if (has(value, "(Charging)")) charging = true;
         }
     }
-    if (!found || state == "Not Detected") {
-        return result_heading() + row("\U0001F50B Battery Status", 3, "Not Detected") +
-               row(STATUS, 12, "\u274c Not Available") +
+    if (!found || state == "Not Detected" || state == "Not Present") {
+        return result_heading() + row("\U0001F50B Battery Status", 3, "Not Present") +
+               row(STATUS, 12, "\u2139\ufe0f Not Present") +
                recommendations("\U0001F4BB This appears to be a desktop system with no battery.");
     }
     const long long n = whole_number(std::string_view(level).substr(0, level.find('%'))).value_or(0);
@@ -533,6 +539,78 @@ std::string usb_summary(const std::vector<Line>& lines, const std::string& /*tex
 
 namespace {
 
+// The status lines of probes that could not run, each with its recommendation ("→ ..." under it).
+struct UncheckedLine {
+    std::string item, reason, advice;
+};
+
+bool is_status_line(const Line& line) {
+    const auto& s = line.stripped;
+    return !line.indented() && (line.marked() || s.starts_with("\u2713") || s.starts_with("\u26a0") ||
+                                s.starts_with("\u2717") || s.starts_with("\u2298"));
+}
+
+// Splits off the not-checked blocks (status line and its indented lines); the rest is returned as text.
+std::string split_unchecked(const std::vector<Line>& lines, std::vector<UncheckedLine>& unchecked, int& checked) {
+    std::string rest;
+    bool skipping = false;
+    for (const auto& line : lines) {
+        const auto& s = line.stripped;
+        if (is_status_line(line)) {
+            const auto at = s.find(": Not checked");
+            skipping = at != std::string::npos;
+            if (skipping) {
+                auto item = s.substr(0, at);
+                for (const auto marker : {"[NOT CHECKED]", "\u2298"}) {
+                    if (item.starts_with(marker)) item = strip(std::string_view(item).substr(std::string_view(marker).size()));
+                }
+                unchecked.push_back({item, after_first(std::string_view(s).substr(at), "Not checked:"), ""});
+                continue;
+            }
+            ++checked;
+        } else if (skipping && (line.indented() || s.empty())) {
+            if (s.starts_with("\u2192")) unchecked.back().advice = strip(std::string_view(s).substr(3));
+            continue;
+        } else {
+            skipping = false;
+        }
+        if (!rest.empty()) rest.push_back('\n');
+        rest += line.raw;
+    }
+    return rest;
+}
+
+std::string unchecked_section(const std::vector<UncheckedLine>& unchecked) {
+    std::vector<std::string> items;
+    for (const auto& u : unchecked) {
+        items.push_back(fmt::format("{}: {}", u.item, not_checked_text(u.reason.empty() ? "Not checked" : "Not checked: " + u.reason)));
+    }
+    return joined(items) + "<br>\n";
+}
+
+std::string unchecked_advice(const std::vector<UncheckedLine>& unchecked) {
+    std::vector<std::string> advice;
+    for (const auto& u : unchecked) {
+        const auto text = "\U0001F527 " + (u.advice.empty() ? std::string("Run as Administrator and scan again.") : u.advice + ".");
+        if (std::find(advice.begin(), advice.end(), text) == advice.end()) advice.push_back(text);
+    }
+    return joined(advice);
+}
+
+// A summary of what was checked, while other items were not: a healthy overall status would claim more
+// than was seen, so it becomes "Partly checked"; warnings and faults stay.
+std::string partly_checked(std::string fragment) {
+    const auto at = fragment.find(STATUS);
+    if (at == std::string::npos) return fragment;
+    auto begin = at + STATUS.size();
+    while (fragment.compare(begin, 6, "&nbsp;") == 0) begin += 6;
+    if (fragment.compare(begin, 2, ": ") != 0) return fragment;
+    begin += 2;
+    const auto end = fragment.find("<br>", begin);
+    if (end == std::string::npos || fragment.compare(begin, 3, "\u2705") != 0) return fragment;
+    return fragment.replace(begin, end - begin, not_checked_text("Partly checked"));
+}
+
 std::string fallback(const std::string& normalised, std::string_view advice) {
     auto text = strip(normalised);
     std::string broken;
@@ -553,6 +631,19 @@ std::string format_diagnostic_output(std::string_view component_type, std::strin
     const auto text = normalise(raw_output, read != nullptr && row->summary_keeps_marks);
     try {
         const auto lines = lines_of(text);
+        // A probe that could not run gives no verdict: those items are listed as not checked, and the
+        // component's own summary reads only what was checked.
+        std::vector<UncheckedLine> unchecked;
+        int checked = 0;
+        const auto rest = split_unchecked(lines, unchecked, checked);
+        if (!unchecked.empty() && checked == 0) {
+            return result_heading() + unchecked_section(unchecked) + summary::row(STATUS, 1, not_checked_text("Not checked")) +
+                   recommendations(unchecked_advice(unchecked));
+        }
+        if (!unchecked.empty() && read != nullptr) {
+            return partly_checked(read(lines_of(rest), rest)) + "<br>\n<br>\n<b>\u2298 Not checked</b><br>\n" +
+                   unchecked_section(unchecked) + unchecked_advice(unchecked);
+        }
         if (read != nullptr) return read(lines, text);
         return fallback(text, "\u2705 Diagnostic completed. Review the results above.");
     } catch (...) {

@@ -8,7 +8,7 @@
 namespace pexlo::components::summary {
 
 bool Line::marked() const {
-    return has(raw, "[OK]") || has(raw, "[WARN]") || has(raw, "[ERROR]");
+    return has(raw, "[OK]") || has(raw, "[WARN]") || has(raw, "[ERROR]") || has(raw, "[NOT CHECKED]");
 }
 
 bool has(std::string_view text, std::string_view part) {
@@ -90,7 +90,8 @@ std::string normalise(std::string_view raw, bool keep_symbols) {
         auto rest = line.substr(lead);
         for (const auto& [symbol, word] : {std::pair<std::string_view, std::string_view>{"\u2713", "[OK]"},
                                            {"\u26a0", "[WARN]"},
-                                           {"\u2717", "[ERROR]"}}) {
+                                           {"\u2717", "[ERROR]"},
+                                           {"\u2298", "[NOT CHECKED]"}}) {
             if (rest.starts_with(symbol)) {
                 out.append(word);
                 rest.remove_prefix(symbol.size());
@@ -117,6 +118,10 @@ std::vector<Line> lines_of(const std::string& normalised) {
         begin = end + 1;
     }
     return lines;
+}
+
+std::string not_checked_text(std::string_view text) {
+    return fmt::format("<span style=\"color:{};\">\u2298 {}</span>", NOT_CHECKED_COLOR, text);
 }
 
 std::string result_heading() {

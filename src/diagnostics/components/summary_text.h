@@ -22,7 +22,8 @@ struct Line {
     bool marked() const;
 };
 
-// HTML-escaped, markers rewritten to "[OK]" / "[WARN]" / "[ERROR]" unless the key keeps symbols.
+// HTML-escaped, markers rewritten to "[OK]" / "[WARN]" / "[ERROR]" / "[NOT CHECKED]" unless the key keeps
+// symbols.
 std::string normalise(std::string_view raw, bool keep_symbols);
 std::vector<Line> lines_of(const std::string& normalised);
 
@@ -42,6 +43,11 @@ std::optional<std::string> number_before(std::string_view text, std::string_view
 std::optional<long long> whole_number(std::string_view text);
 // A number with an optional fraction, or nullopt.
 std::optional<double> decimal_number(std::string_view text);
+
+// The colour of "not checked" in the fragments (grey: neither pass nor fail).
+inline constexpr std::string_view NOT_CHECKED_COLOR = "#6c757d";
+// "⊘ {text}" in that colour.
+std::string not_checked_text(std::string_view text);
 
 // The parts of the fragment.
 std::string result_heading();

@@ -28,10 +28,20 @@ CommandOutput run_request(platform::ProcessRequest request, std::chrono::seconds
         case platform::ProcessStatus::Exited:
             return {result.exit_code, std::move(result.out)};
         case platform::ProcessStatus::TimedOut:
-            throw std::runtime_error(fmt::format("'{}' timed out after {} seconds", program, timeout.count()));
+            throw NotRun(fmt::format("'{}' timed out after {} seconds", program, timeout.count()));
         default:
-            throw std::runtime_error(result.error_text.empty() ? "could not start " + program : result.error_text);
+            throw NotRun(result.error_text.empty() ? "could not start " + program : result.error_text);
     }
+}
+
+// "WMI Error: " -> "WMI: Not checked: {reason}".
+std::string not_run_line(std::string_view error_prefix, std::string_view reason) {
+    auto source = probe::trim_view(error_prefix);
+    if (source.ends_with(':')) source.remove_suffix(1);
+    for (const std::string_view word : {" Error", " error"}) {
+        if (source.ends_with(word)) source.remove_suffix(word.size());
+    }
+    return fmt::format("{}: Not checked: {}", source, reason);
 }
 
 }  // namespace
@@ -56,6 +66,8 @@ std::string Details::text() const {
 void group(Details& details, std::string_view error_prefix, const std::function<void()>& body) {
     try {
         body();
+    } catch (const NotRun& e) {
+        details.add(not_run_line(error_prefix, wmi_error_text(e.what())));
     } catch (...) {
         details.add(std::string(error_prefix) + failure_text());
     }
@@ -64,6 +76,8 @@ void group(Details& details, std::string_view error_prefix, const std::function<
 void wmi_reason_group(Details& details, std::string_view error_prefix, const std::function<void()>& body) {
     try {
         body();
+    } catch (const NotRun& e) {
+        details.add(not_run_line(error_prefix, wmi_error_text(e.what())));
     } catch (...) {
         details.add(std::string(error_prefix) + wmi_error_text(failure_text()));
     }
@@ -71,13 +85,13 @@ void wmi_reason_group(Details& details, std::string_view error_prefix, const std
 
 WmiConnection::WmiConnection(std::string wmi_namespace) : namespace_(std::move(wmi_namespace)) {
     if (!platform::host().wmi_available()) {
-        throw std::runtime_error("WMI is not available on this system (cannot connect to " + namespace_ + ")");
+        throw NotRun("WMI is not available on this system (cannot connect to " + namespace_ + ")");
     }
 }
 
 std::vector<Json> WmiConnection::query(const std::string& wql) const {
     auto result = platform::host().wmi_query(namespace_, wql);
-    if (!result.ok()) throw std::runtime_error(*result.error);
+    if (!result.ok()) throw NotRun(*result.error);
     std::vector<Json> records;
     records.reserve(result.instances.size());
     for (auto& instance : result.instances) records.emplace_back(std::move(instance));

@@ -34,7 +34,15 @@ class Details {
     std::vector<std::string> lines_;
 };
 
-// Runs one failure group: the first failure inside it adds prefix + the failure's text and ends it.
+// A source that could not run: a command that timed out or could not be started, WMI that cannot be
+// reached or refuses a query. Its group says "{source}: Not checked: {reason}" instead of an error.
+class NotRun : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Runs one failure group: the first failure inside it adds prefix + the failure's text and ends it;
+// a source that could not run adds "{prefix without its \"Error: \"}: Not checked: {reason}".
 void group(Details& details, std::string_view error_prefix, const std::function<void()>& body);
 // The same with the failure's text rewritten by wmi_error_text.
 void wmi_reason_group(Details& details, std::string_view error_prefix, const std::function<void()>& body);

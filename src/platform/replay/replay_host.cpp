@@ -260,6 +260,7 @@ WmiResult ReplayHost::wmi_query(const std::string& wmi_namespace, const std::str
     }
     if (!wmi_available()) return Host::wmi_query(wmi_namespace, wql);
     const auto& wmi = profile_.at("wmi");
+    if (const auto refused = wmi.find("error"); refused != wmi.end()) return {{}, refused->get<std::string>()};
     if (const auto queries = wmi.find("queries"); queries != wmi.end()) {
         if (const auto recorded = queries->find(wql); recorded != queries->end()) {
             if (recorded->is_object()) return {{}, recorded->value("error", std::string("0x80004005"))};

@@ -16,6 +16,7 @@
 //   }
 //     "wmi": {                                                       WMI is available when present
 //       "available": true,
+//       "error": "0x80041003",                                       optional: every query fails so
 //       "root\\cimv2": {"Win32_BIOS": [{"SerialNumber": "VQ-0001"}], "Win32_Battery": {"error":
 //       "0x80041010"}}, "queries": {"SELECT * FROM Win32_PnPEntity WHERE ...": [...]}   exact WQL, checked
 //       first; any other query is answered from the class's instances by its WHERE clause and selected

@@ -120,6 +120,21 @@ QVBoxLayout* summary_dialog(QDialog& dialog, const QString& name, const QString&
     return layout;
 }
 
+// The listing as plain text; with lines of probes that could not run, as HTML with those lines grey.
+void show_listing(QTextEdit& listing, const QString& output) {
+    const auto text = output.toStdString();
+    bool unchecked = false;
+    for (const auto& line : QString(output).split(QLatin1Char('\n'))) {
+        if (runs::is_not_checked_line(line.toStdString())) unchecked = true;
+    }
+    if (!unchecked) {
+        listing.setPlainText(output);
+        return;
+    }
+    listing.setHtml(QStringLiteral("<pre style=\"white-space:pre-wrap;\">") +
+                    QString::fromStdString(runs::marked_output_html(text)) + QStringLiteral("</pre>"));
+}
+
 void add_details_link(QVBoxLayout& layout, const QString& text, std::function<void()> open) {
     auto* row = new QHBoxLayout;
     row->addWidget(new DetailsLink(text, std::move(open)));
@@ -170,7 +185,7 @@ void ResultDialogs::show_custom_scan_result(const QString& title, const QString&
     for (const auto& key : keys) names << title_case(QString::fromStdString(key));
     layout->addWidget(note(QStringLiteral("Scanned Components: ") + names.join(QStringLiteral(", "))));
     auto* listing = view(LISTING_STYLE, QStringLiteral("resultListing"));
-    listing->setPlainText(output);
+    show_listing(*listing, output);
     layout->addWidget(listing);
     add_close_button(dialog, *layout);
     run(dialog);
@@ -182,7 +197,7 @@ void ResultDialogs::show_comprehensive_result(const QString& title, const QStrin
     QDialog dialog(&window_);
     auto* layout = listing_dialog(dialog, title);
     auto* listing = view(LISTING_STYLE, QStringLiteral("resultListing"));
-    listing->setPlainText(output);
+    show_listing(*listing, output);
     layout->addWidget(listing);
     add_details_link(*layout, QStringLiteral("\U0001F50D View comprehensive technical details"),
                      [this] { show_technical_details(QStringLiteral("Comprehensive System"), raw_technical_data_); });

@@ -23,7 +23,8 @@ TEST(QuickChecks, OneVerdictPerComponentOfRecordedMachines) {
         {"5", {"Warning", "Example SATA HDD 2TB - 1863GB"}},
         {"6", {"Healthy", "Example NVMe SSD 1TB - 954GB"}},
         {"7", {"Excellent", "Level: 85% (Charging)"}},
-        {"8", {"Normal", "Temperature: 41.9\u00b0C"}},
+        // the hottest zone, not the first (41.85 °C)
+        {"8", {"Warm", "Temperature: 72.0\u00b0C"}},
         {"9", {"Normal", "CPU Usage: 17.0%"}},
         {"10", {"OK", "Found 1 device(s)"}},
         {"11", {"OK", "Found 1 device(s)"}},
@@ -31,28 +32,31 @@ TEST(QuickChecks, OneVerdictPerComponentOfRecordedMachines) {
         {"13", {"OK", "Example GPU - Unknown resolution"}},
         {"14", {"OK", "Found 2 working USB hub(s)"}},
         {"15", {"Error", "Invalid option"}},
-        {"16", {"Disconnected", "Cable unplugged"}},
+        // an unplugged port beside a working Wi-Fi link is unused, not broken
+        {"16", {"Not In Use", "Cable unplugged; Wi-Fi is connected"}},
         {"17", {"OK", "Found 2 working audio device(s)"}},
         {"18", {"OK", "Found 1 working physical camera(s)"}},
         {"19", {"OK", "Found 2 GPU(s): Example"}},
     };
     const std::vector<std::pair<std::string, Verdict>> desktop = {
-        {"1", {"Not Detected", "No battery information available"}},
+        {"1", {"Not Present", "No battery information available"}},
         {"2", {"Critical", "Used: 7.4GB / 8.0GB (92.0%)"}},
         {"3", {"Not Available", "WiFi adapter not found"}},
         {"4", {"Error", "Bluetooth devices found but not working"}},
-        {"5", {"Critical", "Example SATA HDD 2TB - 1863GB"}},
+        // WMI reports no health: unknown, never critical
+        {"5", {"Unknown", "Example SATA HDD 2TB - 1863GB"}},
         {"6", {"Not Present", "No SSD installed (system uses HDD)"}},
-        {"7", {"Not Detected", "Desktop system or no battery"}},
-        {"8", {"Admin Required", "Run as Administrator to read temperature sensors"}},
+        {"7", {"Not Present", "Desktop system or no battery"}},
+        // PowerShell is refused: not checked, with how to let it run
+        {"8", {"Not checked: temperature sensors need administrator rights", "Run as Administrator to read temperature sensors"}},
         {"9", {"High", "CPU Usage: 74.5%"}},
         {"11", {"Not Found", "No devices detected"}},
         {"13", {"OK", "Example Radeon Graphics - 1920x1080"}},
         {"14", {"Warning", "USB hubs detected but may have issues"}},
         {"16", {"Connected", "Ethernet connection active"}},
         {"17", {"Warning", "Windows Audio Service not running"}},
-        // without PowerShell the camera query cannot start, which counts as a failed check
-        {"18", {"Error", "Camera check failed"}},
+        // without PowerShell the devices of WMI are counted
+        {"18", {"Not Found", "No physical cameras detected"}},
         {"19", {"OK", "Found 1 GPU(s): Example"}},
         {"x", {"Error", "Invalid option"}},
     };
@@ -63,6 +67,9 @@ TEST(QuickChecks, OneVerdictPerComponentOfRecordedMachines) {
         }
     }
 }
+
+const std::string WMI_ADVICE =
+    "Run as administrator and make sure the Windows Management Instrumentation service (winmgmt) is running";
 
 TEST(QuickChecks, EdgesOfTheirRules) {
     auto recorded = profile("win10-desktop-wired");
@@ -82,24 +89,29 @@ TEST(QuickChecks, EdgesOfTheirRules) {
         // the camera class unanswered: the count comes from the devices, virtual ones left out
         EXPECT_EQ(run_diagnostic_silent("18", ""), (Verdict{"OK", "Found 1 working physical camera(s)"}));
         EXPECT_EQ(run_diagnostic_silent("14", ""), (Verdict{"OK", "Found 1 working USB hub(s)"}));
-        EXPECT_EQ(run_diagnostic_silent("8", ""), (Verdict{"Restricted", "Temperature access blocked"}));
+        EXPECT_EQ(run_diagnostic_silent("8", ""),
+                  (Verdict{"Not checked: temperature access blocked by system policy",
+                           "Ask the administrator of this computer to allow reading the temperature sensors"}));
     }
-    // a failure escaping a check
+    // a probe failing inside a check: not checked, with how to let it run
     cimv2["Win32_USBHub"] = {{"error", "0x80041003"}};
     recorded["metrics"]["cpu_percent"] = {{"error", "PdhCollectQueryData failed"}};
     {
         Machine machine(recorded);
         EXPECT_EQ(run_diagnostic_silent("14", "USB"),
-                  (Verdict{"Error", "Unexpected error: WMI query failed (0x80041003): SELECT * FROM Win32_USBHub"}));
+                  (Verdict{"Not checked: WMI refused the query (access denied, 0x80041003)", WMI_ADVICE}));
         EXPECT_EQ(run_diagnostic_silent("9", "System Info"),
-                  (Verdict{"Error", "Unexpected error: PdhCollectQueryData failed"}));
+                  (Verdict{"Not checked: the processor load reading failed (PdhCollectQueryData failed)",
+                           "Run as administrator, then run the check again"}));
     }
     recorded["wmi"]["available"] = false;
     Machine machine(recorded);
     for (const char* option : {"4", "10", "11", "12", "13", "14", "17", "18", "19"}) {
-        EXPECT_EQ(run_diagnostic_silent(option, ""), (Verdict{"Unknown", "WMI unavailable"})) << option;
+        EXPECT_EQ(run_diagnostic_silent(option, ""), (Verdict{"Not checked: WMI is not available", WMI_ADVICE})) << option;
     }
-    EXPECT_EQ(run_diagnostic_silent("16", ""), (Verdict{"Error", "Network check failed"}));
+    EXPECT_EQ(run_diagnostic_silent("16", ""),
+              (Verdict{"Not checked: PowerShell could not be started",
+                       "Install or enable Windows PowerShell, then run the check again"}));
 }
 
 TEST(ScanAll, ProgressTimingAndOneLinePerComponent) {
@@ -116,14 +128,20 @@ TEST(ScanAll, ProgressTimingAndOneLinePerComponent) {
     EXPECT_NE(out.find(" seconds\nScan completed at: 20"), std::string::npos) << out;
     const auto summary = out.substr(out.find("=== HARDWARE STATUS SUMMARY ==="));
     EXPECT_TRUE(summary.starts_with("=== HARDWARE STATUS SUMMARY ===\n"
-                                    "[ERROR] Power Adapter       : Not Detected\n   No battery information available\n"
+                                    "[WARN] Power Adapter       : Not Present\n   No battery information available\n"
                                     "[ERROR] Memory (RAM)        : Critical\n"))
         << summary;
-    EXPECT_NE(summary.find("[WARN] Temperature & Cooling: Admin Required\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("[NOT CHECKED] Temperature & Cooling: Not checked: temperature sensors need administrator "
+                           "rights\n   Run as Administrator to read temperature sensors\n"),
+              std::string::npos)
+        << summary;
     EXPECT_NE(summary.find("[WARN] SSD                 : Not Present\n"), std::string::npos) << summary;
     EXPECT_NE(summary.find("[ERROR] Touchpad            : Not Found\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\nTotals: 5 OK, 7 warning, 5 error, 1 not checked\n"), std::string::npos) << summary;
     EXPECT_TRUE(summary.ends_with(
         "\nRecommendations:\n\u2022 Review any components marked with \u26a0 (Warning) or \u2717 (Error)\n"
+        "\u2022 Components marked with \u2298 (Not checked) could not be examined: see the reason under each, run as "
+        "Administrator or install what is missing, and scan again\n"
         "\u2022 For temperature issues, try running as Administrator\n"
         "\u2022 Keep system drivers updated for optimal performance\n"
         "\u2022 Regular maintenance helps prevent hardware issues\n"))

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/components/checks.h"
+#include "diagnostics/components/component_checks.h"
+#include "diagnostics/components/summaries.h"
 
 namespace pexlo::components {
 namespace {
@@ -76,6 +78,30 @@ TEST(DiskChecks, DrivesOfEachTypeAndTheirIdentity) {
     }
 }
 
+TEST(DiskChecks, EachDriveByItsOwnHealth) {
+    // a healthy SSD beside an HDD predicted to fail, and two SSDs of which the second fails
+    Machine machine(notebook_with_disks(
+        R"([{"FriendlyName": "Good SSD", "Size": 512110190592, "MediaType": "SSD", "HealthStatus": "Healthy",
+             "OperationalStatus": "OK"},
+            {"FriendlyName": "Failing HDD", "Size": 1000204886016, "MediaType": "HDD", "HealthStatus": "Warning",
+             "OperationalStatus": "Predictive Failure"},
+            {"FriendlyName": "Second SSD", "Size": 256060514304, "MediaType": "SSD", "HealthStatus": "Unhealthy",
+             "OperationalStatus": ["Predictive Failure", "OK"]}])"));
+    const auto hdd = machine.run("5");
+    EXPECT_TRUE(hdd.starts_with("\u2717 HDD Drive: Critical\n   Failing HDD - 932GB\n   \u2192 Backup data immediately\n"))
+        << hdd;
+    const auto ssd = machine.run("6");
+    EXPECT_TRUE(ssd.starts_with("\u2713 SSD Drive: Healthy\n   Good SSD - 477GB\n\n")) << ssd;
+    EXPECT_TRUE(has(ssd, "\u2717 SSD Drive: Critical\n   Second SSD - 238GB\n   \u2192 Backup data immediately\n")) << ssd;
+    // the quick check names the worst drive, not the first
+    EXPECT_EQ(quick_disk("SSD"), (Verdict{"Critical", "Second SSD - 238GB"}));
+    EXPECT_EQ(quick_disk("HDD"), (Verdict{"Critical", "Failing HDD - 932GB"}));
+    const auto summary = format_diagnostic_output("disk", hdd + ssd);
+    EXPECT_TRUE(has(summary, "\U0001F534 Critical")) << summary;
+    EXPECT_TRUE(has(summary, "Affected: Failing HDD, Second SSD.")) << summary;
+    EXPECT_FALSE(has(summary, "\u2705")) << summary;
+}
+
 TEST(DiskChecks, WithoutPowerShellTheDisksComeFromWmiWithoutHealth) {
     Machine machine("win10-desktop-wired");
     const auto disks = get_physical_disks();
@@ -83,8 +109,16 @@ TEST(DiskChecks, WithoutPowerShellTheDisksComeFromWmiWithoutHealth) {
     EXPECT_EQ(disks[0].name, "Example SATA HDD 2TB");
     EXPECT_EQ(disks[0].media_type, "HDD");
     EXPECT_EQ(disks[0].health_status, "Unknown");
-    EXPECT_TRUE(machine.run("5").starts_with(
-        "\u2717 HDD Drive: Critical\n   Example SATA HDD 2TB - 1863GB\n   \u2192 Backup data immediately\n\n"));
+    // a health that no source reports is unknown, never critical (the 0 GB card reader among them)
+    const auto hdd = machine.run("5");
+    EXPECT_TRUE(hdd.starts_with("\u26a0 HDD Drive: Unknown\n   Example SATA HDD 2TB - 1863GB\n"
+                                "   \u2192 The drive does not report its health to the system\n\n"
+                                "\u26a0 HDD Drive: Unknown\n   Example Card Reader - 0GB\n"))
+        << hdd;
+    EXPECT_FALSE(has(hdd, "Critical\n   Example")) << hdd;
+    EXPECT_FALSE(has(format_diagnostic_output("disk", hdd), "Critical")) << format_diagnostic_output("disk", hdd);
+    EXPECT_TRUE(has(format_diagnostic_output("disk", hdd), "\u2753 Unknown"));
+    EXPECT_EQ(quick_disk("HDD"), (Verdict{"Unknown", "Example SATA HDD 2TB - 1863GB"}));
 
     auto recorded = profile("win10-desktop-wired");
     recorded["wmi"]["root\\cimv2"]["Win32_DiskDrive"] = ordered_json::parse(
@@ -180,7 +214,8 @@ TEST(NetworkAdapterCheck, WiredAdaptersOnly) {
     recorded["wmi"]["available"] = false;
     Machine machine(recorded);
     EXPECT_EQ(machine.run("16"),
-              "\u2717 Network Adapter: Error\n   Diagnostic failed: Unable to enumerate network adapters\n\n");
+              "\u2298 Network Adapter: Not checked: PowerShell could not be started\n"
+              "   \u2192 Install or enable Windows PowerShell, then run the check again\n\n");
 }
 
 TEST(AudioCheck, ServiceWithoutDevices) {
@@ -194,7 +229,9 @@ TEST(AudioCheck, ServiceWithoutDevices) {
          "\u26a0 Audio System: Warning\n   Windows Audio Service not running\n   \u2192 Start Windows Audio Service\n\n"},
         {{{"stdout", "[SC] OpenService FAILED 1060"}, {"exit_code", 1060}},
          "\u2717 Audio System: Error\n   Unable to check audio service\n\n"},
-        {{{"timeout", true}}, "\u2717 Audio System: Unknown\n   Unable to determine audio status\n\n"},
+        {{{"timeout", true}},
+         "\u2298 Audio System: Not checked: sc timed out after 5 seconds\n"
+         "   \u2192 Run the check again when the system is less busy\n\n"},
     };
     for (const auto& c : cases) {
         auto recorded = profile("win10-desktop-wired");

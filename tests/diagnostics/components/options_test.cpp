@@ -61,8 +61,13 @@ TEST(BatteryOptions, LevelsPlugStateAndNoBattery) {
         // a plug state the facility cannot tell counts as not plugged in
         {{{"percent", 76.5}, {"power_plugged", nullptr}}, "\u26a0 Power Adapter: On Battery\n   Battery Level: 76.5%",
          "\u2713 Battery: Good\n   Level: 76.5%\n\n"},
-        {nullptr, "\u2717 Power Adapter: Not Detected\n   No battery information available\n\n",
-         "\u2717 Battery: Not Detected\n   Desktop system or no battery\n\n"},
+        // a desktop: neither is a fault
+        {nullptr, "\u26a0 Power Adapter: Not Present\n   No battery information available\n\n",
+         "\u26a0 Battery: Not Present\n   Desktop system or no battery\n\n"},
+        // a battery read that fails is not checked, never "no battery"
+        {{{"error", "GetSystemPowerStatus failed: 5"}},
+         "\u2298 Power Adapter: Not checked: the battery reading failed (GetSystemPowerStatus failed: 5)\n",
+         "\u2298 Battery: Not checked: the battery reading failed (GetSystemPowerStatus failed: 5)\n"},
     };
     for (const auto& c : cases) {
         Machine machine(notebook_with_metrics({{"sensors_battery", c.battery}}));
@@ -144,13 +149,16 @@ TEST(TemperatureOption, WhyNoTemperatureIsShown) {
     const Case cases[] = {
         // PowerShell answers "Access denied" and the counter is refused too
         {"win10-desktop-wired", false,
-         "\u26a0 Temperature: Admin Required\n   Temperature sensors need administrator rights\n"
+         "\u2298 Temperature: Not checked: temperature sensors need administrator rights\n"
          "   \u2192 Right-click and 'Run as Administrator' to access temperatures\n\n"},
-        {"win10-desktop-wired", true, "\u26a0 Temperature: Restricted\n   Temperature access blocked by system policy\n\n"},
-        // nothing refused, nothing read
+        {"win10-desktop-wired", true,
+         "\u2298 Temperature: Not checked: temperature access blocked by system policy\n"
+         "   \u2192 Ask the administrator of this computer to allow reading the temperature sensors\n\n"},
+        // neither PowerShell nor WMI could be asked
         {"win10-locked-down", false,
-         "\u2717 Temperature: Not Available\n   Temperature sensors not accessible\n"
-         "   \u2192 Try running as Administrator or use HWiNFO64\n\n"},
+         "\u2298 Temperature: Not checked: PowerShell could not be started\n"
+         "   \u2192 Install or enable Windows PowerShell, then run the check again\n\n"
+         "\u2298 Cooling System: Not checked: WMI is not available\n"},
     };
     for (const auto& c : cases) {
         auto recorded = profile(c.machine);
@@ -193,7 +201,11 @@ TEST(WifiOption, EveryInterfaceStateAndFailure) {
          "\u2717 WiFi: Disconnected\n   \u2192 Connect to a wireless network\n\n"},
         {{{"stdout", "There is no wireless interface on the system."}, {"exit_code", 1}},
          "\u2717 WiFi: Not Available\n   \u2192 Check WiFi adapter installation\n\n"},
-        {{{"timeout", true}}, "\u2717 WiFi: Error\n   \u2192 Unable to check WiFi status\n\n"},
+        {{{"timeout", true}},
+         "\u2298 WiFi: Not checked: netsh timed out after 10 seconds\n   \u2192 Run the check again when the system is "
+         "less busy\n\n"},
+        {{{"stderr", "Access is denied."}, {"exit_code", 5}},
+         "\u2298 WiFi: Not checked: netsh was refused access\n   \u2192 Run as administrator, then run the check again\n\n"},
     };
     for (const auto& c : cases) {
         auto recorded = profile("win11-notebook-wifi");
@@ -242,13 +254,11 @@ TEST(RunDiagnostic, InvalidOptionsAndTheCatchAll) {
     Machine failing(recorded);
     const auto out = failing.run("2");
     EXPECT_TRUE(out.starts_with("\u2713 Memory: OK\n   Used: 14.5GB / 32.0GB (45.2%)\n\n")) << out;
-    EXPECT_TRUE(has(out, "\u2717 Diagnostic: Error\n   Unexpected error: WMI query failed (0x80041010): "
-                         "SELECT * FROM Win32_PhysicalMemory\n\n"))
-        << out;
+    EXPECT_TRUE(has(out, "\u2298 Memory Modules: Not checked: WMI query failed (0x80041010)\n")) << out;
 
-    // a closed connection (the window closes it after each run) is such a failure too
+    // a closed connection (the window closes it after each run) is a probe that could not run too
     close_wmi_connection();
-    EXPECT_TRUE(has(failing.run("14"), "Unexpected error: WMI connection is not open"));
+    EXPECT_TRUE(has(failing.run("14"), "\u2298 USB: Not checked: WMI is not available\n"));
     open_wmi_connection();
 }
 
@@ -259,7 +269,10 @@ TEST(RunDiagnostic, WithoutWmi) {
     for (const auto& [option, label] : std::vector<std::pair<std::string, std::string>>{
              {"4", "Bluetooth"}, {"10", "Keyboard"}, {"11", "Touchpad"}, {"12", "Mouse"}, {"13", "Display"},
              {"14", "USB"}, {"17", "Audio System"}, {"18", "Webcam"}, {"19", "GPU"}}) {
-        EXPECT_EQ(machine.run(option), "\u2717 " + label + ": Unknown\n   WMI unavailable\n\n") << option;
+        EXPECT_EQ(machine.run(option), "\u2298 " + label +
+                                           ": Not checked: WMI is not available\n   \u2192 Run as administrator and make "
+                                           "sure the Windows Management Instrumentation service (winmgmt) is running\n\n")
+            << option;
     }
     const auto memory = machine.run("2");
     EXPECT_FALSE(has(memory, "Module")) << memory;

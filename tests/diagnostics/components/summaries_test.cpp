@@ -81,8 +81,10 @@ TEST(Summaries, RecordedMachines) {
     };
     const std::string status = "\U0001F4C8 Status";
     const Case cases[] = {
-        {"win10-desktop-wired", "hardware", {"1"}, {{"\U0001F50C Power Adapter", "Not Detected"}, {status, "\u2705 OK"}},
-         "\u2705 Power adapter is connected. No action required."},
+        // a desktop without battery: nothing to judge, and no claim that an adapter is connected
+        {"win10-desktop-wired", "hardware", {"1"},
+         {{"\U0001F50C Power Adapter", "Not Present"}, {status, "\u2139\ufe0f Not Present"}},
+         "\U0001F5A5\ufe0f No battery reported - this appears to be a desktop system running on mains power."},
         {"win11-notebook-wifi", "performance", {"2"},
          {{"\U0001F4BE Total Memory", "32.0GB"}, {"\U0001F193 Available Memory", "17.5GB"},
           {"\U0001F4CA Memory Usage", "45.2%"}, {status, "\u2705 OK"}},
@@ -101,7 +103,8 @@ TEST(Summaries, RecordedMachines) {
          {{"\U0001F50B Battery Level", "85% (Charging)"}, {"\U0001F50B Battery Status", "Excellent"},
           {status, "\u2705 Healthy"}, {"\u26a1 Charging", "Yes"}},
          "\u2705 Battery level is good. You can continue using on battery power."},
-        {"win10-desktop-wired", "battery", {"7"}, {{"\U0001F50B Battery Status", "Not Detected"}, {status, "\u274c Not Available"}},
+        {"win10-desktop-wired", "battery", {"7"},
+         {{"\U0001F50B Battery Status", "Not Present"}, {status, "\u2139\ufe0f Not Present"}},
          "\U0001F4BB This appears to be a desktop system with no battery."},
         // several zones: the status of the last, the value of the first
         {"win11-notebook-wifi", "fan", {"8"},
@@ -109,11 +112,13 @@ TEST(Summaries, RecordedMachines) {
           {status, "\u26a0\ufe0f Warning"}},
          "\u26a0\ufe0f Temperature is elevated. Check ventilation and clean dust from fans.<br>"
          "\u2705 Cooling system is working properly (2 devices detected)."},
+        // the refused temperature is not checked: no healthy overall status, and how to let it run
         {"win10-desktop-wired", "fan", {"8"},
-         {{"\U0001F321\ufe0f Temperature", "Not Available"}, {"\U0001F300 Cooling System", "Not Present"},
-          {status, "\u26a0\ufe0f Restricted"}},
-         "\U0001F512 Temperature access restricted. Try running as Administrator.<br>"
-         "\U0001F4BB Modern systems use embedded cooling control."},
+         {{"\U0001F300 Cooling System", "Not Present"},
+          {status, "<span style=\"color:#6c757d;\">\u2298 Partly checked</span>"}},
+         "\U0001F4BB Modern systems use embedded cooling control.<br>\n<br>\n<b>\u2298 Not checked</b><br>\n"
+         "Temperature: <span style=\"color:#6c757d;\">\u2298 Not checked: temperature sensors need administrator "
+         "rights</span><br>\n\U0001F527 Right-click and 'Run as Administrator' to access temperatures."},
         {"win11-notebook-wifi", "display", {"13"}, {{"\U0001F5A5\ufe0f Displays Found", "2"}, {status, "\u2705 Working"}},
          "\u2705 All displays are functioning properly.<br>\u2139\ufe0f 2 displays detected - multi-monitor setup working."},
         {"win11-notebook-wifi", "usb", {"14"}, {{"\U0001F522 USB Hubs Found", "2"}, {status, "\u2705 Working"}},
@@ -123,9 +128,9 @@ TEST(Summaries, RecordedMachines) {
          "\U0001F527 Try reconnecting USB devices or updating USB drivers."},
         {"win11-notebook-wifi", "disk", {"5", "6"}, {{"\U0001F4BE Total Drives", "2 (1 SSD, 1 HDD)"}, {status, "\u26a0\ufe0f Warning"}},
          "\u26a0\ufe0f Some storage devices show warnings. Monitor disk health and consider backup."},
-        // the HDD's "Not Present" line is not a drive
-        {"win10-desktop-wired", "disk", {"5", "6"}, {{"\U0001F4BE Total Drives", "2 (2 HDD)"}, {status, "\U0001F534 Critical"}},
-         "\U0001F6A8 Critical disk issues detected! Backup data immediately and replace drive."},
+        // the SSD's "Not Present" line is not a drive; WMI reports no health: unknown, not critical
+        {"win10-desktop-wired", "disk", {"5", "6"}, {{"\U0001F4BE Total Drives", "2 (2 HDD)"}, {status, "\u2753 Unknown"}},
+         "\U0001F4BE The system does not report the health of these storage devices."},
         {"win11-notebook-wifi", "touchpad", {"11", "12"},
          {{"\U0001F5B1\ufe0f Mouse Status", "OK"}, {"\U0001F5B1\ufe0f Touchpad Status", "OK"},
           {"\U0001F522 Total Devices", "2"}, {status, "\u2705 Working"}},
@@ -133,10 +138,11 @@ TEST(Summaries, RecordedMachines) {
         {"win10-desktop-wired", "touchpad", {"11", "12"},
          {{"\U0001F5B1\ufe0f Mouse Status", "OK"}, {"\U0001F5B1\ufe0f Touchpad Status", "Not Found"}, {status, "\u2705 Working"}},
          "\u2139\ufe0f No touchpad detected (normal for desktop systems).<br>\u2705 Mouse is functioning properly."},
+        // the unplugged port beside the working Wi-Fi link
         {"win11-notebook-wifi", "network", {"16"},
-         {{"\U0001F310 Network Adapters", "1 found"}, {"\u2705 Working Adapters", "0"}, {status, "\U0001F534 Error"}},
-         "\u274c Network adapters have errors. Check drivers and hardware.<br>"
-         "\U0001F527 Update network drivers or check Device Manager for issues."},
+         {{"\U0001F310 Network Adapters", "1 found"}, {"\u2705 Working Adapters", "0"}, {status, "\u2139\ufe0f Not in use"}},
+         "\u2139\ufe0f The wired Ethernet port is not in use - this PC is connected over Wi-Fi.<br>"
+         "\U0001F50C Plug in a network cable for a wired connection."},
         {"win10-desktop-wired", "network", {"16"},
          {{"\U0001F310 Network Adapters", "3 found"}, {"\u2705 Working Adapters", "1"},
           {"\u26a0\ufe0f Disabled Adapters", "1"}, {status, "\u2705 Working"}},
@@ -201,7 +207,10 @@ TEST(Summaries, GoodWarningAndErrorOutcomesOfEveryKey) {
         {"webcam", notebook("18") + "\u2717 Webcam: Error\n   Camera devices found but not working\n",
          "\u26a0\ufe0f Partial Issues"},
         {"webcam", "\u2717 Webcam: Error\n   Camera devices found but not working\n", "\u274c Error"},
-        {"hardware", "Error running diagnostic: boom", "\u2705 OK"},
+        // a failed job tells nothing about the adapter
+        {"hardware", "Error running diagnostic: boom", "\u2753 Unknown"},
+        {"network", "\u2717 Network Adapter: Disconnected\n   NIC - Cable unplugged\n", "\U0001F534 Error"},
+        {"disk", "\u2717 HDD Drive: Critical\n   Bad - 1GB\n\u26a0 HDD Drive: Unknown\n   Reader - 0GB\n", "\U0001F534 Critical"},
     };
     for (const auto& c : cases) {
         const auto fragment = format_diagnostic_output(c.key, c.output);

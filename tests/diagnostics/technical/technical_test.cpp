@@ -81,7 +81,8 @@ TEST(FailureGroups, AConnectionThatFailsLeavesOnlyTheErrorLineAndTheNextGroupsRu
     profile["wmi"]["available"] = false;
     ReplayGuard machine(profile);
     const auto text = get_raw_technical_details("hardware");
-    EXPECT_EQ(text.rfind("WMI Error: ", 0), 0u) << text;
+    // WMI cannot be reached: its group is not checked, with the reason
+    EXPECT_EQ(text.rfind("WMI: Not checked: WMI is not available on this system", 0), 0u) << text;
     EXPECT_FALSE(has(text, "=== WMI Battery Information ===")) << text;
     EXPECT_TRUE(has(text, "\n=== PowerShell Power Information ===\nNo PowerShell output available\n"
                           "=== recorded metrics Power Information ===\n"
@@ -102,7 +103,7 @@ TEST(FailureGroups, ASourceThatTimesOutEndsItsGroupAfterTheHeadingsBeforeIt) {
     const auto text = get_raw_technical_details("performance");
     EXPECT_TRUE(has(text, "=== PowerShell Memory Information ===\nBankLabel : BANK 0\r\n\n"
                           "=== PowerShell Memory Usage ===\n"
-                          "PowerShell Error: 'powershell' timed out after 10 seconds\n"
+                          "PowerShell: Not checked: 'powershell' timed out after 10 seconds\n"
                           "=== recorded metrics Memory Information ===\nTotal: 100\n"))
         << text;
     EXPECT_TRUE(has(text, "=== Swap Memory ===\nTotal: 10\nUsed: 5\nFree: 5\nPercent Used: 50.0%\n"
@@ -116,12 +117,12 @@ TEST(FailureGroups, WmiFailuresOfTheSmartAndAcpiGroupsAreReadable) {
     profile["wmi"]["root\\wmi"] = {{"MSStorageDriver_FailurePredictData", {{"error", "0x80041003 (Access denied)"}}}};
     ReplayGuard machine(profile);
     const auto disk = get_raw_technical_details("disk");
-    EXPECT_TRUE(has(disk, "=== WMI SMART Data ===\nSMART status: requires administrator rights (run VORQUIL as "
-                          "administrator)"))
+    EXPECT_TRUE(has(disk, "=== WMI SMART Data ===\nSMART status: Not checked: requires administrator rights (run "
+                          "VORQUIL as administrator)"))
         << disk;
     const auto fan = get_raw_technical_details("fan");
     EXPECT_TRUE(has(fan, "=== WMI Advanced Temperature (root/wmi) ===\n"
-                         "ACPI thermal zone temperature: not available on this system"))
+                         "ACPI thermal zone temperature: Not checked: not available on this system"))
         << fan;
     // The thermal-zone class is missing too: its own fallback, and the group goes on.
     EXPECT_TRUE(has(fan, "No temperature probes found via WMI\n=== WMI Thermal Zone Information ===\n"
@@ -222,7 +223,7 @@ TEST(ComponentSections, UnknownKeysAndEveryKeyOnAMachineWithoutAnything) {
                             "keyboard", "touchpad", "display", "usb", "network", "audio", "webcam"}) {
         const auto text = get_raw_technical_details(key);
         EXPECT_FALSE(has(text, "Error gathering technical details")) << key << "\n" << text;
-        EXPECT_TRUE(has(text, "Error: ")) << key << "\n" << text;
+        EXPECT_TRUE(has(text, "Error: ") || has(text, ": Not checked: ")) << key << "\n" << text;
     }
 }
 
