@@ -10,7 +10,6 @@
 namespace pexlo::components::summary {
 namespace {
 
-const std::string STATUS = "\U0001F4C8 Status";
 
 bool starts_marked(std::string_view s) {
     return s.starts_with("[OK]") || s.starts_with("[WARN]") || s.starts_with("[ERROR]");

@@ -13,11 +13,10 @@
 #include "platform/output.h"
 #include "probe/text.h"
 #include "probe/values.h"
+#include "probe/units.h"
 
 namespace pexlo::components {
 namespace {
-
-constexpr double GIB = 1073741824.0;
 
 using probe::icontains;
 using probe::lower;
@@ -25,12 +24,8 @@ using probe::text_of;
 using probe::trim;
 using probe::upper;
 
-std::string field(const Json& record, std::string_view key) {
-    return text_field(record, key);
-}
-
 bool is_set(const Json& record, std::string_view key) {
-    return !field(record, key).empty();
+    return !text_field(record, key).empty();
 }
 
 // The first entry of a list ("Unknown" for an empty one), else the value as text; "Unknown" when absent.
@@ -45,7 +40,7 @@ std::string first_text(const Json& record, std::string_view key) {
 PhysicalDisk disk_from_powershell(const Json& item) {
     PhysicalDisk disk;
     disk.name = probe::record_text_or(item, "FriendlyName", "Unknown");
-    disk.size_gb = probe::number_of(item.value("Size", Json())).value_or(0) / GIB;
+    disk.size_gb = probe::number_of(item.value("Size", Json())).value_or(0) / probe::BYTES_PER_GIB;
     const auto media = item.value("MediaType", Json());
     if (media.is_string()) {
         disk.media_type = upper(media.get<std::string>());
@@ -60,12 +55,12 @@ PhysicalDisk disk_from_powershell(const Json& item) {
 PhysicalDisk disk_from_wmi(const Json& drive) {
     PhysicalDisk disk;
     disk.name = probe::record_text_or(drive, "Model", "Unknown");
-    disk.size_gb = probe::number_of(drive.value("Size", Json())).value_or(0) / GIB;
-    const auto model = lower(field(drive, "Model"));
-    const auto interface_type = upper(field(drive, "InterfaceType"));
+    disk.size_gb = probe::number_of(drive.value("Size", Json())).value_or(0) / probe::BYTES_PER_GIB;
+    const auto model = lower(text_field(drive, "Model"));
+    const auto interface_type = upper(text_field(drive, "InterfaceType"));
     const bool solid = probe::contains(model, "ssd") || probe::contains(model, "nvme") ||
                        probe::contains(model, "mtfd") || interface_type == "SCSI" || interface_type == "PCI" ||
-                       icontains(field(drive, "MediaType"), "solid state");
+                       icontains(text_field(drive, "MediaType"), "solid state");
     disk.media_type = solid ? "SSD" : "HDD";
     disk.status = probe::record_text_or(drive, "Status", "Unknown");
     disk.health_status = "Unknown";
@@ -92,8 +87,9 @@ void print_partition_usage() {
         const auto level = status_level(status);
         platform::say(fmt::format("{} {}: {}", level_marker(level), colored(c.bold, "Partition " + partition.device),
                                   colored(level_color(level), status)));
-        platform::say(fmt::format("   {:.1f}GB / {:.1f}GB ({:.1f}%)", static_cast<double>(usage->used) / GIB,
-                                  static_cast<double>(usage->total) / GIB, p));
+        const double used_gb = static_cast<double>(usage->used) / probe::BYTES_PER_GIB;
+        const double total_gb = static_cast<double>(usage->total) / probe::BYTES_PER_GIB;
+        platform::say(fmt::format("   {:.1f}GB / {:.1f}GB ({:.1f}%)", used_gb, total_gb, p));
         if (p >= 80) {
             const auto advice = p < 90 ? "Consider cleaning up files" : "Free up space immediately";
             platform::say("   " + colored(c.blue, std::string("\u2192 ") + advice));
@@ -231,14 +227,14 @@ void diagnose_input(std::string_view device_type) {
     std::vector<std::string> working;
     int found = 0;
     for (const auto& device : wmi_query("SELECT * FROM Win32_PnPEntity")) {
-        const auto name = field(device, "Name");
-        const auto pnp_class = field(device, "PNPClass");
+        const auto name = text_field(device, "Name");
+        const auto pnp_class = text_field(device, "PNPClass");
         if (!icontains(name, device_type)) continue;
         if (std::find(std::begin(INPUT_CLASSES), std::end(INPUT_CLASSES), pnp_class) == std::end(INPUT_CLASSES)) {
             continue;
         }
         ++found;
-        if (field(device, "Status") == "OK") working.push_back(name);
+        if (text_field(device, "Status") == "OK") working.push_back(name);
     }
     if (!working.empty()) {
         print_status(device_type, "OK", fmt::format("Found {} working device(s)", working.size()));
@@ -271,15 +267,15 @@ std::vector<WiredAdapter> get_ethernet_adapters() {
             const auto output = trim(done.out);
             if (output.empty()) return adapters;
             for (const auto& item : json_records(output)) {
-                const auto media = field(item, "PhysicalMediaType") + " " + field(item, "MediaType");
+                const auto media = text_field(item, "PhysicalMediaType") + " " + text_field(item, "MediaType");
                 if (!probe::contains(media, "802.3")) continue;
-                const auto name = field(item, "Name");
-                const auto description = field(item, "InterfaceDescription");
+                const auto name = text_field(item, "Name");
+                const auto description = text_field(item, "InterfaceDescription");
                 if (is_non_ethernet({name, description})) continue;
-                WiredAdapter adapter{name, description, field(item, "Status"), std::nullopt, std::nullopt};
+                WiredAdapter adapter{name, description, text_field(item, "Status"), std::nullopt, std::nullopt};
                 if (adapter.status.empty()) adapter.status = "Unknown";
-                if (is_set(item, "LinkSpeed")) adapter.link_speed = field(item, "LinkSpeed");
-                if (is_set(item, "MacAddress")) adapter.mac_address = field(item, "MacAddress");
+                if (is_set(item, "LinkSpeed")) adapter.link_speed = text_field(item, "LinkSpeed");
+                if (is_set(item, "MacAddress")) adapter.mac_address = text_field(item, "MacAddress");
                 adapters.push_back(std::move(adapter));
             }
             return adapters;
@@ -293,13 +289,13 @@ std::vector<WiredAdapter> get_ethernet_adapters() {
     if (!WMI_AVAILABLE()) throw ProbeFailure("Unable to enumerate network adapters", wmi_unavailable());
     std::vector<WiredAdapter> adapters;
     for (const auto& item : wmi_query("SELECT * FROM Win32_NetworkAdapter WHERE PhysicalAdapter = TRUE")) {
-        const auto connection = field(item, "NetConnectionID");
+        const auto connection = text_field(item, "NetConnectionID");
         if (connection.empty()) continue;
-        const auto device_id = upper(field(item, "PNPDeviceID"));
+        const auto device_id = upper(text_field(item, "PNPDeviceID"));
         // software and root-enumerated devices
         if (device_id.starts_with("SWD\\") || device_id.starts_with("ROOT\\")) continue;
-        const auto name = field(item, "Name");
-        if (is_non_ethernet({name, connection, field(item, "Description")})) continue;
+        const auto name = text_field(item, "Name");
+        if (is_non_ethernet({name, connection, text_field(item, "Description")})) continue;
         WiredAdapter adapter{connection, name, "Unknown", std::nullopt, std::nullopt};
         const auto enabled = item.value("NetEnabled", Json());
         if (enabled.is_boolean() && !enabled.get<bool>()) {
@@ -312,7 +308,7 @@ std::vector<WiredAdapter> get_ethernet_adapters() {
             adapter.link_speed =
                 mbps >= 1000 ? fmt::format("{:.0f} Gbps", mbps / 1000) : fmt::format("{:.0f} Mbps", mbps);
         }
-        if (is_set(item, "MACAddress")) adapter.mac_address = field(item, "MACAddress");
+        if (is_set(item, "MACAddress")) adapter.mac_address = text_field(item, "MACAddress");
         adapters.push_back(std::move(adapter));
     }
     return adapters;
@@ -369,8 +365,8 @@ void diagnose_audio_system() {
     try {
         int found = 0, working = 0;
         for (const auto& device : wmi_query("SELECT * FROM Win32_SoundDevice")) {
-            const auto name = field(device, "Name");
-            const auto status = field(device, "Status");
+            const auto name = text_field(device, "Name");
+            const auto status = text_field(device, "Status");
             if (name.empty() || status.empty()) continue;
             ++found;
             if (status == "OK") {
@@ -440,8 +436,8 @@ void diagnose_webcam() {
                                                             "integrated camera"};
         std::vector<Json> cameras;
         for (const auto& device : wmi_query("SELECT * FROM Win32_PnPEntity")) {
-            const auto name = field(device, "Name");
-            const auto pnp_class = field(device, "PNPClass");
+            const auto name = text_field(device, "Name");
+            const auto pnp_class = text_field(device, "PNPClass");
             if (name.empty() || pnp_class.empty() || is_virtual_camera(name)) continue;
             const auto lowered = lower(name);
             const bool camera_class = pnp_class == "Camera" || pnp_class == "Image";
@@ -459,8 +455,8 @@ void diagnose_webcam() {
                 const auto done = run_powershell(std::string(CAMERA_CLASS_SCRIPT), 15s);
                 if (done.exit_code == 0 && !trim(done.out).empty()) {
                     for (const auto& item : json_records(done.out)) {
-                        const auto name = field(item, "FriendlyName");
-                        if (!is_virtual_camera(name) && field(item, "Status") == "OK") real.push_back(name);
+                        const auto name = text_field(item, "FriendlyName");
+                        if (!is_virtual_camera(name) && text_field(item, "Status") == "OK") real.push_back(name);
                     }
                     answered = true;
                 }
@@ -482,7 +478,7 @@ void diagnose_webcam() {
 
         std::vector<std::string> working;
         for (const auto& camera : cameras) {
-            if (field(camera, "Status") == "OK") working.push_back(field(camera, "Name"));
+            if (text_field(camera, "Status") == "OK") working.push_back(text_field(camera, "Name"));
         }
         if (working.empty()) {
             print_status("Webcam", "Error", "Camera devices found but not working", "Check drivers and privacy settings");
@@ -494,7 +490,7 @@ void diagnose_webcam() {
             print_status("Webcam", "OK", fmt::format("Found {} working cameras", working.size()));
             for (std::size_t i = 0; i < working.size() && i < 3; ++i) platform::say("   \u2022 " + working[i]);
         }
-        const auto device_id = lower(field(cameras.front(), "DeviceID"));
+        const auto device_id = lower(text_field(cameras.front(), "DeviceID"));
         if (probe::contains(device_id, "usb")) {
             platform::say("   Connection: USB");
         } else if (probe::contains(device_id, "pci")) {
@@ -578,16 +574,16 @@ void diagnose_gpu() {
         int shown = 0, index = 0;
         for (const auto& gpu : wmi_query("SELECT * FROM Win32_VideoController")) {
             ++index;
-            const auto name = field(gpu, "Name");
-            const auto status = field(gpu, "Status");
+            const auto name = text_field(gpu, "Name");
+            const auto status = text_field(gpu, "Status");
             if (name.empty() || status.empty()) continue;
             ++shown;
             if (status == "OK") {
                 std::string memory, driver;
                 if (const auto vram = gpu_vram_bytes(name, gpu.value("AdapterRAM", Json()))) {
-                    memory = fmt::format(" - {:.1f}GB VRAM", static_cast<double>(*vram) / GIB);
+                    memory = fmt::format(" - {:.1f}GB VRAM", static_cast<double>(*vram) / probe::BYTES_PER_GIB);
                 }
-                if (is_set(gpu, "DriverVersion")) driver = ", Driver: " + field(gpu, "DriverVersion");
+                if (is_set(gpu, "DriverVersion")) driver = ", Driver: " + text_field(gpu, "DriverVersion");
                 print_status(fmt::format("GPU {}", index), "OK", name + memory + driver);
             } else {
                 print_status(fmt::format("GPU {}", index), "Error", name + " - " + status, "Check graphics drivers");

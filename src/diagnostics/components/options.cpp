@@ -22,30 +22,17 @@
 #include "probe/runners.h"
 #include "probe/text.h"
 #include "probe/values.h"
+#include "probe/units.h"
 
 namespace pexlo::components {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr double GIB = 1073741824.0;
-
-platform::Metrics& metrics() {
-    return metrics_facility();
-}
-
-std::string field(const Json& record, std::string_view key) {
-    return text_field(record, key);
-}
-
-std::optional<platform::Battery> battery() {
-    return battery_record();
-}
-
 }  // namespace
 
 void check_power_adapter() {
-    const auto record = battery();
+    const auto record = battery_record();
     if (!record) {
         // Without a battery there is nothing to report about an adapter: a desktop runs on mains power.
         print_status("Power Adapter", "Not Present", "No battery information available");
@@ -57,13 +44,13 @@ void check_power_adapter() {
 }
 
 void check_memory() {
-    const auto m = metric_value(metrics().virtual_memory(), "memory");
+    const auto m = metric_value(metrics_facility().virtual_memory(), "memory");
     const double u = m.percent;
     const auto status = u < 80 ? "OK" : u < 90 ? "Warning" : "Critical";
     const auto advice = u < 80 ? "" : u < 90 ? "Consider closing unnecessary applications" : "High memory usage detected";
     print_status("Memory", status,
-                 fmt::format("Used: {:.1f}GB / {:.1f}GB ({}%)", static_cast<double>(m.used) / GIB,
-                             static_cast<double>(m.total) / GIB, probe::float_text(u)),
+                 fmt::format("Used: {:.1f}GB / {:.1f}GB ({}%)", static_cast<double>(m.used) / probe::BYTES_PER_GIB,
+                             static_cast<double>(m.total) / probe::BYTES_PER_GIB, probe::float_text(u)),
                  advice);
     if (!WMI_AVAILABLE()) return;
     std::vector<Json> modules;
@@ -76,8 +63,8 @@ void check_memory() {
     int n = 0;
     for (const auto& module : modules) {
         ++n;
-        const double capacity = probe::number_of(module.value("Capacity", Json())).value_or(0) / GIB;
-        const auto speed = field(module, "Speed");
+        const double capacity = probe::number_of(module.value("Capacity", Json())).value_or(0) / probe::BYTES_PER_GIB;
+        const auto speed = text_field(module, "Speed");
         platform::say(fmt::format("   Module {}: {:.0f}GB @ {}MHz", n, capacity, speed.empty() ? "Unknown" : speed));
     }
 }
@@ -108,9 +95,9 @@ void check_bluetooth() {
     }
     int found = 0, working = 0;
     for (const auto& device : wmi_query("SELECT * FROM Win32_PnPEntity")) {
-        if (!probe::icontains(field(device, "Name"), "bluetooth")) continue;
+        if (!probe::icontains(text_field(device, "Name"), "bluetooth")) continue;
         ++found;
-        if (field(device, "Status") == "OK") ++working;
+        if (text_field(device, "Status") == "OK") ++working;
     }
     if (working > 0) {
         print_status("Bluetooth", "OK", fmt::format("Found {} device(s)", working));
@@ -122,7 +109,7 @@ void check_bluetooth() {
 }
 
 void check_battery() {
-    const auto record = battery();
+    const auto record = battery_record();
     if (!record) {
         print_status("Battery", "Not Present", "Desktop system or no battery");
         return;
@@ -235,10 +222,10 @@ void check_temperature_and_cooling() {
             std::vector<std::string> working;
             int devices = 0;
             for (const auto& device : wmi_query("SELECT * FROM Win32_PnPEntity")) {
-                const auto name = field(device, "Name");
+                const auto name = text_field(device, "Name");
                 if (!probe::icontains(name, "fan") && !probe::icontains(name, "cooling")) continue;
                 ++devices;
-                if (field(device, "Status") == "OK") working.push_back(name);
+                if (text_field(device, "Status") == "OK") working.push_back(name);
             }
             if (devices > 0) {
                 if (!working.empty()) {
@@ -264,15 +251,15 @@ void check_system_information() {
     const auto identity = platform::host().platform_identity();
     if (WMI_AVAILABLE()) {
         const auto systems = wmi_query("SELECT * FROM Win32_OperatingSystem");
-        platform::say("OS: " + (systems.empty() ? std::string() : field(systems.front(), "Caption")));
+        platform::say("OS: " + (systems.empty() ? std::string() : text_field(systems.front(), "Caption")));
         const auto bios = wmi_query("SELECT * FROM Win32_BIOS");
-        platform::say("BIOS: " + (bios.empty() ? std::string() : field(bios.front(), "SMBIOSBIOSVersion")));
+        platform::say("BIOS: " + (bios.empty() ? std::string() : text_field(bios.front(), "SMBIOSBIOSVersion")));
     } else {
         platform::say(fmt::format("OS: {} {}", identity.system, identity.release));
     }
     platform::say("Processor: " + platform::host().processor_name());
 
-    auto& facility = metrics();
+    auto& facility = metrics_facility();
     const auto physical = facility.cpu_count(false);
     const auto logical = facility.cpu_count(true);
     const double c = metric_value(facility.cpu_percent(1000ms), "processor load");
@@ -291,8 +278,8 @@ void check_display() {
     int i = 0;
     for (const auto& adapter : wmi_query("SELECT * FROM Win32_VideoController")) {
         ++i;
-        const auto name = field(adapter, "Name");
-        if (field(adapter, "Status") == "OK") {
+        const auto name = text_field(adapter, "Name");
+        if (text_field(adapter, "Status") == "OK") {
             const auto h = probe::integer_of(adapter.value("CurrentHorizontalResolution", Json()));
             const auto v = probe::integer_of(adapter.value("CurrentVerticalResolution", Json()));
             const auto resolution = (h && v && *h != 0 && *v != 0) ? fmt::format("{}x{}", *h, *v) : "Unknown";
@@ -310,7 +297,7 @@ void check_usb() {
     }
     int working = 0;
     for (const auto& hub : wmi_query("SELECT * FROM Win32_USBHub")) {
-        if (field(hub, "Status") == "OK") ++working;
+        if (text_field(hub, "Status") == "OK") ++working;
     }
     if (working > 0) {
         print_status("USB", "OK", fmt::format("Found {} working USB hub(s)", working));

@@ -20,25 +20,12 @@
 #include "probe/runners.h"
 #include "probe/text.h"
 #include "probe/values.h"
+#include "probe/units.h"
 
 namespace pexlo::components {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr double GIB = 1073741824.0;
-
-std::string field(const Json& record, std::string_view key) {
-    return text_field(record, key);
-}
-
-platform::Metrics& metrics() {
-    return metrics_facility();
-}
-
-std::optional<platform::Battery> battery() {
-    return battery_record();
-}
 
 Verdict unchecked_verdict(const Unchecked& unchecked) {
     return {not_checked(unchecked.reason), unchecked.advice};
@@ -47,17 +34,17 @@ Verdict unchecked_verdict(const Unchecked& unchecked) {
 }  // namespace
 
 Verdict quick_power_adapter() {
-    const auto record = battery();
+    const auto record = battery_record();
     if (!record) return {"Not Present", "No battery information available"};
     if (record->power_plugged.value_or(false)) return {"OK", "Plugged In"};
     return {"On Battery", fmt::format("Battery Level: {}%", figure_text(record->percent))};
 }
 
 Verdict quick_memory() {
-    const auto m = metric_value(metrics().virtual_memory(), "memory");
+    const auto m = metric_value(metrics_facility().virtual_memory(), "memory");
     return {m.percent < 80 ? "OK" : m.percent < 90 ? "Warning" : "Critical",
-            fmt::format("Used: {:.1f}GB / {:.1f}GB ({}%)", static_cast<double>(m.used) / GIB,
-                        static_cast<double>(m.total) / GIB, probe::float_text(m.percent))};
+            fmt::format("Used: {:.1f}GB / {:.1f}GB ({}%)", static_cast<double>(m.used) / probe::BYTES_PER_GIB,
+                        static_cast<double>(m.total) / probe::BYTES_PER_GIB, probe::float_text(m.percent))};
 }
 
 Verdict quick_wifi() {
@@ -79,9 +66,9 @@ Verdict quick_wifi() {
 Verdict quick_bluetooth() {
     int found = 0, working = 0;
     for (const auto& device : wmi_query("SELECT * FROM Win32_PnPEntity")) {
-        if (!probe::icontains(field(device, "Name"), "bluetooth")) continue;
+        if (!probe::icontains(text_field(device, "Name"), "bluetooth")) continue;
         ++found;
-        if (field(device, "Status") == "OK") ++working;
+        if (text_field(device, "Status") == "OK") ++working;
     }
     if (working > 0) return {"OK", fmt::format("Found {} device(s)", working)};
     if (found > 0) return {"Error", "Bluetooth devices found but not working"};
@@ -113,7 +100,7 @@ Verdict quick_disk(std::string_view type) {
 }
 
 Verdict quick_battery() {
-    const auto record = battery();
+    const auto record = battery_record();
     if (!record) return {"Not Present", "Desktop system or no battery"};
     const double p = record->percent;
     auto details = fmt::format("Level: {}%", figure_text(p));
@@ -167,18 +154,18 @@ Verdict quick_temperature() {
 }
 
 Verdict quick_cpu_usage() {
-    const double c = metric_value(metrics().cpu_percent(100ms), "processor load");
+    const double c = metric_value(metrics_facility().cpu_percent(100ms), "processor load");
     return {c < 70 ? "Normal" : c < 90 ? "High" : "Critical", "CPU Usage: " + probe::float_text(c) + "%"};
 }
 
 Verdict quick_input(std::string_view word, std::initializer_list<std::string_view> classes) {
     int found = 0, working = 0;
     for (const auto& device : wmi_query("SELECT * FROM Win32_PnPEntity")) {
-        if (!probe::icontains(field(device, "Name"), word)) continue;
-        const auto pnp_class = field(device, "PNPClass");
+        if (!probe::icontains(text_field(device, "Name"), word)) continue;
+        const auto pnp_class = text_field(device, "PNPClass");
         if (std::find(classes.begin(), classes.end(), pnp_class) == classes.end()) continue;
         ++found;
-        if (field(device, "Status") == "OK") ++working;
+        if (text_field(device, "Status") == "OK") ++working;
     }
     if (working > 0) return {"OK", fmt::format("Found {} device(s)", working)};
     if (found > 0) return {"Error", "Devices found but not working"};
@@ -187,10 +174,10 @@ Verdict quick_input(std::string_view word, std::initializer_list<std::string_vie
 
 Verdict quick_display() {
     for (const auto& adapter : wmi_query("SELECT * FROM Win32_VideoController")) {
-        if (field(adapter, "Status") != "OK") continue;
-        const auto h = field(adapter, "CurrentHorizontalResolution");
-        const auto v = field(adapter, "CurrentVerticalResolution");
-        const auto name = field(adapter, "Name");
+        if (text_field(adapter, "Status") != "OK") continue;
+        const auto h = text_field(adapter, "CurrentHorizontalResolution");
+        const auto v = text_field(adapter, "CurrentVerticalResolution");
+        const auto name = text_field(adapter, "Name");
         if (h.empty() || v.empty()) return {"OK", name + " - Unknown resolution"};
         return {"OK", fmt::format("{} - {}x{}", name, h, v)};
     }
@@ -200,7 +187,7 @@ Verdict quick_display() {
 Verdict quick_usb() {
     int working = 0;
     for (const auto& hub : wmi_query("SELECT * FROM Win32_USBHub")) {
-        if (field(hub, "Status") == "OK") ++working;
+        if (text_field(hub, "Status") == "OK") ++working;
     }
     if (working > 0) return {"OK", fmt::format("Found {} working USB hub(s)", working)};
     return {"Warning", "USB hubs detected but may have issues"};
@@ -233,7 +220,7 @@ Verdict quick_audio() {
         if (done.exit_code == 0 && probe::contains(done.out, "RUNNING")) {
             int working = 0;
             for (const auto& device : wmi_query("SELECT * FROM Win32_SoundDevice")) {
-                if (field(device, "Status") == "OK") ++working;
+                if (text_field(device, "Status") == "OK") ++working;
             }
             if (working > 0) return {"OK", fmt::format("Found {} working audio device(s)", working)};
             return {"Warning", "Audio service running but no devices found"};
@@ -258,12 +245,13 @@ Verdict quick_camera() {
         }
         if (done && done->exit_code == 0 && !probe::trim(done->out).empty()) {
             for (const auto& item : json_records(done->out)) {
-                if (!is_virtual_camera(field(item, "FriendlyName")) && field(item, "Status") == "OK") ++working;
+                const bool real = !is_virtual_camera(text_field(item, "FriendlyName"));
+                if (real && text_field(item, "Status") == "OK") ++working;
             }
         } else {
             for (const auto& device : wmi_query("SELECT * FROM Win32_PnPEntity")) {
-                const auto name = field(device, "Name");
-                if (name.empty() || field(device, "Status") != "OK" || is_virtual_camera(name)) continue;
+                const auto name = text_field(device, "Name");
+                if (name.empty() || text_field(device, "Status") != "OK" || is_virtual_camera(name)) continue;
                 if (probe::icontains(name, "camera") || probe::icontains(name, "webcam")) ++working;
             }
         }
@@ -280,8 +268,8 @@ Verdict quick_gpu() {
     try {
         std::vector<std::string> names;
         for (const auto& adapter : wmi_query("SELECT * FROM Win32_VideoController")) {
-            const auto name = field(adapter, "Name");
-            if (!name.empty() && field(adapter, "Status") == "OK") names.push_back(name);
+            const auto name = text_field(adapter, "Name");
+            if (!name.empty() && text_field(adapter, "Status") == "OK") names.push_back(name);
         }
         if (names.empty()) return {"Error", "No working graphics devices found"};
         std::vector<std::string> brands;

@@ -18,7 +18,6 @@ namespace {
 const std::string OK = "\u2705 OK";
 const std::string WARNING = "\u26a0\ufe0f Warning";
 const std::string CRITICAL = "\U0001F534 Critical";
-const std::string STATUS = "\U0001F4C8 Status";
 
 // The run of digits right before the sign: "5" of "76.5".
 std::string digit_run(const std::string& number) {

@@ -50,6 +50,9 @@ inline constexpr std::string_view NOT_CHECKED_COLOR = "#6c757d";
 std::string not_checked_text(std::string_view text);
 
 // The parts of the fragment.
+// The label of every summary's status row.
+inline constexpr std::string_view STATUS = "\U0001F4C8 Status";
+
 std::string result_heading();
 std::string row(std::string_view label, int spaces, std::string_view value);
 std::string list_section(std::string_view title, int rule, std::string_view text);

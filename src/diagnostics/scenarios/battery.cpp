@@ -30,7 +30,6 @@ constexpr const char* TOP_MEMORY_COMMAND =
 // powercfg may leave the previous report in place when it fails; only a file this fresh is its answer.
 constexpr auto REPORT_FRESHNESS = std::chrono::seconds(2);
 
-using Run = RunRecord;
 
 bool is_error(std::string_view text) {
     return text.rfind("Error", 0) == 0;
@@ -58,7 +57,7 @@ std::optional<long long> capacity_from(std::string_view listing, std::string_vie
 
 enum class BatteryState { Present, Absent, Unreadable };
 
-BatteryState battery_record(Run& run, platform::Metrics& metrics) {
+BatteryState battery_record(RunRecord& run, platform::Metrics& metrics) {
     const auto facility = metrics.name();
     const auto battery = metrics.sensors_battery();
     if (battery.failed()) {
@@ -97,7 +96,7 @@ BatteryState battery_record(Run& run, platform::Metrics& metrics) {
     return BatteryState::Present;
 }
 
-void battery_wear(Run& run, BatteryState battery) {
+void battery_wear(RunRecord& run, BatteryState battery) {
     const auto query = run_command_outcome(WMI_BATTERY_COMMAND, 30s);
     const auto& text = query.text;
     run.detail_group({"Detailed Battery Information (WMI):", text.empty() ? "No battery information available via WMI" : text});
@@ -123,7 +122,7 @@ void battery_wear(Run& run, BatteryState battery) {
     }
 }
 
-void battery_report(Run& run) {
+void battery_report(RunRecord& run) {
     try {
         const auto folder = std::filesystem::path(app::REPORTS_FOLDER);
         std::filesystem::create_directories(folder);
@@ -157,7 +156,7 @@ std::optional<std::string> plan_name(std::string_view scheme) {
     return std::string(text.substr(open + 1, text.size() - open - 2));
 }
 
-void power_plan(Run& run) {
+void power_plan(RunRecord& run) {
     const auto query = run_command_outcome("powercfg /getactivescheme", 30s);
     const auto& text = query.text;
     run.detail_group({"Active Power Scheme:", text.empty() ? "Unable to retrieve power scheme" : text});
@@ -181,7 +180,7 @@ void power_plan(Run& run) {
     }
 }
 
-void heat(Run& run) {
+void heat(RunRecord& run) {
     const auto [readings, error] = read_thermal_zones();
     std::string shown;
     for (const auto& reading : readings) {
@@ -209,7 +208,7 @@ void diagnose_battery_problems(const app::Scenario& scenario) {
                       {"Use built-in battery diagnostics for your operating system."});
         return;
     }
-    Run run;
+    RunRecord run;
     run.details = {"=== Battery Problems Technical Details ===", ""};
     const auto battery = battery_record(run, metrics);
     battery_wear(run, battery);

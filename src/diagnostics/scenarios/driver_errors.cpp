@@ -40,7 +40,7 @@ constexpr std::string_view UNSIGNED_DRIVERS_SCRIPT =
     "Get-CimInstance Win32_PnPSignedDriver | Where-Object {$_.IsSigned -eq $false} | Select-Object DeviceName, "
     "DriverVersion | ConvertTo-Json";
 
-struct Run {
+struct DriverScan {
     std::vector<std::string> results;
     std::vector<std::string> recommendations;
     std::vector<std::string> details{"=== Driver Error Technical Details ===", ""};
@@ -51,7 +51,7 @@ struct Run {
     }
 };
 
-void check_problem_devices(Run& run) {
+void check_problem_devices(DriverScan& run) {
     try {
         const auto devices = get_problem_devices(60s);
         run.add("Problematic Devices (Win32_PnPEntity, ConfigManagerErrorCode != 0):");
@@ -77,7 +77,7 @@ void check_problem_devices(Run& run) {
     }
 }
 
-void collect(Run& run, const Inventory& inventory) {
+void collect(DriverScan& run, const Inventory& inventory) {
     std::string entry;
     try {
         entry = probe::trim(run_ps(std::string(inventory.script), 60s).out);
@@ -88,7 +88,7 @@ void collect(Run& run, const Inventory& inventory) {
     run.add(std::string(inventory.caption), std::move(entry), "");
 }
 
-void check_unsigned_drivers(Run& run) {
+void check_unsigned_drivers(DriverScan& run) {
     run.add("Unsigned Drivers:");
     try {
         const auto drivers = ps_json(std::string(UNSIGNED_DRIVERS_SCRIPT), 60s);
@@ -113,7 +113,7 @@ void check_unsigned_drivers(Run& run) {
 
 void diagnose_driver_errors(const app::Scenario& scenario) {
     print_heading(scenario.heading_title);
-    Run run;
+    DriverScan run;
     check_problem_devices(run);
     collect(run, DEVICE_DRIVERS);
     collect(run, DRIVER_VERSIONS);

@@ -38,7 +38,7 @@ constexpr std::string_view DISK_SCRIPT =
     "Get-PhysicalDisk | Select-Object FriendlyName, OperationalStatus | Format-Table -AutoSize";
 constexpr std::string_view LAST_UPDATE_SCRIPT =
     "(Get-HotFix | Sort-Object InstalledOn -Descending | Select-Object -First 1).InstalledOn";
-constexpr std::string_view STARTUP_SCRIPT =
+constexpr std::string_view STARTUP_TABLE_SCRIPT =
     "Get-CimInstance -ClassName Win32_StartupCommand | Select-Object Name, Command, Location | Format-Table "
     "-AutoSize | Out-String -Width 300";
 
@@ -446,7 +446,7 @@ void diagnose_resource_history() {
 void diagnose_startup_impact() {
     say("=== Startup Impact Analysis ===");
     try {
-        const auto output = run_ps(std::string(STARTUP_SCRIPT), std::chrono::seconds(60)).out;
+        const auto output = run_ps(std::string(STARTUP_TABLE_SCRIPT), std::chrono::seconds(60)).out;
         say("Startup Programs:");
         say(probe::trim(output));
         say("\nFor impact rating, check Task Manager > Startup tab.");

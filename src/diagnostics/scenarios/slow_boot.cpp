@@ -21,7 +21,7 @@ constexpr std::string_view BOOT_EVENTS_COMMAND =
     "powershell -NoProfile \"Get-WinEvent -FilterHashtable "
     "@{LogName='Microsoft-Windows-Diagnostics-Performance/Operational'; ID=100} -MaxEvents 5 | "
     "Format-List TimeCreated, Message\"";
-constexpr std::string_view STARTUP_SCRIPT =
+constexpr std::string_view STARTUP_JSON_SCRIPT =
     "Get-CimInstance -ClassName Win32_StartupCommand | Select-Object Name, Command, Location | ConvertTo-Json";
 constexpr std::string_view MACHINE_RUN_COMMAND =
     "powershell -NoProfile \"Get-ItemProperty HKLM:\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\"";
@@ -43,7 +43,7 @@ constexpr std::size_t MANY_SERVICES = 50;
 constexpr std::size_t MANY_STARTUP_PROGRAMS = 15;
 constexpr std::size_t SOME_STARTUP_PROGRAMS = 10;
 
-struct Run {
+struct BootCheck {
     std::vector<std::string> results;
     std::vector<std::string> recommendations;
     std::vector<std::string> details{"=== Slow Boot Time Technical Details ===", ""};
@@ -137,7 +137,7 @@ std::string boot_moment_text(double boot, bool with_fraction) {
     return text;
 }
 
-void check_boot_time(Run& run) {
+void check_boot_time(BootCheck& run) {
     try {
         const auto boot = metrics_facility().boot_time();
         if (!boot) throw std::runtime_error(boot.reason());
@@ -154,7 +154,7 @@ void check_boot_time(Run& run) {
     }
 }
 
-void check_boot_events(Run& run) {
+void check_boot_events(BootCheck& run) {
     try {
         const auto query = run_command_outcome(std::string(BOOT_EVENTS_COMMAND), 60s);
         const auto& events = query.text;
@@ -194,11 +194,11 @@ void check_boot_events(Run& run) {
     }
 }
 
-std::size_t list_startup_programs(Run& run) {
+std::size_t list_startup_programs(BootCheck& run) {
     run.add("Startup Programs (Win32_StartupCommand):");
     std::size_t count = 0;
     try {
-        const auto programs = ps_json(std::string(STARTUP_SCRIPT), 60s);
+        const auto programs = ps_json(std::string(STARTUP_JSON_SCRIPT), 60s);
         for (const auto& program : programs) {
             run.add(fmt::format("{} | {} | {}", probe::record_text(program, "Name"), probe::record_text(program, "Command"),
                                 probe::record_text(program, "Location")));
@@ -213,12 +213,12 @@ std::size_t list_startup_programs(Run& run) {
     return count;
 }
 
-void collect(Run& run, std::string_view command, std::string_view caption, std::string_view replacement) {
+void collect(BootCheck& run, std::string_view command, std::string_view caption, std::string_view replacement) {
     const auto output = run_command(std::string(command), 30s);
     run.add(std::string(caption), output.empty() ? std::string(replacement) : output, "");
 }
 
-void check_services(Run& run) {
+void check_services(BootCheck& run) {
     try {
         const auto services = ps_json(std::string(SERVICES_SCRIPT), 60s);
         run.add(fmt::format("Auto-Start Services ({}):", services.size()));
@@ -254,7 +254,7 @@ std::optional<std::uint64_t> hiberboot_value(std::string_view text) {
     return std::nullopt;
 }
 
-void check_fast_startup(Run& run) {
+void check_fast_startup(BootCheck& run) {
     const auto query = run_command_outcome(std::string(FAST_STARTUP_COMMAND), 30s);
     const auto& output = query.text;
     run.add("Fast Startup Status:", output.empty() ? std::string("Fast startup setting not found") : output, "");
@@ -282,7 +282,7 @@ std::string joined_states(const Json& states) {
     return text;
 }
 
-void check_disk_health(Run& run) {
+void check_disk_health(BootCheck& run) {
     try {
         const auto disks = ps_json(std::string(DISK_HEALTH_SCRIPT), 30s);
         run.add("Disk Health Status:");
@@ -308,7 +308,7 @@ void check_disk_health(Run& run) {
     }
 }
 
-void judge_startup_count(Run& run, std::size_t count) {
+void judge_startup_count(BootCheck& run, std::size_t count) {
     if (count > MANY_STARTUP_PROGRAMS) {
         run.results.push_back(fmt::format("High number of startup programs: {}", count));
         run.recommendations.emplace_back("Disable unnecessary startup programs in Task Manager.");
@@ -325,7 +325,7 @@ void judge_startup_count(Run& run, std::size_t count) {
 
 void diagnose_slow_boot(const app::Scenario& scenario) {
     print_heading(scenario.heading_title);
-    Run run;
+    BootCheck run;
     check_boot_time(run);
     check_boot_events(run);
     const auto startup_count = list_startup_programs(run);

@@ -11,11 +11,11 @@
 
 namespace pexlo::technical {
 
-namespace {
-
 std::string failure_text() {
     return probe::describe_failure(std::current_exception(), {"unknown failure", true});
 }
+
+namespace {
 
 CommandOutput run_request(platform::ProcessRequest request, std::chrono::seconds timeout,
                           platform::Decoding decoding) {

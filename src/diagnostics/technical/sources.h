@@ -41,6 +41,9 @@ class NotRun : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The text of the exception being handled (call inside a catch block).
+std::string failure_text();
+
 // Runs one failure group: the first failure inside it adds prefix + the failure's text and ends it;
 // a source that could not run adds "{prefix without its \"Error: \"}: Not checked: {reason}".
 void group(Details& details, std::string_view error_prefix, const std::function<void()>& body);

@@ -14,10 +14,6 @@ namespace pexlo::technical {
 
 namespace {
 
-std::string failure_text() {
-    return probe::describe_failure(std::current_exception(), {"unknown failure", true});
-}
-
 // A block: its lines, or on any failure escaping them, the block's error line.
 void block(Details& details, std::string_view error_prefix, const std::function<void()>& body) {
     try {
