@@ -22,9 +22,11 @@ inline constexpr std::array<std::string_view, 7> OK_STATUSES = {"OK",        "HE
                                                                 "NORMAL",    "EXCELLENT", "GOOD"};
 // "UNKNOWN" (a drive that does not report its health) and "NOT IN USE" (an unplugged port beside a
 // working link) are neither healthy nor a fault.
-inline constexpr std::array<std::string_view, 11> WARN_STATUSES = {
-    "WARNING",    "DEGRADED",       "HIGH",       "WARM",    "LOW",       "ON BATTERY",
-    "NOT PRESENT", "ADMIN REQUIRED", "RESTRICTED", "UNKNOWN", "NOT IN USE"};
+// The absence words come last: a probe that ran and found no such device reports hardware the machine
+// may simply not have (a desktop's webcam, a notebook without a hard disk), worth a look but no fault.
+inline constexpr std::array<std::string_view, 14> WARN_STATUSES = {
+    "WARNING",     "DEGRADED",   "HIGH",      "WARM",          "LOW",          "ON BATTERY", "ADMIN REQUIRED",
+    "RESTRICTED",  "UNKNOWN",    "NOT IN USE", "NOT PRESENT",  "NOT FOUND",    "NOT DETECTED", "NOT AVAILABLE"};
 
 // NotChecked: the probe could not run (refused, not started, timed out, not on this system). It is
 // never healthy and never a hardware fault.

@@ -136,8 +136,8 @@ TEST(ScanAll, ProgressTimingAndOneLinePerComponent) {
               std::string::npos)
         << summary;
     EXPECT_NE(summary.find("[WARN] SSD                 : Not Present\n"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("[ERROR] Touchpad            : Not Found\n"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("\nTotals: 5 OK, 7 warning, 5 error, 1 not checked\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("[WARN] Touchpad            : Not Found\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\nTotals: 5 OK, 10 warning, 2 error, 1 not checked\n"), std::string::npos) << summary;
     EXPECT_TRUE(summary.ends_with(
         "\nRecommendations:\n\u2022 Review any components marked with \u26a0 (Warning) or \u2717 (Error)\n"
         "\u2022 Components marked with \u2298 (Not checked) could not be examined: see the reason under each, run as "

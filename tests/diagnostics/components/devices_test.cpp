@@ -74,7 +74,7 @@ TEST(DiskChecks, DrivesOfEachTypeAndTheirIdentity) {
     // no disk at all
     {
         Machine machine(notebook_with_disks("[]"));
-        EXPECT_TRUE(machine.run("6").starts_with("\u2717 SSD Drive: Not Found\n   No drive of this type detected\n"));
+        EXPECT_TRUE(machine.run("6").starts_with("\u26a0 SSD Drive: Not Found\n   No drive of this type detected\n"));
     }
 }
 
@@ -168,7 +168,7 @@ TEST(InputChecks, DevicesOfTheirClassByName) {
     EXPECT_EQ(machine.run("10"), "\u2713 Keyboard: OK\n   Found 4 working device(s)\n\n"
                                  "   USB Keyboard\n   Extra KEYBOARD\n   Fourth keyboard\n");
     // a touch pad spelt apart is not a touchpad
-    EXPECT_EQ(machine.run("11"), "\u2717 Touchpad: Not Found\n   No devices detected\n\n");
+    EXPECT_EQ(machine.run("11"), "\u26a0 Touchpad: Not Found\n   No devices detected\n\n");
     EXPECT_EQ(machine.run("12"), "\u2717 Mouse: Error\n   Devices found but not working properly\n"
                                  "   \u2192 Check device drivers or connections\n\n");
 }
@@ -269,8 +269,8 @@ TEST(WebcamCheck, VirtualCamerasAreIgnored) {
              {"FriendlyName": "Broken Cam", "Status": "Error"}])",
          "\u2713 Webcam: OK\n   Found 2 working cameras\n\n   \u2022 Desk Cam\n   \u2022 Unknown Camera\n"},
         {"[]", R"({"FriendlyName": "Teams Camera", "Status": "OK"})",
-         "\u2717 Webcam: Not Found\n   No physical camera devices detected\n\n"},
-        {"[]", "", "\u2717 Webcam: Not Found\n   No physical camera devices detected\n\n"},
+         "\u26a0 Webcam: Not Found\n   No physical camera devices detected\n\n"},
+        {"[]", "", "\u26a0 Webcam: Not Found\n   No physical camera devices detected\n\n"},
         // devices found: the first one's bus tells the connection
         {R"([{"Name": "Front Imaging Sensor", "PNPClass": "System", "Status": "Error", "DeviceID": "PCI\\VEN_0000"},
             {"Name": "Rear", "PNPClass": "Image", "Status": "OK", "DeviceID": "USB\\VID_0000"},
@@ -329,7 +329,7 @@ TEST(GpuCheck, NoAdapterAndUtilisationLevels) {
     recorded["wmi"]["root\\cimv2"]["Win32_VideoController"] = ordered_json::parse(R"([{"Name": "X"}])");
     {
         Machine machine(recorded);
-        EXPECT_EQ(machine.run("19"), "\u2717 GPU: Not Found\n   No graphics devices detected\n\n");
+        EXPECT_EQ(machine.run("19"), "\u26a0 GPU: Not Found\n   No graphics devices detected\n\n");
     }
     recorded["wmi"]["root\\cimv2"]["Win32_VideoController"] = ordered_json::parse(R"([{"Name": "X", "Status": "OK"}])");
     for (const auto& [load, level] : std::vector<std::pair<std::string, std::string>>{

@@ -200,7 +200,7 @@ TEST(WifiOption, EveryInterfaceStateAndFailure) {
         {{{"stdout", "    State : disconnected"}},
          "\u2717 WiFi: Disconnected\n   \u2192 Connect to a wireless network\n\n"},
         {{{"stdout", "There is no wireless interface on the system."}, {"exit_code", 1}},
-         "\u2717 WiFi: Not Available\n   \u2192 Check WiFi adapter installation\n\n"},
+         "\u26a0 WiFi: Not Available\n   \u2192 Check WiFi adapter installation\n\n"},
         {{{"timeout", true}},
          "\u2298 WiFi: Not checked: netsh timed out after 10 seconds\n   \u2192 Run the check again when the system is "
          "less busy\n\n"},
@@ -234,7 +234,7 @@ TEST(WmiOptions, BluetoothDisplaysAndUsbHubs) {
             {"Name": "B", "Status": "Degraded"}])");
     {
         Machine machine(recorded);
-        EXPECT_EQ(machine.run("4"), "\u2717 Bluetooth: Not Found\n   \u2192 No Bluetooth hardware detected\n\n");
+        EXPECT_EQ(machine.run("4"), "\u26a0 Bluetooth: Not Found\n   \u2192 No Bluetooth hardware detected\n\n");
         EXPECT_EQ(machine.run("14"), "\u26a0 USB: Warning\n   USB hubs detected but may have issues\n\n");
         EXPECT_EQ(machine.run("13"),
                   "\u2713 Display 1: OK\n   A - Unknown\n\n\u2717 Display 2: Error\n   B\n   \u2192 Check display drivers\n\n");

@@ -56,7 +56,7 @@ TEST(StatusLevels, WholeWordsWithoutRegardToCase) {
         {"Plugged In", StatusLevel::Ok},      {"plugged in", StatusLevel::Ok},   {"PLUGGED IN", StatusLevel::Ok},
         {"Ok", StatusLevel::Ok},              {"Excellent", StatusLevel::Ok},    {"Not Present", StatusLevel::Warn},
         {"Admin Required", StatusLevel::Warn}, {"Restricted", StatusLevel::Warn}, {"On Battery", StatusLevel::Warn},
-        {"OK.", StatusLevel::Error},          {"Not Found", StatusLevel::Error}, {"Unknown", StatusLevel::Warn},      {"Not In Use", StatusLevel::Warn},
+        {"OK.", StatusLevel::Error},          {"Not Found", StatusLevel::Warn}, {"not detected", StatusLevel::Warn}, {"Not Available", StatusLevel::Warn}, {"Unknown", StatusLevel::Warn},      {"Not In Use", StatusLevel::Warn},
         {"Disconnected", StatusLevel::Error}, {"", StatusLevel::Error},          {" OK", StatusLevel::Error},
         {"Not checked", StatusLevel::NotChecked}, {"not checked: timed out", StatusLevel::NotChecked},
         {"Not checked: ip is not installed", StatusLevel::NotChecked},
