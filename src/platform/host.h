@@ -19,6 +19,8 @@
 
 namespace pexlo::platform {
 
+class MachineFiles;
+
 enum class OsKind { Windows, Linux, Mac, Other };
 
 std::string_view os_kind_name(OsKind kind);
@@ -172,6 +174,8 @@ class Host {
     // The folder below which the kernel's files are read ("/" for /proc and /sys on Linux); nullopt when
     // the host has none (Windows, a recorded machine without a recorded tree).
     virtual std::optional<std::filesystem::path> system_root() const { return std::nullopt; }
+    // The files through which Linux describes itself (/proc, /sys, /etc); nullptr where there are none.
+    virtual const MachineFiles* machine_files() const { return nullptr; }
     // The names in a folder of the machine (C:\\Windows\\Minidump); never throws.
     virtual DirectoryListing list_directory(const std::filesystem::path& folder);
     // The root of the drive that holds the working directory ("C:\\", "/").

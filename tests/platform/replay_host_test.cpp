@@ -78,6 +78,7 @@ TEST(ReplayHost, BadProfilesAreReportedWithTheirName) {
 TEST(ReplayHost, ShippedProfilesLoad) {
     for (const auto& entry :
          std::filesystem::directory_iterator(std::string(PEXLO_FIXTURES_DIR) + "/machines")) {
+        if (entry.is_directory()) continue;  // the parts that profiles include
         EXPECT_NO_THROW(ReplayHost::from_file(entry.path())) << entry.path();
     }
 }

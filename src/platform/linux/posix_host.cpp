@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "platform/host.h"
+#include "platform/machine_files.h"
 #include "platform/text_decoding.h"
 #if defined(__linux__)
 #include "platform/linux/linux_metrics.h"
@@ -301,6 +302,10 @@ class PosixHost final : public Host {
         return &metrics_;
     }
     std::optional<std::filesystem::path> system_root() const override { return std::filesystem::path("/"); }
+    const MachineFiles* machine_files() const override {
+        static const auto files = make_tree_files("/");
+        return files.get();
+    }
 #endif
 
     ProcessResult run(const ProcessRequest& request) override {

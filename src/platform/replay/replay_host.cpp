@@ -128,6 +128,11 @@ ReplayHost::ReplayHost(json profile) : profile_(std::move(profile)), os_(parse_o
     if (const auto it = profile_.find("metrics"); it != profile_.end() && !it->is_null()) {
         metrics_ = std::make_unique<ReplayMetrics>(*it);
     }
+    if (const auto root = profile_.value("system_root", std::string()); !root.empty()) {
+        files_ = make_tree_files(root);
+    } else if (os_ != OsKind::Windows) {
+        files_ = make_recorded_files(profile_);
+    }
 }
 
 PlatformIdentity ReplayHost::platform_identity() const {
@@ -148,11 +153,47 @@ std::optional<std::filesystem::path> ReplayHost::system_root() const {
     return std::filesystem::path(root);
 }
 
-std::unique_ptr<ReplayHost> ReplayHost::from_file(const std::filesystem::path& path) {
+namespace {
+
+// A part's answers join the profile's: maps gain the keys they lack, lists (commands) go after.
+void merge_into(json& profile, const json& part) {
+    for (const auto& [key, value] : part.items()) {
+        auto it = profile.find(key);
+        if (it == profile.end()) {
+            profile[key] = value;
+        } else if (it->is_object() && value.is_object()) {
+            merge_into(*it, value);
+        } else if (it->is_array() && value.is_array()) {
+            for (const auto& item : value) it->push_back(item);
+        }
+    }
+}
+
+json read_profile(const std::filesystem::path& path, int depth) {
     const auto content = read_file(path);
     if (!content) throw std::runtime_error("machine profile " + path.string() + " cannot be read");
+    json profile;
     try {
-        auto replay = std::make_unique<ReplayHost>(json::parse(*content));
+        profile = json::parse(*content);
+    } catch (const json::exception& e) {
+        throw std::runtime_error("machine profile " + path.string() + " is not valid JSON: " + e.what());
+    }
+    // "include": further files beside the profile whose answers it shares (one per subsystem).
+    if (const auto includes = profile.find("include"); includes != profile.end()) {
+        if (depth > 4) throw std::runtime_error("machine profile " + path.string() + " includes too deeply");
+        const auto names = includes->get<std::vector<std::string>>();
+        profile.erase("include");
+        for (const auto& name : names) merge_into(profile, read_profile(path.parent_path() / path_from_utf8(name), depth + 1));
+    }
+    return profile;
+}
+
+}  // namespace
+
+std::unique_ptr<ReplayHost> ReplayHost::from_file(const std::filesystem::path& path) {
+    auto profile = read_profile(path, 0);
+    try {
+        auto replay = std::make_unique<ReplayHost>(std::move(profile));
         replay->set_profile_folder(path.parent_path());
         return replay;
     } catch (const json::exception& e) {
@@ -353,6 +394,7 @@ void ReplayHost::write_answer_file(const json& writes, const ProcessRequest& req
 }
 
 DirectoryListing ReplayHost::list_directory(const std::filesystem::path& folder) {
+    if (files_ != nullptr && os_ != OsKind::Windows) return files_->list(path_to_utf8(folder));
     DirectoryListing listing;
     const auto directories = profile_.find("directories");
     if (directories == profile_.end()) return listing;

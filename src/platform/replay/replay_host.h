@@ -84,6 +84,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/machine_files.h"
 #include "platform/replay/replay_metrics.h"
 
 namespace pexlo::platform {
@@ -111,6 +112,8 @@ class ReplayHost : public Host {
     Metrics* metrics() override { return metrics_.get(); }
     // "system_root": a recorded tree of kernel files (a fake /proc and /sys).
     std::optional<std::filesystem::path> system_root() const override;
+    // The files below "system_root", else the "files", "links" and "directories" of a Linux profile.
+    const MachineFiles* machine_files() const override { return files_.get(); }
     DirectoryListing list_directory(const std::filesystem::path& folder) override;
     std::filesystem::path current_drive_root() const override;
     std::vector<HungWindow> hung_windows() override;
@@ -137,6 +140,7 @@ class ReplayHost : public Host {
     OsKind os_;
     std::filesystem::path profile_folder_;
     std::unique_ptr<ReplayMetrics> metrics_;
+    std::unique_ptr<MachineFiles> files_;
     mutable std::mutex mutex_;
     std::vector<ProcessRequest> runs_;
     std::vector<std::string> opened_;
