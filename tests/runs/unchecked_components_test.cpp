@@ -57,7 +57,7 @@ std::vector<Mode> modes() {
           {"metrics", failing_metrics("the query timed out")}},
          {"timed out"}},
         {"not available on this system",
-         {{"os", "linux"}, {"metrics", failing_metrics("not available on this system")}},
+         {{"os", "mac"}, {"metrics", failing_metrics("not available on this system")}},
          {"not available on this system"}},
     };
 }

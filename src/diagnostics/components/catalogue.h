@@ -41,7 +41,17 @@ struct Component {
     SummaryFn summary = nullptr;         // null only without a pill
     bool summary_keeps_marks = false;    // the summary reads the symbols, not "[OK]" / "[WARN]" / "[ERROR]"
     TechnicalFn technical = nullptr;     // null only without a pill
+    // The same component on Linux (linux/linux_checks.h); a row has all three or none.
+    void (*linux_check)() = nullptr;
+    Verdict (*linux_quick_check)() = nullptr;
+    TechnicalFn linux_technical = nullptr;
 };
+
+// What a row runs on the host's system: its Linux side on Linux, else the Windows one (which says
+// what it could not check elsewhere).
+void run_check(const Component& row);
+Verdict run_quick_check(const Component& row);
+TechnicalFn technical_of(const Component& row);
 
 // The menu entry that scans all components; it is no component of its own.
 inline constexpr std::string_view SCAN_ALL_OPTION = "15";

@@ -42,11 +42,11 @@ std::pair<std::string, std::string> run_diagnostic_silent(std::string_view optio
     try {
         const auto* row = find_component(option);
         if (row == nullptr) return {"Error", "Invalid option"};
-        if (row->quick_check_needs_wmi && !WMI_AVAILABLE()) {
+        if (row->quick_check_needs_wmi && is_windows() && !WMI_AVAILABLE()) {
             const auto unchecked = wmi_unavailable();
             return {not_checked(unchecked.reason), unchecked.advice};
         }
-        return row->quick_check();
+        return run_quick_check(*row);
     } catch (const ProbeFailure& e) {
         return {not_checked(e.unchecked().reason), e.unchecked().advice};
     } catch (...) {

@@ -309,7 +309,7 @@ void check_usb() {
 namespace {
 
 void dispatch(std::string_view option) {
-    if (const auto* row = find_component(option)) row->check();
+    if (const auto* row = find_component(option)) run_check(*row);
     else if (option == SCAN_ALL_OPTION) run_scan_all();
     else platform::say(colored(colors().red, "Invalid option."));
 }

@@ -4,6 +4,7 @@
 
 #include "diagnostics/components/status.h"
 #include "platform/host.h"
+#include "platform/machine_files.h"
 #include "probe/text.h"
 
 namespace pexlo::components {
@@ -42,6 +43,9 @@ Unchecked wmi_refused(std::string_view code) {
 
 Unchecked program_missing(std::string_view program) {
     const auto name = program_name(program);
+    if (platform::host().os() == platform::OsKind::Linux) {
+        return {fmt::format("{} is not installed", name), fmt::format("Install {}, then run the check again", name)};
+    }
     if (!on_windows()) {
         return {fmt::format("{} is not available on this system", name), "This check needs a Windows system"};
     }
@@ -55,12 +59,39 @@ Unchecked program_timed_out(std::string_view program, long long seconds) {
             "Run the check again when the system is less busy"};
 }
 
+namespace {
+
+std::string rights_advice() {
+    return on_windows() ? "Run as administrator, then run the check again"
+                        : "Run the check again as root (with sudo)";
+}
+
+}  // namespace
+
 Unchecked program_refused(std::string_view program) {
-    return {fmt::format("{} was refused access", program_name(program)), "Run as administrator, then run the check again"};
+    return {fmt::format("{} was refused access", program_name(program)), rights_advice()};
 }
 
 Unchecked metrics_failed(std::string_view figure, std::string_view error) {
-    return {fmt::format("the {} reading failed ({})", figure, error), "Run as administrator, then run the check again"};
+    return {fmt::format("the {} reading failed ({})", figure, error), rights_advice()};
+}
+
+Unchecked file_unreadable(const platform::FileRead& read) {
+    if (read.status == platform::FileRead::Status::AccessDenied) return {read.error_text + " (root only)", rights_advice()};
+    return {read.error_text, "Run the check again; if it keeps failing, the kernel driver may not offer this reading"};
+}
+
+Unchecked folder_unreadable(std::string_view folder, const platform::DirectoryListing& listing) {
+    if (listing.status == platform::DirectoryListing::Status::AccessDenied) {
+        return {fmt::format("cannot list {} (root only)", folder), rights_advice()};
+    }
+    return {fmt::format("cannot list {}: {}", folder, listing.error_text.empty() ? "failed" : listing.error_text),
+            "Run the check again"};
+}
+
+Unchecked tool_missing(std::string_view program, std::string_view package) {
+    return {fmt::format("{} is not installed", program),
+            fmt::format("Install the {} package (sudo apt install {}), then run the check again", package, package)};
 }
 
 bool refused_answer(int exit_code, std::string_view out, std::string_view err) {

@@ -7,6 +7,11 @@
 #include <string_view>
 #include <utility>
 
+namespace pexlo::platform {
+struct FileRead;
+struct DirectoryListing;
+}
+
 namespace pexlo::components {
 
 // Why a probe could not run ("WMI refused the query (0x80041003)") and what lets it run
@@ -39,6 +44,12 @@ Unchecked program_timed_out(std::string_view program, long long seconds);
 Unchecked program_refused(std::string_view program);
 // A figure the system-metrics facility could not read ("battery": its error text).
 Unchecked metrics_failed(std::string_view figure, std::string_view error);
+
+// Linux: a system file that could not be read (root only, or failing), a folder that could not be
+// listed, a tool that is not installed ("smartctl", from the package "smartmontools").
+Unchecked file_unreadable(const platform::FileRead& read);
+Unchecked folder_unreadable(std::string_view folder, const platform::DirectoryListing& listing);
+Unchecked tool_missing(std::string_view program, std::string_view package);
 
 // Whether a program's answer is a refusal: a failing exit code with "denied" in what it wrote.
 bool refused_answer(int exit_code, std::string_view out, std::string_view err);

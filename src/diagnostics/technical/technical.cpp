@@ -10,10 +10,11 @@ namespace pexlo::technical {
 
 std::string get_raw_technical_details(const std::string& key) {
     const auto* row = components::find_component_by_key(key);
-    if (row == nullptr || row->technical == nullptr) return NOT_IMPLEMENTED;
+    const auto technical = row != nullptr ? components::technical_of(*row) : nullptr;
+    if (technical == nullptr) return NOT_IMPLEMENTED;
     try {
         Details details;
-        row->technical(details);
+        technical(details);
         return details.text();
     } catch (...) {
         return "Error gathering technical details: " +
