@@ -21,11 +21,12 @@ platform::ProcessResult components(const std::string& input, const std::string& 
     return result;
 }
 
-TEST(ComponentsConsole, OnThisSystemItSaysItIsForWindowsAndEnds) {
-    const auto result = components("1\\n");
+TEST(ComponentsConsole, OnThisLinuxSystemTheMenuRunsAndEnds) {
+    const auto result = components("1\\n0\\n");
     EXPECT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_NE(result.out.find("This diagnostic tool is designed for Windows systems.\n"), std::string::npos) << result.out;
-    EXPECT_EQ(result.out.find("Enter choice"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("designed for Windows"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Enter choice"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Diagnostic complete."), std::string::npos) << result.out;
 }
 
 TEST(ComponentsConsole, EveryMenuChoiceOnARecordedMachine) {

@@ -116,7 +116,7 @@ void run_scan_all() {
 
 int components_menu(std::istream& in) {
     const auto& c = colors();
-    if (!is_windows()) {
+    if (!is_windows() && !is_linux()) {
         platform::say("This diagnostic tool is designed for Windows systems.");
         return 0;
     }

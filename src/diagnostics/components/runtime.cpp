@@ -34,14 +34,17 @@ void start_component_diagnostics() {
 
     auto& host = platform::host();
     if (host.os() != platform::OsKind::Windows) {
-        platform::say("Warning: WMI is not available on this system. Some hardware details will be unavailable.");
+        // Linux has its own sources for every check; other systems have none of them.
+        if (!is_linux()) {
+            platform::say("Warning: WMI is not available on this system. Some hardware details will be unavailable.");
+        }
         wmi_flag = false;
         wmi_connected = false;
     } else {
         open_wmi_connection();
     }
 
-    if (!is_windows()) platform::say("Warning: This diagnostic tool is designed for Windows systems.");
+    if (!is_windows() && !is_linux()) platform::say("Warning: This diagnostic tool is designed for Windows systems.");
     started = true;
 }
 
@@ -109,6 +112,10 @@ bool is_admin() {
 
 bool is_windows() {
     return probe::lower(platform::host().platform_identity().system) == "windows";
+}
+
+bool is_linux() {
+    return platform::host().os() == platform::OsKind::Linux;
 }
 
 }  // namespace pexlo::components

@@ -57,5 +57,7 @@ std::vector<Json> json_records(std::string_view text);
 bool is_admin();
 // True when the operating system's name, lower-cased, is "windows".
 bool is_windows();
+// Linux, whose checks read its own sources.
+bool is_linux();
 
 }  // namespace pexlo::components

@@ -179,9 +179,20 @@ TEST(Menu, ChoicesUntilZeroOrTheEndOfTheInput) {
     }
     set_colors_enabled(true);
 
+    // Linux runs the menu from its own sources; a system that is neither keeps the message.
+    {
+        Machine linux_machine("linux-notebook");
+        std::istringstream in("1\n0\n");
+        int code = -1;
+        const auto out = Machine::printed([&] { code = components_menu(in); });
+        EXPECT_NE(out.find("Enter choice"), std::string::npos) << out;
+        EXPECT_NE(out.find("Power Adapter"), std::string::npos) << out;
+        EXPECT_EQ(out.find("designed for Windows"), std::string::npos) << out;
+        EXPECT_EQ(code, 0);
+    }
     auto recorded = profile("win11-notebook-wifi");
-    recorded["os"] = "linux";
-    Machine linux_machine(recorded);
+    recorded["os"] = "mac";
+    Machine other_machine(recorded);
     std::istringstream in("1\n");
     int code = -1;
     EXPECT_EQ(Machine::printed([&] { code = components_menu(in); }), "This diagnostic tool is designed for Windows systems.\n");

@@ -18,7 +18,7 @@ const char* const OPTIONS[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"
 
 TEST(RecordedOutputs, EveryOptionOnEveryComponentMachine) {
     const bool rewrite = std::getenv("PEXLO_WRITE_COMPONENT_OUTPUTS") != nullptr;
-    for (const std::string name : {"win11-notebook-wifi", "win10-desktop-wired"}) {
+    for (const std::string name : {"win11-notebook-wifi", "win10-desktop-wired", "linux-notebook", "linux-desktop"}) {
         testing::Machine machine(name);
         const auto folder = std::filesystem::path(rewrite ? PEXLO_SOURCE_FIXTURES_DIR : PEXLO_FIXTURES_DIR) /
                             "component_outputs" / name;
