@@ -210,11 +210,17 @@ std::string bluetooth_summary(const std::vector<Line>& lines, const std::string&
 std::string battery_summary(const std::vector<Line>& lines, const std::string& /*text*/) {
     bool found = false, charging = false;
     std::string level = "Unknown", state = "Unknown";
+    // The capacity against design, where the check reports it (Linux).
+    std::string health, capacity;
     for (const auto& line : lines) {
         const auto& s = line.stripped;
         if (has(s, "Battery:") && line.marked()) {
             found = true;
             state = after_last(s, "Battery:");
+        } else if (has(s, "Battery Health:") && line.marked()) {
+            health = after_last(s, "Battery Health:");
+        } else if (line.indented() && has(s, "% of design capacity")) {
+            if (const auto n = number_before(s, "% of design capacity")) capacity = *n + "%";
         } else if (line.indented() && has(s, "Level:") && has(s, "%")) {
             const auto value = after_last(s, "Level:");
             level = strip(value.substr(0, value.find('%'))) + "%";
@@ -239,8 +245,27 @@ std::string battery_summary(const std::vector<Line>& lines, const std::string& /
         status = "\u2705 Healthy";
         advice = "\u2705 Battery level is good. You can continue using on battery power.";
     }
+    std::string health_row;
+    if (!health.empty()) {
+        const auto upper_health = probe::upper(health);
+        const auto of_design = capacity.empty() ? std::string("less than its design capacity")
+                                                : capacity + " of its design capacity";
+        health_row = row("\U0001FA7A Battery Health", 3,
+                         capacity.empty() ? health : health + " (" + capacity + " of design)");
+        if (upper_health == "WORN OUT") {
+            status = "\U0001F534 Worn Out";
+            advice += "<br>\U0001F50B The battery holds only " + of_design + ". Replace the battery.";
+        } else if (upper_health == "DEGRADED") {
+            if (status == "\u2705 Healthy") status = "\u26a0\ufe0f Degraded";
+            advice += "<br>\U0001F50B The battery holds " + of_design +
+                      ". Plan a replacement when its running time no longer suffices.";
+        } else if (upper_health == "GOOD") {
+            advice += "<br>\u2705 Battery capacity is good (" +
+                      (capacity.empty() ? health : capacity + " of design") + ").";
+        }
+    }
     return result_heading() + row("\U0001F50B Battery Level", 3, level + (charging ? " (Charging)" : "")) +
-           row("\U0001F50B Battery Status", 3, state) + row(STATUS, 12, status) +
+           row("\U0001F50B Battery Status", 3, state) + health_row + row(STATUS, 12, status) +
            row("\u26a1 Charging", 9, charging ? "Yes" : "No") + recommendations(advice);
 }
 
@@ -310,6 +335,12 @@ std::string fan_summary(const std::vector<Line>& lines, const std::string& /*tex
             advice.push_back("\u26a0\ufe0f Temperature is elevated. Check ventilation and clean dust from fans.");
         } else if (upper_state == "NORMAL") {
             advice.push_back("\u2705 Temperature is within normal range.");
+        } else if (upper_state == "NOT PRESENT") {
+            overall = "\u2139\ufe0f Not Present";
+            advice.push_back("\U0001F321\ufe0f No temperature sensor is reported on this system.");
+        } else if (upper_state == "UNKNOWN") {
+            overall = "\u2753 Unknown";
+            advice.push_back("\U0001F321\ufe0f The temperature sensors report no plausible reading.");
         } else if (has(temperature_state, "Admin Required") || has(temperature_state, "Restricted")) {
             if (overall == OK) overall = "\u26a0\ufe0f Restricted";
             advice.push_back("\U0001F512 Temperature access restricted. Try running as Administrator.");
@@ -322,7 +353,7 @@ std::string fan_summary(const std::vector<Line>& lines, const std::string& /*tex
                                                        devices, plural(devices))
                                          : std::string("\u2705 Cooling system is functioning properly."));
         } else if (upper_state == "WARNING") {
-            if (overall == OK || overall == "\u26a0\ufe0f Restricted") overall = WARNING;
+            if (overall != CRITICAL) overall = WARNING;
             advice.push_back("\u26a0\ufe0f Cooling devices detected but may have issues. Check fan operation.");
         } else if (has(cooling_state, "Not Present")) {
             advice.push_back("\U0001F4BB Modern systems use embedded cooling control.");
