@@ -588,5 +588,32 @@ TEST(LinuxPowerTechnicalDetails, EveryKeyOnBothMachines) {
     }
 }
 
+TEST(LinuxSystemWideDump, BatteryAndDistributionFromLinuxSources) {
+    struct Case {
+        const char* name;
+        ordered_json machine;
+        const char* battery;
+    };
+    const Case cases[] = {
+        {"plugged notebook", recorded("linux-notebook"),
+         "=== BATTERY INFORMATION ===\nBattery Percentage: 85%\nPower Plugged: Yes\n\n"},
+        {"on battery", notebook_with({{PS + "AC/online", "0\n"}, {PS + "BAT0/status", "Discharging\n"}}),
+         "=== BATTERY INFORMATION ===\nBattery Percentage: 85%\nPower Plugged: No\nTime Left: 2h 21m\n\n"},
+        {"desktop", recorded("linux-desktop"),
+         "=== BATTERY INFORMATION ===\nNo battery information available (Desktop system)\n\n"},
+    };
+    for (const auto& c : cases) {
+        Machine machine(c.machine);
+        const auto text = technical::get_comprehensive_technical_details();
+        SCOPED_TRACE(std::string(c.name) + "\n" + text);
+        EXPECT_TRUE(has(text, c.battery));
+        EXPECT_TRUE(has(
+            text,
+            "\nOperating System: Linux 6.1.0-28-amd64 #1 SMP PREEMPT_DYNAMIC Debian 6.1.119-1 (2024-11-22)\n"
+            "Distribution: Debian GNU/Linux 12 (bookworm)\nPlatform: Linux-6.1.0-28-amd64-"));
+        EXPECT_FALSE(has(text, "information error"));
+    }
+}
+
 }  // namespace
 }  // namespace pexlo::components
