@@ -22,6 +22,7 @@
 #include "platform/host.h"
 #include "platform/machine_files.h"
 #include "platform/output.h"
+#include "probe/display.h"
 #include "probe/text.h"
 #include "probe/units.h"
 
