@@ -271,12 +271,68 @@ std::string network_summary(const std::vector<Line>& lines, const std::string& t
            recommendations(joined(advice));
 }
 
-std::string audio_summary(const std::vector<Line>& lines, const std::string& /*text*/) {
+namespace {
+
+// The Linux report: every sound card an "Audio Device" line, then "Audio System" with the outputs
+// counted ("outputs: 4"), or the absence of any output or of any card.
+std::string linux_audio_summary(const std::vector<Line>& lines, long long working) {
+    long long faulty = 0, outputs = 0;
+    bool none = false, no_output = false;
+    for (const auto& line : lines) {
+        const auto& s = line.stripped;
+        if (has(s, "[WARN] Audio Device:") || has(s, "[ERROR] Audio Device:")) ++faulty;
+        if (has(s, "Audio System:") && probe::upper(after_last(s, "Audio System:")) == "NOT FOUND")
+            none = true;
+        if (line.indented() && has(s, "no output (playback) device") && !has(s, "(card ")) no_output = true;
+        if (line.indented() && has(s, "outputs: ")) {
+            const auto rest = after_first(s, "outputs: ");
+            if (const auto n = whole_number(rest.substr(0, rest.find(',')))) outputs = *n;
+        }
+    }
+    std::string overall;
+    std::vector<std::string> advice;
+    if (none) {
+        overall = "\u2139\ufe0f Not Present";
+        advice = {
+            "\u2139\ufe0f No sound card found on this machine.",
+            "\U0001F527 If it has sound hardware, look for its driver's errors with `dmesg | grep -i snd`."};
+    } else if (no_output) {
+        overall = "\u26a0\ufe0f No output device";
+        advice = {fmt::format("\u26a0\ufe0f No output (playback) device: the sound card{} only record{}.",
+                              plural(working + faulty), working + faulty == 1 ? "s" : ""),
+                  "\U0001F527 Connect speakers or headphones, or enable the on-board sound in the firmware "
+                  "settings; `aplay -l` lists the playback devices."};
+    } else if (faulty > 0) {
+        overall = "\u26a0\ufe0f Partial Issues";
+        advice = {fmt::format("\u2705 {} audio device{} working.", working, plural(working)),
+                  fmt::format(
+                      "\u26a0\ufe0f {} sound card{} without playback or capture. Look for driver errors with "
+                      "`dmesg | grep -i snd`.",
+                      faulty, plural(faulty))};
+    } else {
+        overall = "\u2705 Working";
+        advice = {fmt::format("\u2705 {} audio device{} working properly.", working, plural(working)),
+                  "\U0001F3B5 Audio system is functioning correctly."};
+    }
+    return result_heading() + fmt::format("\U0001F50A Audio Devices: {} found<br>\n", working + faulty) +
+           fmt::format("\u2705 Working: {}<br>\n", working) +
+           fmt::format("\U0001F508 Outputs: {}<br>\n", outputs) +
+           fmt::format("\U0001F4C8 Status: {}<br>\n", overall) + recommendations(joined(advice));
+}
+
+}  // namespace
+
+std::string audio_summary(const std::vector<Line>& lines, const std::string& text) {
     long long working = 0;
     bool running = false;
     for (const auto& line : lines) {
         if (has(line.raw, "[OK] Audio Device:")) ++working;
         if (has(line.raw, "Service: Running")) running = true;
+    }
+    // Windows reports its audio service; Linux has none and counts the outputs instead
+    if (has(text, "Audio System: Not Found") || has(text, "outputs: ") ||
+        has(text, "no output (playback) device")) {
+        return linux_audio_summary(lines, working);
     }
     std::vector<std::string> advice;
     if (working > 0) {

@@ -8,6 +8,7 @@
 
 #include "diagnostics/components/catalogue.h"
 #include "diagnostics/components/summary_text.h"
+#include "platform/host.h"
 #include "probe/text.h"
 
 namespace pexlo::components {
@@ -504,6 +505,8 @@ std::string usb_summary(const std::vector<Line>& lines, const std::string& /*tex
             } else if (s.starts_with("[ERROR]")) {
                 state = "Error";
                 overall = "\U0001F534 Error";
+            } else if (s.starts_with("[WARN]") && probe::upper(after_last(s, "USB:")) == "NOT FOUND") {
+                state = "Not Found";
             } else if (s.starts_with("[WARN]")) {
                 state = "Warning";
                 overall = WARNING;
@@ -515,6 +518,14 @@ std::string usb_summary(const std::vector<Line>& lines, const std::string& /*tex
     if (!found) {
         return result_heading() + row("\U0001F50C USB Status", 10, "Not Detected") + row(STATUS, 15, "\u274c Not Available") +
                recommendations("\U0001F4BB No USB status detected. Check USB controllers and drivers.");
+    }
+    if (state == "Not Found") {
+        // a machine without a USB controller (a virtual one, say): nothing to repair
+        return result_heading() + row("\U0001F50C USB Status", 10, "Not Found") +
+               row(STATUS, 15, "\u2139\ufe0f Not Present") +
+               recommendations(
+                   "\u2139\ufe0f No USB controller found on this machine.<br>\U0001F527 If it has USB ports, "
+                   "check that the USB controller is enabled in the firmware settings.");
     }
     std::vector<std::string> advice;
     const auto upper_state = probe::upper(state);
@@ -529,7 +540,11 @@ std::string usb_summary(const std::vector<Line>& lines, const std::string& /*tex
         advice.push_back("\U0001F527 Try reconnecting USB devices or updating USB drivers.");
     } else if (upper_state == "ERROR") {
         advice.push_back("\u274c USB system has issues. Check USB controllers and drivers.");
-        advice.push_back("\U0001F527 Update USB drivers or check Device Manager for USB controller errors.");
+        advice.push_back(
+            platform::host().os() == platform::OsKind::Linux
+                ? "\U0001F527 Look for USB controller errors with `dmesg | grep -i usb` and list the devices "
+                  "with `lsusb -t`."
+                : "\U0001F527 Update USB drivers or check Device Manager for USB controller errors.");
     }
     return result_heading() + row("\U0001F50C USB Status", 10, state) +
            row("\U0001F522 USB Hubs Found", 6, hubs > 0 ? std::to_string(hubs) : std::string("Unknown")) +

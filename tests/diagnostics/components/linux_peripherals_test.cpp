@@ -9,6 +9,7 @@
 
 #include "diagnostics/components/catalogue.h"
 #include "diagnostics/components/checks.h"
+#include "diagnostics/components/summaries.h"
 #include "diagnostics/technical/technical.h"
 
 namespace pexlo::components {
@@ -405,6 +406,77 @@ TEST(LinuxPeripherals, QuickChecks) {
         EXPECT_EQ(quick(option).first, "Not checked: cannot read /sys, where the kernel lists the devices")
             << option;
     }
+}
+
+// --- Summaries ---------------------------------------------------------------------------------------
+
+TEST(LinuxPeripherals, SummariesReadTheLinuxReports) {
+    struct Case {
+        const char* machine;
+        Change change;
+        const char* option;
+        const char* key;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"linux-notebook",
+         UNCHANGED,
+         "14",
+         "usb",
+         {"USB Hubs Found&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;: 3",
+          "\u2705 USB system is functioning properly with 3 working hubs."}},
+        {"linux-notebook",
+         NO_USB,
+         "14",
+         "usb",
+         {"USB Status&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;: Not Found",
+          "\u2139\ufe0f Not Present", "No USB controller found on this machine."}},
+        {"linux-notebook",
+         UNCHANGED,
+         "17",
+         "audio",
+         {"Audio Devices: 1 found<br>\n\u2705 Working: 1<br>\n\U0001F508 Outputs: 4<br>\n\U0001F4C8 Status: "
+          "\u2705 Working<br>\n",
+          "\u2705 1 audio device working properly."}},
+        {"linux-desktop",
+         UNCHANGED,
+         "17",
+         "audio",
+         {"Audio Devices: 1 found<br>\n\u2705 Working: 0<br>\n\U0001F508 Outputs: 0<br>\n"
+          "\U0001F4C8 Status: \u26a0\ufe0f No output device<br>\n",
+          "No output (playback) device: the sound card only records."}},
+        {"linux-notebook",
+         NO_SOUND,
+         "17",
+         "audio",
+         {"Audio Devices: 0 found", "Status: \u2139\ufe0f Not Present",
+          "No sound card found on this machine."}},
+        {"linux-notebook",
+         UNCHANGED,
+         "18",
+         "webcam",
+         {"\u2022 Integrated Camera<br>\n", "\u2705 1 webcam device detected"}},
+        {"linux-desktop", UNCHANGED, "18", "webcam", {"Not Detected", "No webcam detected."}},
+        {"linux-notebook",
+         CAMERA_WITHOUT_DRIVER,
+         "18",
+         "webcam",
+         {"\u274c Error", "found but not working properly"}},
+    };
+    for (const auto& c : cases) {
+        Machine machine(changed(c.machine, c.change));
+        const auto summary = format_diagnostic_output(c.key, machine.run(c.option));
+        for (const auto& part : c.expected)
+            EXPECT_TRUE(has(summary, part)) << c.machine << " " << c.key << "\n"
+                                            << summary << "\nwants: " << part;
+        for (const char* windows : {"Device Manager", "Windows Audio"})
+            EXPECT_FALSE(has(summary, windows)) << summary;
+    }
+    // a USB fault on Linux names Linux's tools
+    Machine machine("linux-notebook");
+    const auto failing = format_diagnostic_output("usb", "\u2717 USB: Error\n");
+    EXPECT_TRUE(has(failing, "`dmesg | grep -i usb`")) << failing;
+    EXPECT_FALSE(has(failing, "Device Manager")) << failing;
 }
 
 // --- Technical details -------------------------------------------------------------------------------
