@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "diagnostics/components/summary_text.h"
+#include "platform/host.h"
 #include "probe/text.h"
 
 namespace pexlo::components::summary {
@@ -153,7 +154,10 @@ std::string keyboard_summary(const std::vector<Line>& lines, const std::string& 
         advice = "\u274c Keyboard devices found but not working properly. Check device drivers or connections.";
     } else {
         status = "\u26a0\ufe0f Unknown";
-        advice = "\U0001F527 Keyboard status unclear. Check device manager for issues.";
+        advice = platform::host().os() == platform::OsKind::Linux
+                     ? "\U0001F527 Keyboard status unclear. `cat /proc/bus/input/devices` lists the "
+                       "keyboards the kernel sees."
+                     : "\U0001F527 Keyboard status unclear. Check device manager for issues.";
     }
     return result_heading() + row("\u2328\ufe0f Keyboard Status", 3, state) +
            row("\U0001F522 Devices Found", 6, count > 0 ? std::to_string(count) : std::string("Unknown")) +
@@ -166,21 +170,25 @@ std::string touchpad_summary(const std::vector<Line>& lines, const std::string& 
     std::string touchpad_state = "Unknown", mouse_state = "Unknown";
     long long total = 0;
     std::vector<std::string> devices;
+    // The lines under a "Not Found" block say so; they name no device.
+    bool absent = false;
     for (const auto& line : lines) {
         const auto& s = line.stripped;
         if (line.marked() && has(s, "Touchpad:")) {
             touchpad = true;
             touchpad_state = after_last(s, "Touchpad:");
+            absent = probe::upper(touchpad_state) == "NOT FOUND";
             total += digits_between(s, "Found ", " working device").value_or(0);
         } else if (line.marked() && has(s, "Mouse:")) {
             mouse = true;
             mouse_state = after_last(s, "Mouse:");
+            absent = probe::upper(mouse_state) == "NOT FOUND";
             total += digits_between(s, "Found ", " working device").value_or(0);
         } else if (const auto n = has(s, "Found") && has(s, "working device")
                                        ? digits_between(s, "Found ", " working device")
                                        : std::nullopt) {
             total += *n;
-        } else if ((touchpad || mouse) && line.indented() && !s.empty()) {
+        } else if ((touchpad || mouse) && !absent && line.indented() && !s.empty()) {
             devices.push_back(s);
         }
     }

@@ -76,23 +76,24 @@ TEST(LinuxUsb, HubsAndDevicesOfBothMachines) {
     };
     const std::string camera = "/sys/bus/usb/devices/1-5";
     const Case cases[] = {
-        // root hubs and the internal hub work; the hub and the Bluetooth module are named by usb.ids
+        // root hubs and the internal hub work; the hub and the Bluetooth module are named by usb.ids;
+        // port 10 comes after port 5
         {"linux-notebook",
          UNCHANGED,
          {"\u2713 USB: OK\n   Found 3 working USB hub(s)\n"
           "   \u2022 Bus 1: xHCI Host Controller - USB 2.0 root hub, 480 Mbit/s\n"
           "   \u2022 Bus 1, port 3: Larkspur Microsystems LM-610 4-Port Hub - hub, 480 Mbit/s\n"
-          "   \u2022 Bus 1, port 3.1: Larkspur Microsystems LB-3 Bluetooth Adapter - 12 Mbit/s, driver "
-          "btusb\n"
           "   \u2022 Bus 1, port 5: Sorrel Optics Integrated Camera - 480 Mbit/s, driver uvcvideo\n"
+          "   \u2022 Bus 1, port 10: Larkspur Microsystems LB-3 Bluetooth Adapter - 12 Mbit/s, driver "
+          "btusb\n"
           "   \u2022 Bus 2: xHCI Host Controller - USB 3.1 root hub, 10000 Mbit/s\n\n"},
          {}},
         {"linux-desktop",
          UNCHANGED,
          {"\u2713 USB: OK\n   Found 2 working USB hub(s)\n",
-          "   \u2022 Bus 1, port 2: Kestrel KB-101 Keyboard - 12 Mbit/s, driver usbhid\n",
-          "   \u2022 Bus 1, port 3: Kestrel M-3 Mouse - 12 Mbit/s, driver usbhid\n",
-          "   \u2022 Bus 1, port 4: Brightwater Audio StudioMic USB - 12 Mbit/s, drivers snd-usb-audio, "
+          "   \u2022 Bus 1, port 3: Korvell USB Keyboard - 12 Mbit/s, driver usbhid\n",
+          "   \u2022 Bus 1, port 4: Korvell Optical Mouse - 12 Mbit/s, driver usbhid\n",
+          "   \u2022 Bus 1, port 5: Brightwater Audio StudioMic USB - 12 Mbit/s, drivers snd-usb-audio, "
           "usbhid\n"},
          {}},
         // a hub whose interface the hub driver does not hold is not working
@@ -115,11 +116,11 @@ TEST(LinuxUsb, HubsAndDevicesOfBothMachines) {
         {"linux-notebook",
          [](ordered_json& r) { r["files"].erase("/usr/share/misc/usb.ids"); },
          {"Bus 1, port 3: USB device [2e81:0610] - hub",
-          "Bus 1, port 3.1: USB device [2e81:0b3c] - 12 Mbit/s"},
+          "Bus 1, port 10: USB device [2e81:0b3c] - 12 Mbit/s"},
          {}},
         {"linux-notebook",
-         [](ordered_json& r) { r["files"]["/sys/bus/usb/devices/1-3.1/idProduct"] = "0b3d\n"; },
-         {"Bus 1, port 3.1: Larkspur Microsystems device [2e81:0b3d] - 12 Mbit/s, driver btusb"},
+         [](ordered_json& r) { r["files"]["/sys/bus/usb/devices/1-10/idProduct"] = "0b3d\n"; },
+         {"Bus 1, port 10: Larkspur Microsystems device [2e81:0b3d] - 12 Mbit/s, driver btusb"},
          {}},
         // a device that names only its maker, one without drivers, one that is blocked
         {"linux-notebook",
@@ -131,8 +132,8 @@ TEST(LinuxUsb, HubsAndDevicesOfBothMachines) {
          {"Bus 1, port 5: Sorrel Optics Integrated Camera - 480 Mbit/s, no driver\n"},
          {}},
         {"linux-desktop",
-         [](ordered_json& r) { r["files"]["/sys/bus/usb/devices/1-3/authorized"] = "0\n"; },
-         {"\u2713 USB: OK\n", "Bus 1, port 3: Kestrel M-3 Mouse - 12 Mbit/s, blocked (not authorized)\n"},
+         [](ordered_json& r) { r["files"]["/sys/bus/usb/devices/1-4/authorized"] = "0\n"; },
+         {"\u2713 USB: OK\n", "Bus 1, port 4: Korvell Optical Mouse - 12 Mbit/s, blocked (not authorized)\n"},
          {}},
         // no USB controller at all: the machine lacks it
         {"linux-notebook",
@@ -495,14 +496,14 @@ TEST(LinuxPeripherals, TechnicalDetails) {
          {"=== USB devices (/sys/bus/usb/devices) ===\nusb1: xHCI Host Controller [1d6b:0002]\n"
           "  Class: 09 (Hub), USB 2.0, 480 Mbit/s\n  Manufacturer: Linux 6.1.0-28-amd64 xhci-hcd\n"
           "  Product: xHCI Host Controller\n  Interface 1-0:1.0: class 09 (Hub), driver hub\n",
-          "1-3.1: Larkspur Microsystems LB-3 Bluetooth Adapter [2e81:0b3c]\n  Class: e0 (Wireless), USB "
+          "1-10: Larkspur Microsystems LB-3 Bluetooth Adapter [2e81:0b3c]\n  Class: e0 (Wireless), USB "
           "2.01, 12 Mbit/s\n"
-          "  Interface 1-3.1:1.0: class e0 (Wireless), driver btusb\n",
+          "  Interface 1-10:1.0: class e0 (Wireless), driver btusb\n",
           "=== USB id names ===\n/usr/share/misc/usb.ids: names of 1 vendor(s) and 2 product(s) used"}},
         {"linux-desktop",
          UNCHANGED,
          "usb",
-         {"1-2: Kestrel KB-101 Keyboard [3a1c:0101]\n  Class: 00 (Per interface), USB 2.0, 12 Mbit/s\n",
+         {"1-3: Korvell USB Keyboard [3f1a:0b21]\n  Class: 00 (Per interface), USB 2.0, 12 Mbit/s\n",
           "Every device names itself; usb.ids was not needed"}},
         {"linux-notebook",
          [](ordered_json& r) { r["files"].erase("/usr/share/misc/usb.ids"); },
@@ -521,7 +522,7 @@ TEST(LinuxPeripherals, TechnicalDetails) {
          UNCHANGED,
          "audio",
          {"00-00: USB Audio : USB Audio : capture 1",
-          "card0: id StudioMic, device 1-4:1.0, driver snd-usb-audio"}},
+          "card0: id StudioMic, device 1-5:1.0, driver snd-usb-audio"}},
         {"linux-notebook",
          NO_SOUND,
          "audio",
