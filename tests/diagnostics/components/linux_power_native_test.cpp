@@ -16,6 +16,7 @@
 #include "platform/output.h"
 
 namespace pexlo::components {
+namespace linux_power_native_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -100,4 +101,5 @@ TEST_F(LinuxPowerNative, MemoryTotalIsTheKernelsMemTotal) {
 }
 
 }  // namespace
+}  // namespace linux_power_native_test
 }  // namespace pexlo::components

@@ -12,6 +12,7 @@
 #include "diagnostics/technical/technical.h"
 
 namespace pexlo::components {
+namespace linux_power_test {
 namespace {
 
 using nlohmann::ordered_json;
@@ -616,4 +617,5 @@ TEST(LinuxSystemWideDump, BatteryAndDistributionFromLinuxSources) {
 }
 
 }  // namespace
+}  // namespace linux_power_test
 }  // namespace pexlo::components
