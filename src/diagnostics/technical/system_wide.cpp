@@ -6,7 +6,7 @@
 #include <ctime>
 #include <exception>
 
-#include "diagnostics/components/linux/power_supply.h"
+#include "diagnostics/components/linux/power_sources.h"
 #include "diagnostics/technical/sources.h"
 #include "diagnostics/technical/technical.h"
 #include "platform/local_time.h"

@@ -1,10 +1,15 @@
-// The power supplies Linux lists in /sys/class/power_supply (adapters and batteries), read through the
-// host's machine files. The power checks judge them; the system-wide dump reports the battery.
+// What Linux tells about power and heat: the adapters and batteries of /sys/class/power_supply, the
+// temperature and fan readings of /sys/class/hwmon and /sys/class/thermal, read through the host's machine
+// files. The power checks judge them; the system-wide dump reports the battery.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "diagnostics/components/unchecked.h"
 
@@ -51,6 +56,51 @@ struct PowerSupplies {
 };
 
 PowerSupplies read_power_supplies();
+
+// --- Temperatures and fans -----------------------------------------------------------------------------
+
+inline constexpr const char* HWMON_FOLDER = "/sys/class/hwmon";
+inline constexpr const char* THERMAL_FOLDER = "/sys/class/thermal";
+
+struct TemperatureReading {
+    std::string chip;    // "coretemp", or a thermal zone's type ("acpitz")
+    std::string where;   // "hwmon2", "thermal_zone0"
+    std::string label;   // "Package id 0"; "temp3" without a label; empty for a thermal zone
+    double celsius = 0;  // to a tenth of a degree, as shown
+    std::optional<double> high, critical;
+
+    // Unconnected inputs read 0, -128 or 127 degrees.
+    bool plausible() const { return celsius > 0 && celsius < 125; }
+    std::string name() const {
+        return label.empty() ? fmt::format("{} ({})", chip, where) : chip + " " + label;
+    }
+};
+
+struct FanReading {
+    std::string chip, where, label;
+    long long rpm = 0;
+    bool fault = false;
+    std::string name() const { return chip + " " + label; }
+};
+
+struct CoolingDevice {
+    std::string where, type;
+    std::optional<long long> state, max_state;
+};
+
+struct Sensors {
+    std::optional<Unchecked> unchecked;  // /sys could not be read
+    // The first read that failed, for temperatures and for fans.
+    std::optional<Unchecked> temperature_failure, fan_failure;
+    std::vector<std::pair<std::string, std::string>> chips;  // (hwmonN, name)
+    std::vector<TemperatureReading> temperatures;
+    std::vector<FanReading> fans;
+    std::vector<CoolingDevice> coolers;
+};
+
+// The hwmon chips in the kernel's numbering order, then the thermal zones that are no hwmon chip seen a
+// second time, and the thermal cooling devices.
+Sensors read_sensors();
 
 // "/sys cannot be listed": a machine whose kernel files cannot be read at all.
 Unchecked sysfs_unreadable();
