@@ -150,17 +150,19 @@ const TemperatureReading* hottest(const Sensors& sensors) {
     return found;
 }
 
-Finding temperature_finding(const Sensors& sensors) {
+// nullopt: nothing was read, for the reason of sensors.temperature_failure.
+std::optional<Finding> temperature_finding(const Sensors& sensors) {
     const auto* top = hottest(sensors);
     if (top == nullptr) {
-        if (sensors.temperature_failure) return {NOT_CHECKED.data(), "", "", ""};
+        if (sensors.temperature_failure) return std::nullopt;
         if (!sensors.temperatures.empty()) {
-            return {"Unknown", "The sensors report only implausible readings (unconnected inputs)", "",
-                    "No plausible temperature reading"};
+            return Finding{"Unknown", "The sensors report only implausible readings (unconnected inputs)", "",
+                           "No plausible temperature reading"};
         }
-        return {"Not Present", "No temperature sensor is listed in /sys/class/hwmon or /sys/class/thermal",
-                "Check that the sensor drivers are loaded (lsmod, dmesg); a virtual machine usually has none",
-                "No temperature sensors reported"};
+        return Finding{
+            "Not Present", "No temperature sensor is listed in /sys/class/hwmon or /sys/class/thermal",
+            "Check that the sensor drivers are loaded (lsmod, dmesg); a virtual machine usually has none",
+            "No temperature sensors reported"};
     }
     auto details = fmt::format("Hottest: {} ({})", degrees(top->celsius), top->name());
     for (const auto& reading : sensors.temperatures) {
@@ -171,8 +173,8 @@ Finding temperature_finding(const Sensors& sensors) {
             details += " (critical " + degrees(*reading.critical) + ")";
         }
     }
-    return {temperature_status(top->celsius), details, temperature_advice(top->celsius),
-            "Temperature: " + degrees(top->celsius)};
+    return Finding{temperature_status(top->celsius), details, temperature_advice(top->celsius),
+                   "Temperature: " + degrees(top->celsius)};
 }
 
 std::string fan_line(const FanReading& fan) {
@@ -285,11 +287,10 @@ void linux_check_temperature_and_cooling() {
         print_not_checked("Cooling System", *sensors.unchecked);
         return;
     }
-    const auto temperature = temperature_finding(sensors);
-    if (temperature.status == NOT_CHECKED) {
-        print_not_checked("Temperature", *sensors.temperature_failure);
+    if (const auto temperature = temperature_finding(sensors)) {
+        print_status("Temperature", temperature->status, temperature->details, temperature->advice);
     } else {
-        print_status("Temperature", temperature.status, temperature.details, temperature.advice);
+        print_not_checked("Temperature", *sensors.temperature_failure);
     }
     if (const auto cooling = cooling_finding(sensors)) {
         print_status("Cooling System", cooling->status, cooling->details, cooling->advice);
@@ -331,10 +332,9 @@ Verdict linux_quick_temperature() {
     const auto sensors = read_sensors();
     if (sensors.unchecked) return {not_checked(sensors.unchecked->reason), sensors.unchecked->advice};
     const auto finding = temperature_finding(sensors);
-    if (finding.status == NOT_CHECKED) {
+    if (!finding)
         return {not_checked(sensors.temperature_failure->reason), sensors.temperature_failure->advice};
-    }
-    return {finding.status, finding.quick};
+    return {finding->status, finding->quick};
 }
 
 }  // namespace pexlo::components

@@ -126,25 +126,29 @@ BatteryReading read_battery(const std::string& folder, const std::string& name) 
     BatteryReading battery;
     battery.name = name;
     battery.status = platform::machine_text(folder + "/status");
+    // The first failed read of the charge level's attributes, to tell why a level is missing.
     std::optional<Unchecked> failure;
-    const auto at = [&](const char* attribute) {
+    const auto level_at = [&](const char* attribute) {
         return number_at(platform::machine_path(folder, attribute), failure);
     };
-    battery.now = at("energy_now");
-    battery.full = at("energy_full");
+    const auto at = [&](const char* attribute) {
+        return number_at(platform::machine_path(folder, attribute));
+    };
+    battery.now = level_at("energy_now");
+    battery.full = level_at("energy_full");
     if (battery.now || battery.full) {
         battery.design = at("energy_full_design");
         battery.rate = at("power_now");
     } else {
         battery.charge_units = true;
-        battery.now = at("charge_now");
-        battery.full = at("charge_full");
+        battery.now = level_at("charge_now");
+        battery.full = level_at("charge_full");
         battery.design = at("charge_full_design");
         battery.rate = at("current_now");
     }
     // Some drivers report the draw while discharging as a negative figure.
     if (battery.rate) battery.rate = std::fabs(*battery.rate);
-    if (const auto capacity = at("capacity")) {
+    if (const auto capacity = level_at("capacity")) {
         battery.percent = std::clamp(*capacity, 0.0, 100.0);
     } else if (battery.now && battery.full && *battery.full > 0) {
         // Worn cells may report a charge above their last full charge.
@@ -152,10 +156,10 @@ BatteryReading read_battery(const std::string& folder, const std::string& name) 
     } else {
         battery.unreadable = failure;
     }
-    if (const auto cycles = number_at(platform::machine_path(folder, "cycle_count"))) {
+    if (const auto cycles = at("cycle_count")) {
         battery.cycle_count = std::llround(*cycles);
     }
-    battery.voltage_now = number_at(platform::machine_path(folder, "voltage_now"));
+    battery.voltage_now = at("voltage_now");
     battery.technology = platform::machine_text(folder + "/technology");
     battery.manufacturer = platform::machine_text(folder + "/manufacturer");
     battery.model = platform::machine_text(folder + "/model_name");
@@ -308,4 +312,5 @@ Sensors read_sensors() {
     read_thermal_class(sensors);
     return sensors;
 }
+
 }  // namespace pexlo::components::linux_power
