@@ -1,4 +1,4 @@
-// Wi-Fi, Bluetooth and the wired adapters on the recorded Linux machines, and on small changes
+// Wi-Fi, Bluetooth, the wired adapters and the disks on the recorded Linux machines, and on small changes
 // of them for each state the kernel and the tools can report.
 #include <gtest/gtest.h>
 
@@ -211,6 +211,16 @@ TEST(LinuxWifi, DownSwitchedOffOrWithoutTools) {
          "\u2713 WiFi: Connected\n   wlp0s20f3 (iwlwifi)\n\n   Signal: 84%\n   Signal Level: -58 dBm\n"
          "   IPv4 Address: 192.0.2.41\n\u2298 WiFi Network: Not checked: iw is not installed\n"
          "   \u2192 Install the iw package (sudo apt install iw), then run the check again\n\n",
+         {"Connected", "wlp0s20f3 is connected; the network name is not checked"}},
+        {"neither tool, and a driver that gives its level in its own units: no signal",
+         [](ordered_json& r) {
+             remove_program(r, "iw");
+             remove_program(r, "nmcli");
+             r["files"]["/proc/net/wireless"] =
+                 "Inter-| sta-|\n face | tus |\nwlp0s20f3: 0000   52.  198.  0  0\n";
+         },
+         "\u2713 WiFi: Connected\n   wlp0s20f3 (iwlwifi)\n\n   IPv4 Address: 192.0.2.41\n"
+         "\u2298 WiFi Network: Not checked: iw is not installed\n",
          {"Connected", "wlp0s20f3 is connected; the network name is not checked"}},
         {"iw fails and nmcli finds NetworkManager stopped",
          [](ordered_json& r) {
@@ -426,6 +436,273 @@ TEST(LinuxNetworkAdapter, LinkUpDownDisabledAndAbsent) {
     }
 }
 
+// --- Disks ---------------------------------------------------------------------------------------
+
+const std::vector<std::string> SMART_SDB = {"smartctl", "-j", "-a", "/dev/sdb"};
+const std::vector<std::string> SMART_NVME = {"smartctl", "-j", "-a", "/dev/nvme0n1"};
+
+TEST(LinuxDisks, RecordedMachines) {
+    {
+        Machine machine("linux-notebook");
+        const auto ssd = machine.run("6");
+        EXPECT_TRUE(
+            ssd.starts_with("\u2713 SSD Drive: Healthy\n   Corvane CN-512 NVMe SSD (/dev/nvme0n1) - 477GB\n\n"
+                            "   Serial: CVN512A0000417\n   Firmware: 2.1.0\n   Interface: NVMe\n"
+                            "   SMART Status: passed\n   Power-On Hours: 2140\n"))
+            << ssd;
+        // every mounted file system, with the figures df shows (the percentage of the space a user can fill)
+        EXPECT_TRUE(has(ssd,
+                        "\nPartition Usage:\n\u2713 Partition / (/dev/nvme0n1p2): Normal\n"
+                        "   196.5GB used of 467.9GB, 248.0GB free (44.2%)\n"
+                        "\u2713 Partition /boot/efi (/dev/nvme0n1p1): Normal\n   5.9MB used of 511.0MB, "
+                        "505.1MB free (1.1%)\n"))
+            << ssd;
+        EXPECT_TRUE(machine.run("5").starts_with(
+            "\u26a0 HDD Drive: Not Present\n   No HDD installed (system uses SSD)\n"));
+        EXPECT_EQ(quick("6"), (Verdict{"Healthy", "Corvane CN-512 NVMe SSD (/dev/nvme0n1) - 477GB"}));
+        EXPECT_EQ(quick("5"), (Verdict{"Not Present", "No HDD installed (system uses SSD)"}));
+        EXPECT_EQ(summary_status("disk", machine.run("5") + ssd), "\u2705 Healthy");
+    }
+    Machine machine("linux-desktop");
+    const auto hdd = machine.run("5");
+    EXPECT_TRUE(hdd.starts_with(
+        "\u2717 HDD Drive: Critical\n   Brightmoor BH4000 HDD (/dev/sdb) - 3726GB\n"
+        "   \u2192 Backup data immediately: the drive reports that it is failing (sudo smartctl "
+        "-a /dev/sdb)\n\n"))
+        << hdd;
+    EXPECT_TRUE(has(hdd,
+                    "   SMART Status: FAILED\n   Power-On Hours: 38211\n   Temperature: 41\u00b0C\n"
+                    "   Reallocated Sectors: 1288\n   Pending Sectors: 48\n"))
+        << hdd;
+    EXPECT_TRUE(
+        has(hdd,
+            "\u2717 Partition /srv/archive (/dev/sdb1): Critical\n   3373.1GB used of 3666.4GB, 110.0GB free "
+            "(96.8%)\n   \u2192 Free up space immediately\n"))
+        << hdd;
+    const auto ssd = machine.run("6");
+    EXPECT_TRUE(
+        ssd.starts_with("\u2713 SSD Drive: Healthy\n   Corvane CS-1T SATA SSD (/dev/sda) - 932GB\n\n"
+                        "   Serial: CVS1T0000B2231\n   Firmware: SVT02B6Q\n   Interface: SATA\n"))
+        << ssd;
+    EXPECT_FALSE(has(hdd + ssd, "sr0")) << "the optical drive is no HDD or SSD";
+    EXPECT_EQ(quick("5"), (Verdict{"Critical", "Brightmoor BH4000 HDD (/dev/sdb) - 3726GB"}));
+    const auto summary = format_diagnostic_output("disk", hdd + ssd);
+    EXPECT_TRUE(has(summary, "2 (1 SSD, 1 HDD)")) << summary;
+    EXPECT_EQ(summary_status("disk", hdd + ssd), "\U0001F534 Critical");
+}
+
+TEST(LinuxDisks, HealthFromSmartctl) {
+    struct Case {
+        const char* what;
+        std::optional<ordered_json> reply;  // smartctl's answer for /dev/sdb; none: smartctl is missing
+        const char* expected;
+        const char* verdict;
+    };
+    const auto report = [](const char* json, int exit_code = 0) {
+        return ordered_json{{"stdout", json}, {"exit_code", exit_code}};
+    };
+    const Case cases[] = {
+        {"smartctl is not installed", std::nullopt,
+         "\u2298 HDD Drive: Not checked: smartctl is not installed\n   Brightmoor BH4000 HDD (/dev/sdb) - "
+         "3726GB\n"
+         "   \u2192 Install the smartmontools package (sudo apt install smartmontools), then run the check "
+         "again\n\n",
+         "Not checked: smartctl is not installed"},
+        {"not permitted without root",
+         report(
+             R"({"smartctl": {"messages": [{"string": "Smartctl open device: /dev/sdb failed: Permission denied",
+                    "severity": "error"}], "exit_status": 2}})",
+             2),
+         "\u2298 HDD Drive: Not checked: reading SMART data of /dev/sdb needs root\n"
+         "   Brightmoor BH4000 HDD (/dev/sdb) - 3726GB\n   \u2192 Run the check again as root (with sudo), "
+         "or: sudo "
+         "smartctl -a /dev/sdb\n\n",
+         "Not checked: reading SMART data of /dev/sdb needs root"},
+        {"a device smartctl cannot open",
+         report(
+             R"({"smartctl": {"messages": [{"string": "/dev/sdb: Unable to detect device type", "severity": "error"}],
+                    "exit_status": 1}})",
+             1),
+         "\u2298 HDD Drive: Not checked: smartctl could not read /dev/sdb: /dev/sdb: Unable to detect device "
+         "type\n",
+         "Not checked: smartctl could not read /dev/sdb: /dev/sdb: Unable to detect device type"},
+        {"an old smartctl without JSON", report("=======> UNRECOGNIZED OPTION: j", 1),
+         "\u2298 HDD Drive: Not checked: smartctl answered no JSON (smartmontools 7.0 or newer is needed)\n",
+         "Not checked: smartctl answered no JSON (smartmontools 7.0 or newer is needed)"},
+        {"SMART switched off", report(R"({"smart_support": {"available": true, "enabled": false}})", 4),
+         "\u26a0 HDD Drive: Unknown\n   Brightmoor BH4000 HDD (/dev/sdb) - 3726GB\n"
+         "   \u2192 SMART is switched off on this drive: sudo smartctl -s on /dev/sdb\n\n",
+         "Unknown"},
+        {"no SMART at all", report(R"({"device": {"name": "/dev/sdb"}})"),
+         "\u26a0 HDD Drive: Unknown\n   Brightmoor BH4000 HDD (/dev/sdb) - 3726GB\n"
+         "   \u2192 The drive does not report its health to the system\n\n",
+         "Unknown"},
+        {"passed, with pending sectors",
+         report(R"({"smart_status": {"passed": true}, "ata_smart_attributes": {"table": [
+                      {"id": 5, "raw": {"value": 0}}, {"id": 197, "raw": {"value": 8}}]}})"),
+         "\u26a0 HDD Drive: Warning\n   Brightmoor BH4000 HDD (/dev/sdb) - 3726GB\n"
+         "   \u2192 Monitor disk health regularly: 8 pending sectors (sudo smartctl -a /dev/sdb)\n\n",
+         "Warning"},
+        {"passed and clean",
+         report(R"({"smart_status": {"passed": true}, "serial_number": "BMH4K0000C7790"})"),
+         "\u2713 HDD Drive: Healthy\n   Brightmoor BH4000 HDD (/dev/sdb) - 3726GB\n\n   Serial: "
+         "BMH4K0000C7790\n",
+         "Healthy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto recorded = linux_machine("linux-desktop");
+        if (c.reply)
+            answer(recorded, SMART_SDB, c.reply);
+        else
+            remove_program(recorded, "smartctl");
+        Machine machine(recorded);
+        const auto printed = machine.run("5");
+        EXPECT_TRUE(printed.starts_with(c.expected)) << printed;
+        EXPECT_EQ(quick("5").first, c.verdict);
+        // a drive whose health was not read is never critical, in the check or in its summary
+        if (std::string(c.verdict) != "Healthy" && std::string(c.verdict) != "Warning") {
+            EXPECT_FALSE(has(summary_status("disk", printed), "Critical"));
+            EXPECT_FALSE(has(summary_status("disk", printed), "\u2705"));
+        }
+    }
+}
+
+TEST(LinuxDisks, TheQuickCheckNamesTheWorstDrive) {
+    // a second HDD beside the failing one, in each health; a drive not read ranks above a healthy one
+    struct Case {
+        std::optional<ordered_json> sdb;  // none: not readable
+        const char* sdc;
+        Verdict verdict;
+    };
+    const std::string sdc_line = "/dev/sdc - 932GB";
+    const Case cases[] = {
+        {std::nullopt,
+         R"({"smart_status": {"passed": true}})",
+         {"Not checked: reading SMART data of /dev/sdb needs root",
+          "Brightmoor BH4000 HDD (/dev/sdb) - 3726GB"}},
+        {std::nullopt,
+         R"({"smart_status": {"passed": true}, "ata_smart_attributes": {"table": [{"id": 5, "raw": {"value": 2}}]}})",
+         {"Warning", sdc_line}},
+        {ordered_json{{"stdout", R"({"smart_status": {"passed": true}})"}},
+         R"({"device": {}})",
+         {"Unknown", sdc_line}},
+        {ordered_json{{"stdout", R"({"smart_status": {"passed": true}})"}},
+         R"({"smart_status": {"passed": true}})",
+         {"Healthy", "Brightmoor BH4000 HDD (/dev/sdb) - 3726GB"}},
+    };
+    for (const auto& c : cases) {
+        auto recorded = linux_machine("linux-desktop");
+        answer(recorded, SMART_SDB,
+               c.sdb.value_or(ordered_json{
+                   {"stdout", R"({"smartctl": {"messages": [{"string": "Permission denied"}]}})"},
+                   {"exit_code", 2}}));
+        recorded["files"]["/sys/block/sdc/size"] = "1953525168\n";
+        recorded["files"]["/sys/block/sdc/queue/rotational"] = "1\n";
+        answer(recorded, {"smartctl", "-j", "-a", "/dev/sdc"}, ordered_json{{"stdout", c.sdc}});
+        Machine machine(recorded);
+        EXPECT_EQ(quick("5"), c.verdict) << c.sdc;
+    }
+}
+
+TEST(LinuxDisks, NvmeHealthLog) {
+    struct Case {
+        const char* log;
+        const char* status_line;
+        const char* advice;
+    };
+    const Case cases[] = {
+        {R"("critical_warning": 0, "media_errors": 3, "percentage_used": 12)", "\u26a0 SSD Drive: Warning\n",
+         "3 media errors"},
+        {R"("critical_warning": 0, "media_errors": 0, "percentage_used": 104)", "\u26a0 SSD Drive: Warning\n",
+         "rated endurance used up"},
+        {R"("critical_warning": 1, "media_errors": 0, "percentage_used": 40)", "\u26a0 SSD Drive: Warning\n",
+         "critical warning 0x01"},
+        // reliability degraded
+        {R"("critical_warning": 4, "media_errors": 0, "percentage_used": 40)", "\u2717 SSD Drive: Critical\n",
+         "Backup data immediately"},
+        {R"("critical_warning": 0, "media_errors": 0, "percentage_used": 99)", "\u2713 SSD Drive: Healthy\n",
+         "   Wear: 99% of rated endurance used\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        auto recorded = linux_machine("linux-notebook");
+        answer(
+            recorded, SMART_NVME,
+            ordered_json{
+                {"stdout",
+                 std::string(R"({"smart_status": {"passed": true}, "nvme_smart_health_information_log": {)") +
+                     c.log + "}}"}});
+        Machine machine(recorded);
+        const auto printed = machine.run("6");
+        EXPECT_TRUE(printed.starts_with(c.status_line)) << printed;
+        EXPECT_TRUE(has(printed, c.advice)) << printed;
+    }
+}
+
+TEST(LinuxDisks, WhichBlockDevicesAreDrives) {
+    auto recorded = linux_machine("linux-desktop");
+    // a loop device, zram, a multipath path, an empty card reader and a USB stick are no HDD or SSD
+    for (const char* name : {"loop0", "zram0", "nvme0c0n1", "sdc", "sdd"}) {
+        recorded["files"][std::string("/sys/block/") + name + "/size"] = "4096\n";
+        recorded["files"][std::string("/sys/block/") + name + "/queue/rotational"] = "1\n";
+    }
+    recorded["files"]["/sys/block/nvme0c0n1/hidden"] = "1\n";
+    recorded["files"]["/sys/block/sdc/size"] = "0\n";
+    recorded["files"]["/sys/block/sdd/removable"] = "1\n";
+    // an NVMe drive is an SSD whatever its rotational flag says
+    recorded["files"]["/sys/block/nvme1n1/size"] = "500118192\n";
+    recorded["files"]["/sys/block/nvme1n1/queue/rotational"] = "1\n";
+    Machine machine(recorded);
+    const auto hdd = machine.run("5");
+    EXPECT_TRUE(hdd.starts_with("\u2717 HDD Drive: Critical\n")) << hdd;
+    for (const char* name : {"loop0", "zram0", "nvme0c0n1", "sdc", "sdd", "sr0"})
+        EXPECT_FALSE(has(hdd, name)) << name;
+    EXPECT_TRUE(has(machine.run("6"), "/dev/nvme1n1 - 238GB")) << machine.run("6");
+    const auto details = technical::get_raw_technical_details("disk");
+    for (const char* line : {"loop0: not counted: loop device", "zram0: not counted: compressed RAM",
+                             "nvme0c0n1: not counted: hidden path", "sdc: not counted: no medium",
+                             "sdd: not counted: removable medium", "sr0: not counted: optical drive"}) {
+        EXPECT_TRUE(has(details, line)) << line;
+    }
+    // without /sys/block nothing can be told
+    recorded["directories"]["/sys/block"] = {{"error", "Permission denied"}};
+    Machine refused(recorded);
+    EXPECT_TRUE(
+        refused.run("6").starts_with("\u2298 SSD Drive: Not checked: cannot list /sys/block (root only)\n"));
+}
+
+TEST(LinuxDisks, PartitionThresholds) {
+    struct Case {
+        double percent;
+        const char* line;
+    };
+    const Case cases[] = {
+        {79.9,
+         "\u2713 Partition / (/dev/nvme0n1p2): Normal\n   196.5GB used of 467.9GB, 248.0GB free "
+         "(79.9%)\n\u2713"},
+        {80.0,
+         "\u26a0 Partition / (/dev/nvme0n1p2): High\n   196.5GB used of 467.9GB, 248.0GB free "
+         "(80.0%)\n   \u2192 Consider cleaning up files\n"},
+        {90.0,
+         "\u2717 Partition / (/dev/nvme0n1p2): Critical\n   196.5GB used of 467.9GB, 248.0GB free "
+         "(90.0%)\n   \u2192 Free up space immediately\n"}};
+    for (const auto& c : cases) {
+        auto recorded = linux_machine("linux-notebook");
+        recorded["metrics"]["disk_usage"]["/"]["percent"] = c.percent;
+        Machine machine(recorded);
+        EXPECT_TRUE(has(machine.run("6"), c.line)) << machine.run("6");
+    }
+    // a file system whose usage cannot be read is not checked; the others are listed
+    auto recorded = linux_machine("linux-notebook");
+    recorded["metrics"]["disk_usage"]["/boot/efi"] = {{"error", "statvfs /boot/efi: Permission denied"}};
+    Machine machine(recorded);
+    EXPECT_TRUE(has(machine.run("6"),
+                    "\u2298 Partition /boot/efi: Not checked: the usage reading failed (statvfs "
+                    "/boot/efi: Permission denied)\n"))
+        << machine.run("6");
+}
+
 // --- Technical details ---------------------------------------------------------------------------
 
 TEST(LinuxTechnicalDetails, BothMachines) {
@@ -457,14 +734,25 @@ TEST(LinuxTechnicalDetails, BothMachines) {
          {"No Bluetooth adapter in /sys/class/bluetooth", "No bluetooth switch"}},
         {"linux-desktop",
          "network",
-         {"Interface: enp5s0\n  Kind: wired (type 1)\n  Operational State: up\n  Enabled (IFF_UP): yes\n  "
-          "Carrier: 1\n"
-          "  Speed: 1000 Mb/s\n  MAC Address: 02:00:5e:20:00:23\n  Driver: r8169\n  IPv4 Address: "
-          "198.51.100.23\n"
-          "  rx_bytes: 42949672960",
+         {"Interface: enp5s0\n  Kind: wired (type 1)\n  Operational State: up\n  Enabled (IFF_UP): yes\n"
+          "  Carrier: 1\n  Speed: 1000 Mb/s\n  MAC Address: 02:00:5e:20:00:23\n  Driver: r8169\n"
+          "  IPv4 Address: 198.51.100.23\n  rx_bytes: 42949672960",
           "Interface: lo\n  Kind: virtual (type 772)",
           "=== Network Statistics (recorded metrics) ===\nBytes Sent: 9663676416"}},
         {"linux-notebook", "network", {"Interface: wlp0s20f3\n  Kind: wireless"}},
+        {"linux-notebook",
+         "disk",
+         {"Drive: /dev/nvme0n1\n  Type: SSD (queue/rotational: 0)\n  Model: Corvane CN-512 NVMe SSD\n"
+          "  Size: 512110190592 bytes (477GB)",
+          "=== lsblk ===\n{",
+          "=== SMART Data: smartctl -j -a /dev/nvme0n1 ===\nmodel_name: Corvane CN-512 NVMe SSD",
+          "Verdict: Healthy", "NVMe health log:\n  critical_warning: 0",
+          "=== Disk Space Analysis ===\nDevice: /dev/nvme0n1p2\nMountpoint: /\nFile System: ext4"}},
+        {"linux-desktop",
+         "disk",
+         {"Drive: /dev/sdb\n  Type: HDD (queue/rotational: 1)", "  Interface: SATA\n  Driver: sd",
+          "sr0: not counted: optical drive", "Verdict: Critical",
+          "  5 Reallocated_Sector_Ct: 1 / 1 / 36, raw 1288", "Mountpoint: /srv/archive"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.machine) + " " + c.key);
@@ -474,6 +762,12 @@ TEST(LinuxTechnicalDetails, BothMachines) {
         for (const char* windows : {"WMI", "PowerShell", "Registry", "netsh"})
             EXPECT_FALSE(has(text, windows)) << windows;
     }
+    // a tool that is missing is said so in the details
+    auto recorded = linux_machine("linux-desktop");
+    remove_program(recorded, "smartctl");
+    Machine machine(recorded);
+    EXPECT_TRUE(has(technical::get_raw_technical_details("disk"),
+                    "=== SMART Data: smartctl -j -a /dev/sda ===\nNot checked: smartctl is not installed"));
 }
 
 }  // namespace

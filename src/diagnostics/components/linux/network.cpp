@@ -257,9 +257,10 @@ std::optional<int> proc_signal_dbm(std::string_view interface) {
     for (const auto line : probe::split_lines(text)) {
         const auto words = probe::split_words(line);
         if (words.size() < 4 || words[0] != std::string(interface) + ":") continue;
-        auto level = leading_integer(words[3]);
-        // Old drivers write the level as an unsigned byte.
-        if (level && *level > 0) *level -= 256;
+        const auto level = leading_integer(words[3]);
+        // The kernel writes a level in dBm as a negative number; a driver that measures in its own units
+        // writes a positive one, which says nothing in dBm.
+        if (!level || *level >= 0) return std::nullopt;
         return level;
     }
     return std::nullopt;
