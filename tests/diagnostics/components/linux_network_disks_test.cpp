@@ -580,7 +580,7 @@ TEST(LinuxDisks, TheQuickCheckNamesTheWorstDrive) {
         {std::nullopt,
          R"({"smart_status": {"passed": true}})",
          {"Not checked: reading SMART data of /dev/sdb needs root",
-          "Brightmoor BH4000 HDD (/dev/sdb) - 3726GB"}},
+          "Run the check again as root (with sudo), or: sudo smartctl -a /dev/sdb"}},
         {std::nullopt,
          R"({"smart_status": {"passed": true}, "ata_smart_attributes": {"table": [{"id": 5, "raw": {"value": 2}}]}})",
          {"Warning", sdc_line}},

@@ -457,7 +457,7 @@ Verdict linux_quick_disk(std::string_view type) {
         const auto rank = health_rank(health);
         if (rank <= worst_rank) continue;
         worst_rank = rank;
-        worst = health.unchecked ? Verdict{not_checked(health.unchecked->reason), drive.line()}
+        worst = health.unchecked ? Verdict{not_checked(health.unchecked->reason), health.unchecked->advice}
                                  : Verdict{health.status, drive.line()};
     }
     if (worst) return *worst;
