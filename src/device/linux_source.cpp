@@ -7,7 +7,7 @@
 #include <set>
 #include <system_error>
 
-#include "platform/files.h"
+#include "platform/machine_files.h"
 #include "platform/local_time.h"
 #include "probe/text.h"
 #include "probe/values.h"
@@ -20,11 +20,19 @@ using probe::trim;
 
 namespace {
 
+// Paths of the machine as the host's machine files name them.
+std::string where(const fs::path& path) {
+    return path.generic_string();
+}
+
 // A small kernel or configuration file, trimmed; "" when missing or unreadable (root-only DMI files).
 std::string read_text(const fs::path& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) return {};
-    return trim(platform::read_file(path).value_or(""));
+    return platform::machine_text(where(path));
+}
+
+std::string read_whole(const fs::path& path) {
+    auto read = platform::read_machine_file(where(path));
+    return read.ok() ? std::move(read.text) : std::string();
 }
 
 std::optional<std::int64_t> read_number(const fs::path& path) {
@@ -34,24 +42,18 @@ std::optional<std::int64_t> read_number(const fs::path& path) {
 // The entries of a folder in name order; none when it is missing.
 std::vector<fs::path> entries(const fs::path& folder) {
     std::vector<fs::path> found;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        found.push_back(it->path());
+    for (const auto& name : platform::machine_folder_names(where(folder))) found.push_back(folder / name);
     std::sort(found.begin(), found.end());
     return found;
 }
 
 // The last part of a link's target ("e1000e" for .../drivers/e1000e); "" when it is no link.
 std::string link_name(const fs::path& link) {
-    std::error_code error;
-    const auto target = fs::read_symlink(link, error);
-    return error ? std::string{} : target.filename().string();
+    return platform::machine_link_name(where(link));
 }
 
 std::string link_target(const fs::path& link) {
-    std::error_code error;
-    const auto target = fs::read_symlink(link, error);
-    return error ? std::string{} : target.generic_string();
+    return platform::machine_link(where(link)).value_or("");
 }
 
 Json text_or_null(const std::string& value) {
@@ -63,8 +65,9 @@ class PciNames {
   public:
     explicit PciNames(const fs::path& root) {
         for (const auto* candidate : {"usr/share/misc/pci.ids", "usr/share/hwdata/pci.ids"}) {
-            const auto text = platform::read_file(root / candidate);
-            if (!text) continue;
+            const auto read = platform::read_machine_file(where(root / candidate));
+            if (!read.ok()) continue;
+            const auto* text = &read.text;
             std::string vendor;
             for (auto line : probe::split_lines(*text)) {
                 if (line.empty() || line.front() == '#') continue;
@@ -133,7 +136,7 @@ std::string dmi_date(const std::string& date) {
 }
 
 Json cpu_list(const fs::path& root, bool& has_long_mode) {
-    const auto text = platform::read_file(root / "proc/cpuinfo").value_or("");
+    const auto text = read_whole(root / "proc/cpuinfo");
     struct Package {
         std::string name;
         std::set<std::string> cores;
@@ -279,8 +282,7 @@ Json adapter_list(const fs::path& root, const PciNames& pci, std::map<std::strin
         const auto name = adapter.filename().string();
         const auto index = read_number(adapter / "ifindex");
         if (index) index_of[name] = *index;
-        std::error_code error;
-        if (!fs::exists(adapter / "device", error)) continue;  // virtual: loopback, bridges, tunnels
+        if (!platform::machine_path_exists(where(adapter / "device"))) continue;  // virtual: loopback, bridges, tunnels
         Json entry = Json::object();
         entry["Name"] = name;
         auto description = pci.name(adapter / "device");
@@ -311,13 +313,13 @@ std::optional<std::int64_t> energy_mwh(const fs::path& supply, const std::string
 }  // namespace
 
 Json linux_device_output(const LinuxSources& sources) {
-    const auto& root = sources.root;
+    const fs::path root = "/";
     const auto dmi = root / "sys/class/dmi/id";
     const PciNames pci(root);
     Json output = Json::object();
     output["cs"] = computer_system(root, dmi);
 
-    const auto release = key_values(platform::read_file(root / "etc/os-release").value_or(""), '=');
+    const auto release = key_values(read_whole(root / "etc/os-release"), '=');
     const auto field = [&](const char* key) {
         const auto found = release.find(key);
         return found == release.end() ? std::string{} : found->second;
@@ -335,7 +337,7 @@ Json linux_device_output(const LinuxSources& sources) {
     os["OSArchitecture"] = long_mode ? Json("64-bit") : Json(nullptr);
     os["InstallDate"] = nullptr;
     Json last_boot = nullptr;
-    const auto stat = platform::read_file(root / "proc/stat").value_or("");
+    const auto stat = read_whole(root / "proc/stat");
     for (auto line : probe::split_lines(stat)) {
         if (!line.starts_with("btime ")) continue;
         if (const auto boot = probe::parse_integer<std::int64_t>(trim(line.substr(6)))) {

@@ -1,6 +1,6 @@
 // The device's output object read from a Linux machine's own sources (DMI, procfs, sysfs, os-release), in
 // the shape the Windows script prints, so that one builder serves both. What needs root and cannot be
-// read stays empty.
+// read stays empty. Every file is read through the host's machine files, so a recorded machine answers.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +11,6 @@
 namespace pexlo::device {
 
 struct LinuxSources {
-    std::filesystem::path root = "/";       // tests point it at a recorded tree
     platform::InterfaceAddresses addresses;  // interface name -> addresses (the metrics facility's)
 };
 

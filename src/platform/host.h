@@ -171,9 +171,6 @@ class Host {
 
     // The system-metrics facility, or nullptr when this platform has none.
     virtual Metrics* metrics() { return nullptr; }
-    // The folder below which the kernel's files are read ("/" for /proc and /sys on Linux); nullopt when
-    // the host has none (Windows, a recorded machine without a recorded tree).
-    virtual std::optional<std::filesystem::path> system_root() const { return std::nullopt; }
     // The files through which Linux describes itself (/proc, /sys, /etc); nullptr where there are none.
     virtual const MachineFiles* machine_files() const { return nullptr; }
     // The names in a folder of the machine (C:\\Windows\\Minidump); never throws.

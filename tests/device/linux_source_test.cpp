@@ -8,24 +8,31 @@
 #include "device/collect.h"
 #include "platform/local_time.h"
 #include "device/section_rows.h"
+#include "support/replay.h"
 
 namespace pexlo::device {
 namespace {
 
 using Rows = std::vector<DeviceRow>;
 
-LinuxSources recorded_notebook() {
+// The output on a Linux machine whose files are the recorded tree below the fixtures folder.
+probe::Json output_of_tree(const std::string& tree, const LinuxSources& sources = {}) {
+    testing_support::ReplayGuard machine(
+        nlohmann::ordered_json{{"os", "linux"}, {"system_root", std::string(PEXLO_FIXTURES_DIR) + "/" + tree}});
+    return linux_device_output(sources);
+}
+
+probe::Json recorded_notebook() {
     LinuxSources sources;
-    sources.root = std::string(PEXLO_FIXTURES_DIR) + "/procfs";
     sources.addresses = {{"lo", {{"IPv4", "127.0.0.1", "255.0.0.0", ""}}},
                          {"wlan0", {{"IPv6", "fe80::1", "", ""}, {"IPv4", "192.0.2.33", "255.255.255.0", ""}}}};
-    return sources;
+    return output_of_tree("procfs", sources);
 }
 
 using testing_support::rows;
 
 TEST(LinuxDeviceSource, RecordedNotebookGivesTheScriptsShape) {
-    const auto output = linux_device_output(recorded_notebook());
+    const auto output = recorded_notebook();
     for (const char* key : {"cs", "os", "osDisplayVersion", "osUBR", "bios", "board", "product", "smbios", "cpu",
                             "mem", "gpu", "disks", "net", "ip", "battery", "batDesign", "batFull", "batCycle"})
         EXPECT_TRUE(output.contains(key)) << key;
@@ -40,7 +47,7 @@ TEST(LinuxDeviceSource, RecordedNotebookBuildsEverySection) {
     DeviceFacts facts;
     facts.usable_memory = 16869380096;
     facts.program_bits = 64;
-    const auto info = build_device_info(linux_device_output(recorded_notebook()), false, facts);
+    const auto info = build_device_info(recorded_notebook(), false, facts);
     const auto& s = info.summary;
     EXPECT_EQ(s.model, "PX13");
     EXPECT_EQ(s.manufacturer, "VORQUIL");
@@ -87,9 +94,7 @@ TEST(LinuxDeviceSource, RecordedNotebookBuildsEverySection) {
 }
 
 TEST(LinuxDeviceSource, AnEmptyTreeGivesEmptyListsNotFailures) {
-    LinuxSources sources;
-    sources.root = std::string(PEXLO_FIXTURES_DIR) + "/device";  // no procfs or sysfs below
-    const auto output = linux_device_output(sources);
+    const auto output = output_of_tree("device");  // no procfs or sysfs below
     EXPECT_TRUE(output["cpu"].empty());
     EXPECT_TRUE(output["disks"].empty());
     EXPECT_TRUE(output["battery"].empty());

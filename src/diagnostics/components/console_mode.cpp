@@ -105,11 +105,15 @@ void run_scan_all() {
 
     platform::say("\nRecommendations:");
     platform::say("\u2022 Review any components marked with \u26a0 (Warning) or \u2717 (Error)");
+    // Linux lets a check run with root rights and the sensor modules, Windows with administrator rights.
+    const bool on_linux = is_linux();
     if (counts[static_cast<int>(StatusLevel::NotChecked)] > 0) {
-        platform::say("\u2022 Components marked with \u2298 (Not checked) could not be examined: see the reason "
-                      "under each, run as Administrator or install what is missing, and scan again");
+        platform::say(fmt::format("\u2022 Components marked with \u2298 (Not checked) could not be examined: see the "
+                                  "reason under each, {} or install what is missing, and scan again",
+                                  on_linux ? "run as root (with sudo)" : "run as Administrator"));
     }
-    platform::say("\u2022 For temperature issues, try running as Administrator");
+    platform::say(on_linux ? "\u2022 For temperature issues, check that the sensors are readable (sensors, from lm-sensors)"
+                        : "\u2022 For temperature issues, try running as Administrator");
     platform::say("\u2022 Keep system drivers updated for optimal performance");
     platform::say("\u2022 Regular maintenance helps prevent hardware issues");
 }

@@ -8,6 +8,7 @@
 
 #include "diagnostics/components/catalogue.h"
 #include "diagnostics/components/summary_text.h"
+#include "platform/host.h"
 #include "probe/text.h"
 
 namespace pexlo::components {
@@ -453,25 +454,32 @@ std::string system_summary(const std::vector<Line>& lines, const std::string& /*
 std::string display_summary(const std::vector<Line>& lines, const std::string& /*text*/) {
     struct Display {
         std::string name = "Unknown Display", resolution;
-        bool working;
+        std::string_view mark;
     };
     std::vector<Display> displays;
     std::string overall = "\u2705 Working";
-    int count = 0;
+    int count = 0, switched_off = 0;
     Display* current = nullptr;
     for (const auto& line : lines) {
         const auto& s = line.stripped;
         if (s.starts_with("[") && has(s, "Display") && has(s, ":")) {
+            current = nullptr;
+            // "Display: Not Found" says that there is none: it is no display of its own.
+            const auto state = probe::upper(after_last(s, ":"));
+            if (state == "NOT FOUND" || state == "NOT PRESENT" || state == "NOT DETECTED") continue;
             ++count;
             if (s.starts_with("[OK]")) {
-                displays.push_back({"Unknown Display", "Unknown", true});
-                current = &displays.back();
+                displays.push_back({"Unknown Display", "Unknown", "\u2705"});
             } else if (s.starts_with("[ERROR]")) {
                 overall = "\U0001F534 Error";
-                displays.push_back({"Unknown Display", "Error", false});
-                current = &displays.back();
+                displays.push_back({"Unknown Display", "Error", "\u274c"});
+            } else {
+                ++switched_off;
+                displays.push_back({"Unknown Display", "Unknown", "\u26a0\ufe0f"});
             }
+            current = &displays.back();
         } else if (line.indented() && !s.empty() && current != nullptr && !s.starts_with("\u2192")) {
+            // The first line under a display names it: "{name} - {resolution}[ - {more}]".
             const auto first = s.find(" - ");
             if (first != std::string::npos) {
                 current->name = strip(std::string_view(s).substr(0, first));
@@ -480,6 +488,7 @@ std::string display_summary(const std::vector<Line>& lines, const std::string& /
             } else {
                 current->name = s;
             }
+            current = nullptr;
         }
     }
     if (count == 0) {
@@ -488,17 +497,32 @@ std::string display_summary(const std::vector<Line>& lines, const std::string& /
                recommendations("\U0001F4BB No display detected. Check graphics drivers or display connections.");
     }
     std::vector<std::string> advice;
-    if (overall == "\u2705 Working") {
-        advice.push_back("\u2705 All displays are functioning properly.");
-        if (count > 1) advice.push_back(fmt::format("\u2139\ufe0f {} displays detected - multi-monitor setup working.", count));
+    if (overall == "\u2705 Working" && switched_off == count) {
+        overall = "\u26a0\ufe0f Not In Use";
+        advice.push_back(
+            "\u26a0\ufe0f The connected display is switched off. Switch it on in the display settings.");
+    } else if (overall == "\u2705 Working") {
+        advice.push_back(switched_off > 0
+                             ? std::string("\u2705 The displays in use are functioning properly.")
+                             : std::string("\u2705 All displays are functioning properly."));
+        if (switched_off > 0) {
+            advice.push_back(
+                fmt::format("\u26a0\ufe0f {} connected display{} switched off - switch on in the display "
+                            "settings if needed.",
+                            switched_off, switched_off == 1 ? " is" : "s are"));
+        }
+        if (count - switched_off > 1) {
+            advice.push_back(fmt::format("\u2139\ufe0f {} displays detected - multi-monitor setup working.",
+                                         count - switched_off));
+        }
     } else {
         advice.push_back("\u274c Some displays have issues. Check graphics drivers and display connections.");
         advice.push_back("\U0001F527 Try updating graphics drivers or reconnecting display cables.");
     }
     std::vector<std::string> listed;
     for (std::size_t i = 0; i < displays.size(); ++i) {
-        listed.push_back(fmt::format("{} Display {}: {} ({})", displays[i].working ? "\u2705" : "\u274c", i + 1,
-                                     displays[i].name, displays[i].resolution));
+        listed.push_back(fmt::format("{} Display {}: {} ({})", displays[i].mark, i + 1, displays[i].name,
+                                     displays[i].resolution));
     }
     return result_heading() + row("\U0001F5A5\ufe0f Displays Found", 6, std::to_string(count)) + row(STATUS, 15, overall) +
            list_section("Detected Displays", 23, joined(listed)) + recommendations(joined(advice));
@@ -518,6 +542,8 @@ std::string usb_summary(const std::vector<Line>& lines, const std::string& /*tex
             } else if (s.starts_with("[ERROR]")) {
                 state = "Error";
                 overall = "\U0001F534 Error";
+            } else if (s.starts_with("[WARN]") && probe::upper(after_last(s, "USB:")) == "NOT FOUND") {
+                state = "Not Found";
             } else if (s.starts_with("[WARN]")) {
                 state = "Warning";
                 overall = WARNING;
@@ -529,6 +555,14 @@ std::string usb_summary(const std::vector<Line>& lines, const std::string& /*tex
     if (!found) {
         return result_heading() + row("\U0001F50C USB Status", 10, "Not Detected") + row(STATUS, 15, "\u274c Not Available") +
                recommendations("\U0001F4BB No USB status detected. Check USB controllers and drivers.");
+    }
+    if (state == "Not Found") {
+        // a machine without a USB controller (a virtual one, say): nothing to repair
+        return result_heading() + row("\U0001F50C USB Status", 10, "Not Found") +
+               row(STATUS, 15, "\u2139\ufe0f Not Present") +
+               recommendations(
+                   "\u2139\ufe0f No USB controller found on this machine.<br>\U0001F527 If it has USB ports, "
+                   "check that the USB controller is enabled in the firmware settings.");
     }
     std::vector<std::string> advice;
     const auto upper_state = probe::upper(state);
@@ -543,7 +577,11 @@ std::string usb_summary(const std::vector<Line>& lines, const std::string& /*tex
         advice.push_back("\U0001F527 Try reconnecting USB devices or updating USB drivers.");
     } else if (upper_state == "ERROR") {
         advice.push_back("\u274c USB system has issues. Check USB controllers and drivers.");
-        advice.push_back("\U0001F527 Update USB drivers or check Device Manager for USB controller errors.");
+        advice.push_back(
+            platform::host().os() == platform::OsKind::Linux
+                ? "\U0001F527 Look for USB controller errors with `dmesg | grep -i usb` and list the devices "
+                  "with `lsusb -t`."
+                : "\U0001F527 Update USB drivers or check Device Manager for USB controller errors.");
     }
     return result_heading() + row("\U0001F50C USB Status", 10, state) +
            row("\U0001F522 USB Hubs Found", 6, hubs > 0 ? std::to_string(hubs) : std::string("Unknown")) +

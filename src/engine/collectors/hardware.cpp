@@ -5,6 +5,7 @@
 #include "engine/collectors/hardware_internal.h"
 #include "engine/collectors/linux_sources.h"
 #include "platform/host.h"
+#include "platform/machine_files.h"
 #include "platform/output.h"
 #include "probe/capabilities.h"
 #include "probe/runners.h"
@@ -35,8 +36,7 @@ std::string processor_description() {
     if (IS_WINDOWS()) {
         description = platform::host().env("PROCESSOR_IDENTIFIER").value_or("");
     } else if (IS_LINUX()) {
-        description =
-            first_cpuinfo_model(run_command(std::vector<std::string>{"cat", "/proc/cpuinfo"}).value_or(""));
+        description = first_cpuinfo_model(platform::read_machine_file("/proc/cpuinfo").text);
     } else if (IS_MAC()) {
         description =
             run_command(std::vector<std::string>{"sysctl", "-n", "machdep.cpu.brand_string"}).value_or("");
@@ -82,18 +82,16 @@ void collect_from_metrics(Json& hardware, platform::Metrics& metrics) {
 }
 
 void collect_linux_battery(Json& hardware) {
-    const auto capacity =
-        run_command(std::vector<std::string>{"cat", "/sys/class/power_supply/BAT0/capacity"});
-    const auto status = run_command(std::vector<std::string>{"cat", "/sys/class/power_supply/BAT0/status"});
-    if (capacity && status && !capacity->empty() && !status->empty())
-        hardware["battery"] = *capacity + "% " + *status;
+    const auto capacity = platform::machine_text("/sys/class/power_supply/BAT0/capacity");
+    const auto status = platform::machine_text("/sys/class/power_supply/BAT0/status");
+    if (!capacity.empty() && !status.empty()) hardware["battery"] = capacity + "% " + status;
 }
 
 // Linux: the graphics adapters the kernel shows (none is an answer too), board and firmware from sysfs.
-void collect_linux_devices(Json& hardware, const std::filesystem::path& root) {
-    hardware["gpus"] = linux_sources::drm_gpu_records(root);
+void collect_linux_devices(Json& hardware) {
+    hardware["gpus"] = linux_sources::drm_gpu_records();
     hardware["gpu"] = hardware["gpus"].empty() ? "None detected" : hardware["gpus"][0]["name"];
-    const auto field = [&](const char* name) { return linux_sources::dmi_field(root, name); };
+    const auto field = [&](const char* name) { return linux_sources::dmi_field(name); };
     if (const auto board = trim(field("board_vendor") + " " + field("board_name")); !board.empty())
         hardware["motherboard"] = board;
     if (const auto version = field("bios_version"); !version.empty()) {
@@ -142,8 +140,8 @@ Json get_hardware_info() {
     }
     if (IS_MAC()) guarded("macOS battery error", [&] { collect_mac_battery(hardware); });
     if (IS_LINUX()) {
-        if (const auto root = platform::host().system_root())
-            guarded("Linux devices error", [&] { collect_linux_devices(hardware, *root); });
+        if (platform::host().machine_files() != nullptr)
+            guarded("Linux devices error", [&] { collect_linux_devices(hardware); });
         guarded("Linux battery error", [&] { collect_linux_battery(hardware); });
     }
     if (hardware["disks"].empty()) guarded("Storage error", [&] { collect_root_storage(hardware); });

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "device/linux_source.h"
-#include "platform/files.h"
+#include "platform/machine_files.h"
 #include "platform/host.h"
 #include "probe/text.h"
 #include "probe/units.h"
@@ -22,11 +22,11 @@ using namespace probe;
 
 namespace {
 
-std::string read_trimmed(const fs::path& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) return {};
-    return trim(platform::read_file(path).value_or(""));
+std::string read_trimmed(const std::string& path) {
+    return platform::machine_text(path);
 }
+
+constexpr std::string_view NET = "/sys/class/net";
 
 // Why a run gave no answer, in one line: "ufw is not installed", or the first line it printed.
 std::string failure_reason(const std::string& program, const platform::ProcessResult& result) {
@@ -49,8 +49,8 @@ platform::ProcessResult run_tool(std::vector<std::string> argv) {
 
 }  // namespace
 
-std::string dmi_field(const fs::path& root, std::string_view name) {
-    return read_trimmed(root / "sys/class/dmi/id" / name);
+std::string dmi_field(std::string_view name) {
+    return read_trimmed(platform::machine_path("/sys/class/dmi/id", name));
 }
 
 std::string dmi_date_digits(std::string_view date) {
@@ -60,10 +60,8 @@ std::string dmi_date_digits(std::string_view date) {
     return text;
 }
 
-Json drm_gpu_records(const fs::path& root) {
-    device::LinuxSources sources;
-    sources.root = root;
-    const auto output = device::linux_device_output(sources);
+Json drm_gpu_records() {
+    const auto output = device::linux_device_output({});
     Json records = Json::array();
     for (const auto& gpu : output.value("gpu", Json::array())) {
         const auto vram = gpu.value("VRAM", Json());
@@ -103,7 +101,7 @@ std::optional<std::vector<Link>> parse_ip_json(std::string_view text) {
     return links;
 }
 
-std::vector<Link> sysfs_links(const fs::path& root) {
+std::optional<std::vector<Link>> sysfs_links() {
     // The kernel's interface flags and hardware types (linux/if.h, linux/if_arp.h).
     constexpr unsigned long IFF_UP = 0x1;
     constexpr unsigned long IFF_LOOPBACK = 0x8;
@@ -111,13 +109,15 @@ std::vector<Link> sysfs_links(const fs::path& root) {
     constexpr std::string_view ARPHRD_LOOPBACK = "772";
 
     std::vector<std::pair<std::int64_t, Link>> indexed;
-    std::error_code error;
-    for (fs::directory_iterator it(root / "sys/class/net", error), end; !error && it != end; it.increment(error)) {
-        const auto folder = it->path();
+    const auto listing = platform::list_machine_folder(NET);
+    if (listing.status != platform::DirectoryListing::Status::Listed) return std::nullopt;
+    for (const auto& name : listing.names) {
+        const auto folder = platform::machine_path(NET, name);
+        const auto file = [&](std::string_view part) { return read_trimmed(platform::machine_path(folder, part)); };
         Link link;
-        link.name = folder.filename().string();
-        const auto type = read_trimmed(folder / "type");
-        const auto flags_text = read_trimmed(folder / "flags");
+        link.name = name;
+        const auto type = file("type");
+        const auto flags_text = file("flags");
         unsigned long flags = 0;
         const bool has_flags =
             flags_text.starts_with("0x") &&
@@ -128,15 +128,15 @@ std::vector<Link> sysfs_links(const fs::path& root) {
             link.loopback = (flags & IFF_LOOPBACK) != 0;
         } else {
             // The loopback's operational state is "unknown" while it is up.
-            const auto state = read_trimmed(folder / "operstate");
+            const auto state = file("operstate");
             link.up = state == "up" || state == "unknown";
         }
         link.loopback = link.loopback || type == ARPHRD_LOOPBACK || (type.empty() && link.name == "lo");
         link.ethernet = type.empty() || type == ARPHRD_ETHER;
-        if (auto address = read_trimmed(folder / "address");
+        if (auto address = file("address");
             contains(address, ":") && address.find_first_not_of("0:") != std::string::npos)
             link.mac = std::move(address);
-        const auto index = parse_integer<std::int64_t>(read_trimmed(folder / "ifindex"));
+        const auto index = parse_integer<std::int64_t>(file("ifindex"));
         indexed.emplace_back(index.value_or(std::numeric_limits<std::int64_t>::max()), std::move(link));
     }
     std::sort(indexed.begin(), indexed.end(), [](const auto& a, const auto& b) {
@@ -152,16 +152,16 @@ bool wireless_name(const std::string& name) {
     return contains(lowered, "wlan") || contains(lowered, "wifi") || lowered.starts_with("wl");
 }
 
-bool is_wireless(const fs::path& root, const std::string& name) {
+bool is_wireless(const std::string& name) {
     if (wireless_name(name)) return true;
-    std::error_code error;
-    const auto folder = root / "sys/class/net" / name;
-    return fs::exists(folder / "wireless", error) || fs::exists(folder / "phy80211", error);
+    const auto folder = platform::machine_path(NET, name);
+    return platform::machine_path_exists(platform::machine_path(folder, "wireless")) ||
+           platform::machine_path_exists(platform::machine_path(folder, "phy80211"));
 }
 
-std::optional<std::int64_t> link_speed_mbps(const fs::path& root, const std::string& name) {
+std::optional<std::int64_t> link_speed_mbps(const std::string& name) {
     // Reading the file fails (EINVAL) while the link is down; virtual links report -1.
-    const auto speed = parse_integer<std::int64_t>(read_trimmed(root / "sys/class/net" / name / "speed"));
+    const auto speed = parse_integer<std::int64_t>(read_trimmed(platform::machine_path(NET, name) + "/speed"));
     if (!speed || *speed <= 0) return std::nullopt;
     return speed;
 }

@@ -1,6 +1,6 @@
 // What a Linux machine tells the collectors through its own files and tools: DMI identity, graphics
-// adapters, network links and the firewall. Files are read below a root folder ("/" on a real machine, a
-// recorded tree in tests).
+// adapters, network links and the firewall. Files are read through the host's machine files, so a
+// recorded machine answers them.
 #pragma once
 
 #include <cstdint>
@@ -15,14 +15,14 @@
 namespace pexlo::engine::linux_sources {
 
 // One file of /sys/class/dmi/id, trimmed; "" when it is missing or readable by root only.
-std::string dmi_field(const std::filesystem::path& root, std::string_view name);
+std::string dmi_field(std::string_view name);
 
 // "MM/DD/YYYY", as the firmware tables write dates, as "YYYYMMDD"; any other text unchanged.
 std::string dmi_date_digits(std::string_view date);
 
 // Graphics adapters of /sys/class/drm with their PCI names: GPU records (name, adapter_ram,
 // driver_version). Empty when the kernel shows none.
-Json drm_gpu_records(const std::filesystem::path& root);
+Json drm_gpu_records();
 
 // One interface of "ip -j addr show".
 struct Link {
@@ -35,15 +35,16 @@ struct Link {
 // nullopt when the text is no such listing.
 std::optional<std::vector<Link>> parse_ip_json(std::string_view text);
 // The same links from /sys/class/net, for a machine without ip: in the kernel's index order, "UP" and the
-// loopback from the interface flags (else the operational state), the type from the ARP hardware type.
-std::vector<Link> sysfs_links(const std::filesystem::path& root);
+// loopback from the interface flags (else the operational state), the type from the ARP hardware type;
+// nullopt when the folder cannot be listed.
+std::optional<std::vector<Link>> sysfs_links();
 
 // Wireless by name: "wlan" or "wifi" in it, or the kernel's "wl" prefix (wlp2s0).
 bool wireless_name(const std::string& name);
 // Wireless: the name says so, or the kernel shows a wireless folder or phy link for the interface.
-bool is_wireless(const std::filesystem::path& root, const std::string& name);
+bool is_wireless(const std::string& name);
 // The link speed in Mbit/s as the kernel reports it; nullopt when unknown (down, virtual).
-std::optional<std::int64_t> link_speed_mbps(const std::filesystem::path& root, const std::string& name);
+std::optional<std::int64_t> link_speed_mbps(const std::string& name);
 
 struct Check {
     std::string status;

@@ -98,13 +98,13 @@ void collect_unix_interfaces(Json& section, const std::vector<std::string>& comm
 void collect_linux_interfaces(Json& section) {
     const auto request = platform::ProcessRequest::args({"ip", "-j", "addr", "show"});
     const auto run = platform::host().run(request);
-    const auto root = platform::host().system_root();
+    const bool files = platform::host().machine_files() != nullptr;
     std::optional<std::vector<linux_sources::Link>> links;
     if (run.succeeded()) {
         links = linux_sources::parse_ip_json(run.out);
-    } else if (run.status == platform::ProcessStatus::StartFailed && root) {
-        platform::say("Linux network: ip is not installed; the links are read from /sys/class/net");
-        links = linux_sources::sysfs_links(*root);
+    } else if (run.status == platform::ProcessStatus::StartFailed && files) {
+        links = linux_sources::sysfs_links();
+        if (links) platform::say("Linux network: ip is not installed; the links are read from /sys/class/net");
     }
     if (!links) {
         collect_unix_interfaces(section, {"ip", "addr", "show"}, parsers::parse_ip_addr_show,
@@ -120,9 +120,9 @@ void collect_linux_interfaces(Json& section) {
     for (const auto& link : *links) {
         if (link.loopback) continue;
         const bool wifi =
-            root ? linux_sources::is_wireless(*root, link.name) : linux_sources::wireless_name(link.name);
+            files ? linux_sources::is_wireless(link.name) : linux_sources::wireless_name(link.name);
         wireless = wireless || wifi;
-        const auto speed = root ? linux_sources::link_speed_mbps(*root, link.name) : std::nullopt;
+        const auto speed = files ? linux_sources::link_speed_mbps(link.name) : std::nullopt;
         section["network_adapters"].push_back(adapter_record(
             link.name, wifi ? "WiFi" : (link.ethernet ? "Ethernet" : "Other"), "N/A", link.mac.empty() ? "N/A" : link.mac,
             link.up ? "Up" : "Down", link.up ? "Interface is active" : "Interface is down",

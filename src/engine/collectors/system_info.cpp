@@ -189,9 +189,8 @@ constexpr DmiSource DMI_SOURCES[] = {
 };
 
 void read_linux_identity(Json& s) {
-    const auto root = host().system_root();
     for (const auto& source : DMI_SOURCES) {
-        auto value = root ? linux_sources::dmi_field(*root, source.sysfs_file) : std::string();
+        auto value = linux_sources::dmi_field(source.sysfs_file);
         if (value.empty()) {
             // -n: never ask for a password; without rights the command fails and the key keeps "N/A".
             value = run_command(std::string("sudo -n dmidecode -s ") + source.dmidecode_keyword).value_or("");

@@ -301,7 +301,6 @@ class PosixHost final : public Host {
     Metrics* metrics() override {
         return &metrics_;
     }
-    std::optional<std::filesystem::path> system_root() const override { return std::filesystem::path("/"); }
     const MachineFiles* machine_files() const override {
         static const auto files = make_tree_files("/");
         return files.get();

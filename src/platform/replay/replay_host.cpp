@@ -147,12 +147,6 @@ PlatformIdentity ReplayHost::platform_identity() const {
     return identity;
 }
 
-std::optional<std::filesystem::path> ReplayHost::system_root() const {
-    const auto root = profile_.value("system_root", std::string());
-    if (root.empty()) return std::nullopt;
-    return std::filesystem::path(root);
-}
-
 namespace {
 
 // A part's answers join the profile's: maps gain the keys they lack, lists (commands) go after.

@@ -36,6 +36,9 @@
 //                                                                   "C:\\" for Windows, else "/")
 //     "hung_windows": [{"pid": 7, "title": "...", "process_name": "x.exe"}] | {"error": "..."},
 //     "system_root": "/path/to/tree",                                a recorded /proc and /sys, read below it
+//     "files", "links": a Linux machine's files, see platform/machine_files.h
+//     "include": ["part.json"],                                      parts beside the profile whose answers
+//                                                                   join it (the profile's own win)
 //     "platform": {"release": "10", "version": "10.0.22631", "node": "ADA-NB-0042"},  the platform's own
 //                                                                   report (system follows "os")
 //     "metrics": {                                                   the metrics facility exists when present
@@ -110,9 +113,8 @@ class ReplayHost : public Host {
     std::optional<std::vector<std::string>> registry_subkeys(const std::string& key) override;
     std::optional<std::vector<std::string>> registry_value_names(const std::string& key) override;
     Metrics* metrics() override { return metrics_.get(); }
-    // "system_root": a recorded tree of kernel files (a fake /proc and /sys).
-    std::optional<std::filesystem::path> system_root() const override;
-    // The files below "system_root", else the "files", "links" and "directories" of a Linux profile.
+    // The files below "system_root" (a recorded tree: a fake /proc and /sys), else the "files", "links"
+    // and "directories" of a Linux profile.
     const MachineFiles* machine_files() const override { return files_.get(); }
     DirectoryListing list_directory(const std::filesystem::path& folder) override;
     std::filesystem::path current_drive_root() const override;

@@ -338,21 +338,17 @@ TEST(HardwareCollector, WindowsWithoutWmi) {
 TEST(HardwareCollector, LinuxReadsTheBatteryFolderAndRootStorage) {
     CollectorGuard host(
         Json{{"os", "linux"},
-             {"commands",
-              Json::array({
-                  {{"argv", {"cat", "/proc/cpuinfo"}},
-                   {"stdout",
-                    Json::array({"processor\t: 0", "model name\t: Example Processor 5000", "flags\t: fpu"})}},
-                  {{"argv", {"cat", "/sys/class/power_supply/BAT0/capacity"}}, {"stdout", "85\n"}},
-                  {{"argv", {"cat", "/sys/class/power_supply/BAT0/status"}}, {"stdout", "Discharging\n"}},
-              })}});
+             {"files",
+              {{"/proc/cpuinfo", Json::array({"processor\t: 0", "model name\t: Example Processor 5000", "flags\t: fpu"})},
+               {"/sys/class/power_supply/BAT0/capacity", "85\n"},
+               {"/sys/class/power_supply/BAT0/status", "Discharging\n"}}}});
     host->fake_metrics = std::make_unique<FakeMetrics>();
     host->fake_metrics->battery = platform::Battery{85, false, 3600};
     host->fake_metrics->usages = {{"/", {static_cast<std::uint64_t>(250 * GIB), 0, 0, 37.5}}};
     const auto hardware = get_hardware_info();
     EXPECT_EQ(hardware["cpu"], "Example Processor 5000");
     EXPECT_EQ(hardware["battery"], "85% Discharging");
-    EXPECT_EQ(hardware["gpu"], "Integrated GPU");
+    EXPECT_EQ(hardware["gpu"], "None detected");  // the recorded machine has no /sys/class/drm
     EXPECT_EQ(hardware["disks"], Json::array());
     EXPECT_EQ(hardware["storage"], "250 GB - 37.5% Full");
 }
