@@ -235,6 +235,8 @@ std::string touchpad_summary(const std::vector<Line>& lines, const std::string& 
 }
 
 std::string network_summary(const std::vector<Line>& lines, const std::string& text) {
+    // The Linux check names its tool in the advice of every adapter that is not working.
+    const bool on_linux = has(text, "ip link");
     long long adapters = 0, working = 0, disabled = 0, unused = 0;
     for (const auto& line : lines) {
         const auto& s = line.stripped;
@@ -257,8 +259,9 @@ std::string network_summary(const std::vector<Line>& lines, const std::string& t
         overall = "\u2705 Working";
         advice = {fmt::format("\u2705 {} network adapter{} working properly.", working, plural(working))};
         if (disabled > 0) {
-            advice.push_back(fmt::format("\u26a0\ufe0f {} adapter{} disabled - enable in Device Manager if needed.", disabled,
-                                         plural(disabled)));
+            advice.push_back(fmt::format("\u26a0\ufe0f {} adapter{} disabled - {} if needed.", disabled, plural(disabled),
+                                         on_linux ? "bring it up with 'sudo ip link set &lt;name&gt; up'"
+                                                  : "enable in Device Manager"));
         }
     } else if (unused > 0 && unused + disabled == adapters) {
         overall = "\u2139\ufe0f Not in use";
@@ -267,11 +270,14 @@ std::string network_summary(const std::vector<Line>& lines, const std::string& t
     } else if (disabled > 0) {
         overall = "\u26a0\ufe0f Disabled";
         advice = {fmt::format("\u26a0\ufe0f All {} network adapter{} are disabled.", disabled, plural(disabled)),
-                  "\U0001F527 Enable network adapters in Device Manager to restore connectivity."};
+                  on_linux ? "\U0001F527 Bring the adapters up with 'sudo ip link set &lt;name&gt; up' (or 'nmcli device "
+                             "connect &lt;name&gt;') to restore connectivity."
+                           : "\U0001F527 Enable network adapters in Device Manager to restore connectivity."};
     } else {
         overall = "\U0001F534 Error";
         advice = {"\u274c Network adapters have errors. Check drivers and hardware.",
-                  "\U0001F527 Update network drivers or check Device Manager for issues."};
+                  on_linux ? "\U0001F527 Check the driver's messages with 'dmesg' and the link with 'ip link'."
+                           : "\U0001F527 Update network drivers or check Device Manager for issues."};
     }
     return result_heading() + row("\U0001F310 Network Adapters", 5, fmt::format("{} found", adapters)) +
            row("\u2705 Working Adapters", 5, std::to_string(working)) +

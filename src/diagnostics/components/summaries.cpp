@@ -132,7 +132,7 @@ std::string performance_summary(const std::vector<Line>& lines, const std::strin
            row("\U0001F4CA Memory Usage", 4, usage) + row(STATUS, 11, status) + recommendations(advice);
 }
 
-std::string wifi_summary(const std::vector<Line>& lines, const std::string& /*text*/) {
+std::string wifi_summary(const std::vector<Line>& lines, const std::string& text) {
     std::string state = "Unknown", network = "Unknown", signal = "Unknown";
     for (const auto& line : lines) {
         const auto& s = line.stripped;
@@ -168,6 +168,13 @@ std::string wifi_summary(const std::vector<Line>& lines, const std::string& /*te
     } else if (upper_state == "NOT AVAILABLE") {
         status = "\U0001F534 Not Available";
         advice = "\U0001F527 Wi-Fi adapter not found. Check device drivers and hardware.";
+    } else if (upper_state == "NOT FOUND") {
+        // The probe looked for Wi-Fi hardware and found none: a machine on a cable may simply lack it.
+        status = "\u26a0\ufe0f Not Found";
+        advice = has(text, "/sys/class/net")
+                     ? "\U0001F527 No Wi-Fi adapter found. Connect by cable, or look for an adapter without a driver "
+                       "with lspci, lsusb and dmesg."
+                     : "\U0001F527 No Wi-Fi adapter found. Check device drivers and hardware.";
     } else if (upper_state == "ERROR") {
         status = "\U0001F534 Error";
         advice = "\U0001F527 Unable to check Wi-Fi status. Check Wi-Fi adapter and drivers.";
@@ -179,7 +186,7 @@ std::string wifi_summary(const std::vector<Line>& lines, const std::string& /*te
            row("\U0001F4E1 Signal Strength", 1, signal) + row(STATUS, 10, status) + recommendations(advice);
 }
 
-std::string bluetooth_summary(const std::vector<Line>& lines, const std::string& /*text*/) {
+std::string bluetooth_summary(const std::vector<Line>& lines, const std::string& text) {
     std::string state = "Unknown", count = "Unknown";
     for (const auto& line : lines) {
         const auto& s = line.stripped;
@@ -197,6 +204,13 @@ std::string bluetooth_summary(const std::vector<Line>& lines, const std::string&
     } else if (upper_state == "ERROR") {
         status = "\U0001F534 Error";
         advice = "\U0001F527 Bluetooth devices found but not working. Check device drivers and restart Bluetooth service.";
+    } else if (upper_state == "WARNING") {
+        // The adapter is there, its radio switched off.
+        status = "\u26a0\ufe0f Switched off";
+        advice = has(text, "rfkill")
+                     ? "\U0001F535 Bluetooth is switched off. Turn it on in the system settings, or run 'rfkill unblock "
+                       "bluetooth'."
+                     : "\U0001F535 Bluetooth is switched off. Turn it on in the system settings.";
     } else if (upper_state == "NOT FOUND") {
         status = "\U0001F534 Not Found";
         advice = "\U0001F527 No Bluetooth hardware detected. Check if your device has Bluetooth capability or if drivers "
