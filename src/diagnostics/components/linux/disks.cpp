@@ -467,6 +467,18 @@ Verdict linux_quick_disk(std::string_view type) {
     return {"Not Found", fmt::format("No {} detected", type)};
 }
 
+LinuxDrivesHealth linux_drives_health() {
+    using namespace linux_disks;
+    LinuxDrivesHealth all;
+    const auto read = read_drives();
+    all.unchecked = read.unchecked;
+    for (const auto& drive : read.drives) {
+        auto health = drive_health(drive);
+        all.drives.push_back({drive.device(), drive.model, drive.label(), health.status, health.advice, health.unchecked});
+    }
+    return all;
+}
+
 }  // namespace pexlo::components
 
 namespace pexlo::technical {

@@ -5,9 +5,13 @@
 // checked" with that reason.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "diagnostics/components/catalogue.h"
+#include "diagnostics/components/unchecked.h"
 
 namespace pexlo::technical {
 class Details;
@@ -40,6 +44,21 @@ Verdict linux_quick_network();
 // Disks (disks.cpp): "HDD" or "SSD".
 void linux_check_disk(std::string_view type);
 Verdict linux_quick_disk(std::string_view type);
+
+// The health of every drive as the disk checks judge it, for the checks that rate all drives at once.
+struct LinuxDriveHealth {
+    std::string device;  // "/dev/sda"
+    std::string model;   // "" when the drive does not tell
+    std::string label;   // "Model (/dev/sda)"
+    std::string status;  // "Healthy", "Warning", "Critical" or "Unknown"
+    std::string advice;
+    std::optional<Unchecked> unchecked;  // smartctl could not read the drive
+};
+struct LinuxDrivesHealth {
+    std::optional<Unchecked> unchecked;  // the drives could not be listed
+    std::vector<LinuxDriveHealth> drives;
+};
+LinuxDrivesHealth linux_drives_health();
 
 // Input, display and graphics (input_display.cpp): "Keyboard", "Touchpad" or "Mouse".
 void linux_check_input(std::string_view kind);
