@@ -11,6 +11,7 @@
 
 #include "app/engine_protocol.h"
 #include "diagnostics/scenarios/check_helpers.h"
+#include "diagnostics/scenarios/linux/further.h"
 #include "diagnostics/scenarios/runtime.h"
 #include "diagnostics/scenarios/status_tables.h"
 #include "platform/files.h"
@@ -147,6 +148,7 @@ ReportItem disk_health_item(const std::vector<DiskState>& disks) {
 }  // namespace
 
 std::vector<ReportItem> diagnose_security() {
+    if (linux_further::on_linux()) return linux_further::security_items();
     std::vector<ReportItem> items{defender_item(), firewall_item()};
     try {
         const auto reasons = reboot_pending();
@@ -164,6 +166,7 @@ std::vector<ReportItem> diagnose_security() {
 }
 
 std::vector<std::pair<std::string, std::string>> installed_programs() {
+    if (linux_further::on_linux()) return linux_further::installed_programs();
     if (!is_windows_host()) throw NotAvailable();
     static constexpr std::string_view KEYS[] = {
         "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
@@ -196,6 +199,7 @@ std::vector<std::pair<std::string, std::string>> installed_programs() {
 }
 
 std::vector<ReportItem> diagnose_software() {
+    if (linux_further::on_linux()) return linux_further::software_items();
     try {
         const auto programs = installed_programs();
         return {{"Installed Software", "OK",
@@ -208,7 +212,9 @@ std::vector<ReportItem> diagnose_software() {
 std::vector<ReportItem> diagnose_hardware() {
     std::vector<ReportItem> items;
     try {
-        items.push_back(disk_health_item(read_disk_states(run_ps(std::string(DISK_SCRIPT), std::chrono::seconds(30)).out)));
+        items.push_back(linux_further::on_linux()
+                            ? linux_further::disk_health_item()
+                            : disk_health_item(read_disk_states(run_ps(std::string(DISK_SCRIPT), std::chrono::seconds(30)).out)));
     } catch (...) {
         items.push_back(not_checked_item("Disk Health", unchecked(std::current_exception())));
     }
@@ -239,6 +245,7 @@ std::vector<ReportItem> diagnose_hardware() {
 // --- The printing checks ---------------------------------------------------------------------------------
 
 void diagnose_temperature_health() {
+    if (linux_further::on_linux()) return linux_further::temperature_health();
     say("=== Hardware Temperature & Health ===");
     try {
         const auto [readings, error] = read_thermal_zones();
@@ -306,6 +313,7 @@ void diagnose_network_speed() {
 }
 
 void diagnose_event_log() {
+    if (linux_further::on_linux()) return linux_further::event_log();
     say("=== Event Log Analysis ===");
     std::vector<std::string> details = {
         fmt::format("=== Event Log Technical Details ({}) ===", platform::local_time_text(std::time(nullptr), "%Y-%m-%d %H:%M:%S")),
@@ -399,6 +407,7 @@ void diagnose_event_log() {
 }
 
 void diagnose_update_status() {
+    if (linux_further::on_linux()) return linux_further::update_status();
     say("=== Update Status ===");
     std::optional<std::vector<std::string>> reasons;
     try {
@@ -444,6 +453,7 @@ void diagnose_resource_history() {
 }
 
 void diagnose_startup_impact() {
+    if (linux_further::on_linux()) return linux_further::startup_impact();
     say("=== Startup Impact Analysis ===");
     try {
         const auto output = run_ps(std::string(STARTUP_TABLE_SCRIPT), std::chrono::seconds(60)).out;

@@ -12,6 +12,7 @@
 #include "diagnostics/components/status.h"
 #include "diagnostics/scenarios/check_helpers.h"
 #include "diagnostics/scenarios/extended.h"
+#include "diagnostics/scenarios/linux/further.h"
 #include "diagnostics/scenarios/runtime.h"
 #include "platform/files.h"
 #include "platform/host.h"
@@ -317,8 +318,11 @@ void print_summary_of(const std::vector<ReportItem>& items) {
         }
     }
     if (!issues.empty()) {
-        say("Recommendations: Address each issue one by one as listed above. For further help, consult Windows Help or a "
-            "technician.");
+        say(linux_further::on_linux()
+                ? "Recommendations: Address each issue one by one as listed above. For further help, consult your "
+                  "distribution's documentation or a technician."
+                : "Recommendations: Address each issue one by one as listed above. For further help, consult Windows Help or a "
+                  "technician.");
     } else {
         say("Recommendations: Let the checks that could not run do so as listed above, then scan again. Keep your system "
             "updated and restart occasionally.");
@@ -338,6 +342,7 @@ void diagnose_full_system(const FullScanPace& pace) {
         "Analyzing startup impact...", "Generating HTML report...",
     };
     constexpr int total = static_cast<int>(std::size(STEPS));
+    const bool linux_host = linux_further::on_linux();
     std::vector<ReportItem> items;
     const auto append = [&](std::vector<ReportItem> more) { items.insert(items.end(), more.begin(), more.end()); };
 
@@ -345,13 +350,13 @@ void diagnose_full_system(const FullScanPace& pace) {
         progress_line(step, total, STEPS[step - 1]);
         std::this_thread::sleep_for(pace.step_wait);
         switch (step) {
-            case 1: blue_screen_items(items); break;
+            case 1: linux_host ? linux_further::kernel_crash_items(items) : blue_screen_items(items); break;
             case 2: performance_items(items); break;
             case 3: network_items(items); break;
-            case 4: driver_items(items); break;
+            case 4: linux_host ? linux_further::driver_items(items) : driver_items(items); break;
             case 5: boot_items(items); break;
-            case 6: battery_items(items); break;
-            case 7: hung_items(items); break;
+            case 6: linux_host ? linux_further::battery_items(items) : battery_items(items); break;
+            case 7: linux_host ? linux_further::hung_items(items) : hung_items(items); break;
             case 8: append(diagnose_security()); break;
             case 9: append(diagnose_hardware()); break;
             case 10: append(diagnose_software()); break;

@@ -108,6 +108,7 @@ std::string how_to_let_it_run(std::string_view reason, std::string_view program)
         if (name.empty()) return "Install the missing program or allow it to start, then run the diagnosis again.";
         return fmt::format("Install {} or allow it to start, then run the diagnosis again.", name);
     }
+    if (platform::host().os() == platform::OsKind::Linux) return "Run the check again as root (with sudo).";
     return std::string(RUN_AS_ADMINISTRATOR);
 }
 

@@ -307,10 +307,11 @@ TEST(FullSystemScan, EachDiskFirewallProfileAndDefenderSwitchIsJudgedOnItsOwn) {
     }
 }
 
-// Off Windows the checks without a source of their own say so instead of "OK".
+// On a system that is neither Windows nor Linux the checks without a source of their own say so instead
+// of "OK".
 TEST(FullSystemScan, ChecksWithoutASourceOnThisSystemAreNotCheckedThere) {
     auto machine = healthy_machine();
-    machine["os"] = "linux";
+    machine["os"] = "mac";
     machine["commands"] = {answer("ping -c 2", "64 bytes from 192.0.2.1: icmp_seq=1 ttl=117 time=14.1 ms")};
     ScenarioRun run(machine);
     run([] { diagnose_full_system(NO_WAIT); });
@@ -418,7 +419,7 @@ TEST(ExtendedChecks, SecurityHardwareAndSoftwareItems) {
     EXPECT_EQ(installed_programs(), (std::vector<std::pair<std::string, std::string>>{
                                         {"Imagined Notes", "3.10"}, {"Imagined Photo Studio", "24.3"}}));
 
-    ScenarioRun elsewhere(ordered_json{{"os", "linux"}, {"metrics", {{"name", "recorded metrics"}}}});
+    ScenarioRun elsewhere(ordered_json{{"os", "mac"}, {"metrics", {{"name", "recorded metrics"}}}});
     const std::string windows_only = "Not checked: not available on this system - This check needs Windows; it has no source on "
                                      "this system yet.";
     EXPECT_EQ(names(diagnose_software()), "Installed Software: " + windows_only + "\n");

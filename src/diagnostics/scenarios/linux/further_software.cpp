@@ -1,0 +1,360 @@
+// Software on Linux: the installed packages (dpkg, else rpm) with the Flatpak apps and snaps where those
+// are present, and what starts with the machine: the enabled system and user units of systemd and the
+// desktop session's XDG autostart entries.
+#include <fmt/format.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "diagnostics/scenarios/linux/further.h"
+#include "platform/host.h"
+#include "platform/machine_files.h"
+#include "platform/output.h"
+#include "probe/text.h"
+
+namespace pexlo::scenarios::linux_further {
+
+std::vector<std::pair<std::string, std::string>> read_dpkg_packages(std::string_view text) {
+    std::vector<std::pair<std::string, std::string>> packages;
+    for (const auto line : probe::split_lines(text)) {
+        const auto first = line.find('\t');
+        const auto second = first == std::string_view::npos ? first : line.find('\t', first + 1);
+        if (second == std::string_view::npos) continue;
+        // The second letter of the status is the package's state: only "i" is installed (not removed with its
+        // configuration kept, not half-installed).
+        const auto status = line.substr(0, first);
+        if (status.size() < 2 || status[1] != 'i') continue;
+        packages.emplace_back(probe::trim(line.substr(first + 1, second - first - 1)),
+                              probe::trim(line.substr(second + 1)));
+    }
+    return packages;
+}
+
+std::vector<std::pair<std::string, std::string>> read_tab_list(std::string_view text) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto line : probe::split_lines(text)) {
+        const auto tab = line.find('\t');
+        const auto name = probe::trim(line.substr(0, tab));
+        if (name.empty() || name == "Application ID") continue;
+        entries.emplace_back(
+            name, tab == std::string_view::npos ? std::string() : probe::trim(line.substr(tab + 1)));
+    }
+    return entries;
+}
+
+std::vector<std::pair<std::string, std::string>> read_snap_list(std::string_view text) {
+    std::vector<std::pair<std::string, std::string>> snaps;
+    bool header = true;
+    for (const auto line : probe::split_lines(text)) {
+        const auto words = probe::split_words(line);
+        if (words.empty()) continue;
+        if (header && words.front() == "Name") {
+            header = false;
+            continue;
+        }
+        snaps.emplace_back(std::string(words.front()),
+                           words.size() > 1 ? std::string(words[1]) : std::string());
+    }
+    return snaps;
+}
+
+std::vector<std::string> read_unit_files(std::string_view text) {
+    std::vector<std::string> units;
+    for (const auto line : probe::split_lines(text)) {
+        const auto words = probe::split_words(line);
+        if (words.empty() || !probe::contains(words.front(), ".")) continue;
+        units.emplace_back(words.front());
+    }
+    return units;
+}
+
+AutostartEntry read_desktop_entry(std::string_view text) {
+    AutostartEntry entry;
+    bool in_entry = false;
+    for (const auto raw : probe::split_lines(text)) {
+        const auto line = probe::trim_view(raw);
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            in_entry = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!in_entry) continue;
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        const auto key = probe::trim(line.substr(0, equals));
+        const auto value = probe::trim(line.substr(equals + 1));
+        if (key == "Name") entry.name = value;
+        if (key == "Exec") entry.exec = value;
+        if (key == "Hidden") entry.hidden = probe::lower(value) == "true";
+        if (key == "X-GNOME-Autostart-enabled" && probe::lower(value) == "false") entry.hidden = true;
+        if (key == "OnlyShowIn" || key == "NotShowIn") {
+            auto& desktops = key == "OnlyShowIn" ? entry.only_in : entry.not_in;
+            std::string part;
+            for (const char c : value + ";") {
+                if (c == ';') {
+                    if (!part.empty()) desktops.push_back(part);
+                    part.clear();
+                } else {
+                    part += c;
+                }
+            }
+        }
+    }
+    return entry;
+}
+
+bool AutostartEntry::starts_in(const std::vector<std::string>& desktops) const {
+    if (hidden) return false;
+    const auto named = [&](const std::vector<std::string>& list) {
+        for (const auto& desktop : desktops) {
+            for (const auto& listed : list) {
+                if (probe::iequals(desktop, listed)) return true;
+            }
+        }
+        return false;
+    };
+    if (named(not_in)) return false;
+    // Without a known desktop an OnlyShowIn entry may start or not: it is listed.
+    return only_in.empty() || desktops.empty() || named(only_in);
+}
+
+}  // namespace pexlo::scenarios::linux_further
+
+namespace pexlo::scenarios::linux_further_software {
+
+using namespace linux_further;
+using checks::Unchecked;
+using platform::say;
+
+using Programs = std::vector<std::pair<std::string, std::string>>;
+
+struct Source {
+    std::string what;  // "packages from dpkg", "Flatpak apps", "snaps"
+    Programs programs;
+};
+
+struct Inventory {
+    std::vector<Source> sources;
+    std::vector<std::string> unread;           // sources present that could not be listed, with why
+    std::optional<Unchecked> packages_unread;  // neither dpkg nor rpm answered
+};
+
+// A tool that answered with a list, or why it did not; a tool that is not installed is left out.
+std::optional<std::string> listing_of(const ToolAnswer& answer, std::string_view what,
+                                      std::vector<std::string>& unread) {
+    if (answer.missing) return std::nullopt;
+    if (!answer.done) {
+        unread.push_back(fmt::format("{} not counted: {}", what, answer.unchecked.reason));
+        return std::nullopt;
+    }
+    if (answer.done->exit_code != 0) {
+        const auto err = probe::trim(answer.done->err);
+        unread.push_back(
+            fmt::format("{} not counted: {}", what,
+                        err.empty() ? fmt::format("exit code {}", answer.done->exit_code) : err));
+        return std::nullopt;
+    }
+    return answer.done->out;
+}
+
+Inventory inventory() {
+    Inventory found;
+    std::vector<std::string> package_failures;
+    const auto dpkg = ask_tool({"dpkg-query", "-W", "-f", "${db:Status-Abbrev}\\t${Package}\\t${Version}\\n"},
+                               "dpkg", std::chrono::seconds(60));
+    if (const auto out = listing_of(dpkg, "dpkg packages", package_failures)) {
+        found.sources.push_back({"packages from dpkg", read_dpkg_packages(*out)});
+    } else {
+        const auto rpm = ask_tool({"rpm", "-qa", "--qf", "%{NAME}\\t%{VERSION}-%{RELEASE}\\n"}, "rpm",
+                                  std::chrono::seconds(60));
+        if (const auto listed = listing_of(rpm, "rpm packages", package_failures)) {
+            found.sources.push_back({"packages from rpm", read_tab_list(*listed)});
+        } else if (package_failures.empty()) {
+            found.packages_unread =
+                Unchecked{"no package manager is installed that the check reads (dpkg-query, rpm)",
+                          "List the software with your distribution's package manager."};
+        } else {
+            found.packages_unread = Unchecked{probe::join(package_failures, "; "),
+                                              "Run the check again; if it keeps failing, "
+                                              "see sudo dpkg --audit."};
+        }
+    }
+    const auto flatpak = ask_tool({"flatpak", "list", "--app", "--columns=application,version"}, "flatpak");
+    if (const auto out = listing_of(flatpak, "Flatpak apps", found.unread))
+        found.sources.push_back({"Flatpak apps", read_tab_list(*out)});
+    const auto snap = ask_tool({"snap", "list"}, "snapd");
+    if (const auto out = listing_of(snap, "snaps", found.unread))
+        found.sources.push_back({"snaps", read_snap_list(*out)});
+    return found;
+}
+
+// --- Startup ---------------------------------------------------------------------------------------------
+
+std::vector<std::string> current_desktops() {
+    std::vector<std::string> desktops;
+    std::string part;
+    for (const char c : platform::host().env("XDG_CURRENT_DESKTOP").value_or("") + ":") {
+        if (c == ':') {
+            if (!part.empty()) desktops.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    return desktops;
+}
+
+std::string user_config_folder() {
+    if (const auto configured = platform::host().env("XDG_CONFIG_HOME"); configured && !configured->empty())
+        return *configured;
+    return platform::machine_path(platform::path_to_utf8(platform::host().home_directory()), ".config");
+}
+
+struct Autostart {
+    std::vector<std::pair<AutostartEntry, std::string>> entries;  // with the file it came from
+    std::vector<Unchecked> unread;
+};
+
+// The user's folder overrides a system entry of the same file name (a user's copy with Hidden=true turns
+// it off).
+Autostart autostart_entries() {
+    Autostart found;
+    std::map<std::string, std::string> files;  // file name -> path, the user's last
+    for (const auto& folder :
+         {std::string("/etc/xdg/autostart"), platform::machine_path(user_config_folder(), "autostart")}) {
+        const auto listing = platform::list_machine_folder(folder);
+        if (listing.status == platform::DirectoryListing::Status::NotFound) continue;
+        if (listing.status != platform::DirectoryListing::Status::Listed) {
+            found.unread.push_back(carried(components::folder_unreadable(folder, listing)));
+            continue;
+        }
+        for (const auto& name : listing.names) {
+            if (name.ends_with(".desktop")) files[name] = platform::machine_path(folder, name);
+        }
+    }
+    const auto desktops = current_desktops();
+    for (const auto& [name, path] : files) {
+        const auto read = platform::read_machine_file(path);
+        if (!read.ok()) {
+            found.unread.push_back(carried(components::file_unreadable(read)));
+            continue;
+        }
+        auto entry = read_desktop_entry(read.text);
+        if (!entry.starts_in(desktops)) continue;
+        if (entry.name.empty()) entry.name = name.substr(0, name.size() - 8);
+        found.entries.emplace_back(std::move(entry), path);
+    }
+    return found;
+}
+
+std::string unit_names(const std::vector<std::string>& units) {
+    if (units.empty()) return "none";
+    std::vector<std::string> names;
+    for (const auto& unit : units)
+        names.push_back(unit.ends_with(".service") ? unit.substr(0, unit.size() - 8) : unit);
+    return probe::join(names, ", ");
+}
+
+struct UnitList {
+    std::optional<std::vector<std::string>> units;
+    std::optional<Unchecked> unread;
+};
+
+UnitList enabled_units(bool user) {
+    std::vector<std::string> args = {"systemctl"};
+    if (user) args.emplace_back("--user");
+    for (const auto* arg :
+         {"list-unit-files", "--state=enabled", "--type=service", "--no-legend", "--no-pager"})
+        args.emplace_back(arg);
+    const auto answer = ask_tool(args, "systemd");
+    const std::string what = user ? "user services" : "system services";
+    if (!answer.done)
+        return {std::nullopt,
+                Unchecked{what + " (" + answer.unchecked.reason + ")", answer.unchecked.advice}};
+    if (answer.done->exit_code != 0) {
+        const auto err = probe::trim(answer.done->err);
+        return {
+            std::nullopt,
+            Unchecked{fmt::format(
+                          "{} ({})", what,
+                          err.empty() ? fmt::format("systemctl exit code {}", answer.done->exit_code) : err),
+                      user ? "Run the check in the user's own session, not with sudo."
+                           : "Run the check again as root (with sudo)."}};
+    }
+    return {read_unit_files(answer.done->out), std::nullopt};
+}
+
+}  // namespace pexlo::scenarios::linux_further_software
+
+namespace pexlo::scenarios::linux_further {
+
+namespace software_here = linux_further_software;
+
+std::vector<std::pair<std::string, std::string>> installed_programs() {
+    const auto found = software_here::inventory();
+    if (found.packages_unread) throw ProbeError(found.packages_unread->reason);
+    std::map<std::string, std::string> programs;
+    for (const auto& source : found.sources) {
+        for (const auto& [name, version] : source.programs) programs[name] = version;
+    }
+    return {programs.begin(), programs.end()};
+}
+
+std::vector<ReportItem> software_items() {
+    const std::string name = "Installed Software";
+    const auto found = software_here::inventory();
+    if (found.packages_unread) return {checks::not_checked_item(name, *found.packages_unread)};
+    std::size_t total = 0;
+    std::vector<std::string> counts;
+    for (const auto& source : found.sources) {
+        total += source.programs.size();
+        counts.push_back(fmt::format("{} {}", source.programs.size(), source.what));
+    }
+    auto message = fmt::format("{} installed programs found ({}). Review for outdated or unknown programs.",
+                               total, probe::join(counts, ", "));
+    for (const auto& note : found.unread) message += " " + note + ".";
+    return {{name, "OK", message}};
+}
+
+void startup_impact() {
+    platform::say("=== Startup Impact Analysis ===");
+    std::vector<checks::Unchecked> unread;
+    std::optional<software_here::UnitList> system, user;
+    if (!systemd_is_init()) {
+        unread.push_back(
+            {"startup services (systemd is not the init system here: /run/systemd/system is missing)",
+             "On a system without systemd, the init system's own configuration lists what starts at boot."});
+    } else {
+        system = software_here::enabled_units(false);
+        user = software_here::enabled_units(true);
+        for (const auto* list : {&*system, &*user}) {
+            if (list->unread) unread.push_back(*list->unread);
+        }
+    }
+    const auto autostart = software_here::autostart_entries();
+    unread.insert(unread.end(), autostart.unread.begin(), autostart.unread.end());
+
+    const bool any = (system && system->units) || (user && user->units) || autostart.unread.empty() ||
+                     !autostart.entries.empty();
+    if (any) {
+        platform::say("Startup Programs:");
+        if (system && system->units)
+            platform::say(fmt::format("System services enabled at boot ({}): {}", system->units->size(),
+                                      software_here::unit_names(*system->units)));
+        if (user && user->units)
+            platform::say(fmt::format("User services enabled at login ({}): {}", user->units->size(),
+                                      software_here::unit_names(*user->units)));
+        platform::say(fmt::format("Autostart entries of the desktop session ({}){}", autostart.entries.size(),
+                                  autostart.entries.empty() ? ": none" : ":"));
+        for (const auto& [entry, path] : autostart.entries) {
+            platform::say(fmt::format("  {}: {} ({})", entry.name,
+                                      entry.exec.empty() ? "no command" : entry.exec, path));
+        }
+    }
+    for (const auto& why : unread) checks::say_not_checked(why);
+    if (system && system->units)
+        platform::say("\nFor the time each service takes at boot, run systemd-analyze blame.");
+}
+
+}  // namespace pexlo::scenarios::linux_further
