@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -97,6 +98,15 @@ class TreeFiles final : public MachineFiles {
         return std::filesystem::exists(std::filesystem::symlink_status(where(path), error));
     }
 
+    std::optional<std::time_t> modified_time(std::string_view path) const override {
+        std::error_code error;
+        const auto written = std::filesystem::last_write_time(where(path), error);
+        if (error) return std::nullopt;
+        const auto system = std::chrono::file_clock::to_sys(written);
+        return static_cast<std::time_t>(
+            std::chrono::floor<std::chrono::seconds>(system.time_since_epoch()).count());
+    }
+
   private:
     std::filesystem::path where(std::string_view path) const {
         while (!path.empty() && path.front() == '/') path.remove_prefix(1);
@@ -124,6 +134,11 @@ class RecordedFiles final : public MachineFiles {
         if (const auto folders = profile.find("directories"); folders != profile.end() && folders->is_object()) {
             for (const auto& [path, value] : folders->items()) folders_.emplace(normal(path), value);
         }
+        if (const auto times = profile.find("mtimes"); times != profile.end() && times->is_object()) {
+            for (const auto& [path, value] : times->items()) {
+                if (value.is_number_integer()) mtimes_.emplace(normal(path), value.get<std::time_t>());
+            }
+        }
         // Every recorded path makes its folders exist and be listed.
         const auto add_parents = [this](const std::string& path) {
             std::string child = path;
@@ -136,6 +151,7 @@ class RecordedFiles final : public MachineFiles {
         };
         for (const auto& [path, value] : files_) add_parents(path);
         for (const auto& [path, value] : links_) add_parents(path);
+        for (const auto& [path, value] : mtimes_) add_parents(path);
         for (const auto& [path, value] : folders_) {
             add_parents(path);
             if (value.is_array()) {
@@ -194,6 +210,16 @@ class RecordedFiles final : public MachineFiles {
         return it->second;
     }
 
+    bool exists(std::string_view path) const override {
+        return mtimes_.count(normal(path)) > 0 || MachineFiles::exists(path);
+    }
+
+    std::optional<std::time_t> modified_time(std::string_view path) const override {
+        const auto it = mtimes_.find(normal(path));
+        if (it == mtimes_.end()) return std::nullopt;
+        return it->second;
+    }
+
   private:
     static std::string base64_bytes(std::string_view text) {
         static constexpr std::string_view alphabet =
@@ -217,6 +243,7 @@ class RecordedFiles final : public MachineFiles {
     std::map<std::string, json, std::less<>> files_;
     std::map<std::string, std::string, std::less<>> links_;
     std::map<std::string, json, std::less<>> folders_;
+    std::map<std::string, std::time_t, std::less<>> mtimes_;
     std::map<std::string, std::set<std::string>, std::less<>> children_;
 };
 
@@ -269,6 +296,11 @@ std::string machine_link_name(std::string_view path) {
 bool machine_path_exists(std::string_view path) {
     const auto* files = host().machine_files();
     return files != nullptr && files->exists(path);
+}
+
+std::optional<std::time_t> machine_modified_time(std::string_view path) {
+    const auto* files = host().machine_files();
+    return files != nullptr ? files->modified_time(path) : std::nullopt;
 }
 
 std::string machine_path(std::string_view folder, std::string_view name) {
