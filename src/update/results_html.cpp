@@ -47,7 +47,7 @@ constexpr SectionStyle DRIVER_SECTION{"🔧 Driver Updates Available (via Window
 constexpr SectionStyle DEVICE_SECTION{"⚠️ Devices With Driver Problems", "#fff3cd", "#ffeaa7", "#856404", "#fd7e14"};
 constexpr SectionStyle SOFTWARE_SECTION{"💻 Software Updates Available", "#cce5ff", "#74c0fc", "#0c5ba3", "#007bff"};
 constexpr SectionStyle SECURITY_SECTION{"🛡️ Security Updates (apt)", "#f8d7da", "#f5c6cb", "#721c24", "#dc3545"};
-constexpr SectionStyle PACKAGE_SECTION{"📦 Package Updates (apt)", "#cce5ff", "#74c0fc", "#0c5ba3", "#007bff"};
+constexpr SectionStyle PACKAGE_SECTION{"📦 Other Package Updates (apt)", "#cce5ff", "#74c0fc", "#0c5ba3", "#007bff"};
 constexpr SectionStyle FLATPAK_SECTION{"📦 Flatpak Updates", "#cce5ff", "#74c0fc", "#0c5ba3", "#007bff"};
 constexpr SectionStyle SNAP_SECTION{"📦 Snap Updates", "#cce5ff", "#74c0fc", "#0c5ba3", "#007bff"};
 constexpr SectionStyle ERROR_SECTION{"❗ Some checks could not be completed", "#e2e3e5", "#d6d8db", "#383d41", "#6c757d"};
@@ -107,12 +107,36 @@ std::size_t count_from(const std::vector<SoftwareItem>& items, std::string_view 
         std::count_if(items.begin(), items.end(), [&](const SoftwareItem& item) { return item.source == source; }));
 }
 
+// On Linux the counts come first: a list of a hundred packages would otherwise hide them.
 std::string linux_results(const UpdateScanResults& results, const LinuxUpdateState& state) {
     std::string html = "<h3 style=\"color: #0053b3;\">📋 System Update Scan Results</h3>";
-    for (const auto& note : results.notes) html += fmt::format("<p style=\"color: #383d41;\">{}</p>", escape(note));
-
     const auto& lists = state.lists;
     const bool lists_known = state.apt == SourceState::Checked && lists.not_checked.empty();
+    const auto apt = count_from(results.software, "apt");
+    const auto flatpak = count_from(results.software, "flatpak");
+    const auto snap = count_from(results.software, "snap");
+    const auto security = results.security_count();
+
+    std::string lists_line;
+    if (!lists_known) {
+        lists_line = "not checked";
+    } else if (!lists.refreshed) {
+        lists_line = "none (never refreshed) - check is old";
+    } else {
+        lists_line = fmt::format("refreshed {} ({}){}", escape(lists.refreshed_text), days_text(lists.age_days),
+                                 lists.stale ? " - check is old" : "");
+    }
+    const std::string restart = !state.reboot.not_checked.empty() ? "not checked"
+                                : state.reboot.required           ? "yes"
+                                                                  : "no";
+    html += fmt::format(
+        "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"15\" style=\"background-color: #e2e3e5; "
+        "border-radius: 8px; margin-top: 15px; margin-bottom: 15px;\"><tr><td><h4>📊 Scan Summary</h4>"
+        "Security updates: {}<br>All package updates (apt): {}<br>Flatpak updates: {}<br>Snap updates: {}<br>"
+        "Package lists: {}<br>Restart required: {}<br><b>Total updates available: {}</b></td></tr></table>",
+        count_text(state.apt, security), count_text(state.apt, apt), count_text(state.flatpak, flatpak),
+        count_text(state.snap, snap), lists_line, restart, results.software.size());
+
     if (lists_known && lists.stale) {
         notice(html, YELLOW_BOX, YELLOW_BORDER, YELLOW_TEXT, "⏳ Check is old",
                lists.refreshed
@@ -136,6 +160,9 @@ std::string linux_results(const UpdateScanResults& results, const LinuxUpdateSta
         text += ". Save your work, then restart (the desktop's Restart, or sudo reboot in a terminal).";
         notice(html, YELLOW_BOX, YELLOW_BORDER, YELLOW_TEXT, "🔁 Restart Required", text);
     }
+    std::vector<Card> errors;
+    for (const auto& error : results.errors) errors.emplace_back(error, "");
+    section(html, ERROR_SECTION, errors);
     const bool up_to_date = results.software.empty() && results.errors.empty() && lists_known && !lists.stale &&
                             !state.reboot.required;
     if (up_to_date) {
@@ -145,28 +172,6 @@ std::string linux_results(const UpdateScanResults& results, const LinuxUpdateSta
                            lists.refreshed_text));
     }
 
-    const auto cards_of = [&](std::string_view source, std::optional<bool> security) {
-        std::vector<Card> cards;
-        for (const auto& item : results.software) {
-            if (item.source != source || (security && item.security != *security)) continue;
-            const auto versions = item.current.empty()
-                                      ? fmt::format("Available: {}", item.available)
-                                      : fmt::format("Current: {} → Available: {}", item.current, item.available);
-            cards.emplace_back(item.name, detail({versions, item.origin, item.id == item.name ? "" : item.id}));
-        }
-        return cards;
-    };
-    section(html, SECURITY_SECTION, cards_of("apt", true));
-    section(html, PACKAGE_SECTION, cards_of("apt", false));
-    section(html, FLATPAK_SECTION, cards_of("flatpak", std::nullopt));
-    section(html, SNAP_SECTION, cards_of("snap", std::nullopt));
-    std::vector<Card> errors;
-    for (const auto& error : results.errors) errors.emplace_back(error, "");
-    section(html, ERROR_SECTION, errors);
-
-    const auto apt = count_from(results.software, "apt");
-    const auto flatpak = count_from(results.software, "flatpak");
-    const auto snap = count_from(results.software, "snap");
     std::vector<std::string> commands;
     if (apt > 0) commands.push_back("<code>sudo apt upgrade</code>");
     if (flatpak > 0) commands.push_back("<code>flatpak update</code>");
@@ -178,26 +183,23 @@ std::string linux_results(const UpdateScanResults& results, const LinuxUpdateSta
         html += fmt::format("<p>To install them, run {} in a terminal{}.</p>", joined,
                             apt > 0 ? " (apt installs the security updates with the rest)" : "");
     }
+    for (const auto& note : results.notes) html += fmt::format("<p style=\"color: #383d41;\">{}</p>", escape(note));
 
-    std::string lists_line;
-    if (!lists_known) {
-        lists_line = "not checked";
-    } else if (!lists.refreshed) {
-        lists_line = "none (never refreshed) - check is old";
-    } else {
-        lists_line = fmt::format("refreshed {} ({}){}", escape(lists.refreshed_text), days_text(lists.age_days),
-                                 lists.stale ? " - check is old" : "");
-    }
-    const std::string restart = !state.reboot.not_checked.empty() ? "not checked"
-                                : state.reboot.required           ? "yes"
-                                                                  : "no";
-    html += fmt::format(
-        "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"15\" style=\"background-color: #e2e3e5; "
-        "border-radius: 8px; margin-top: 15px; margin-bottom: 15px;\"><tr><td><h4>📊 Scan Summary</h4>"
-        "Security updates: {}<br>Package updates (apt): {}<br>Flatpak updates: {}<br>Snap updates: {}<br>"
-        "Package lists: {}<br>Restart required: {}<br><b>Total updates available: {}</b></td></tr></table>",
-        count_text(state.apt, results.security_count()), count_text(state.apt, apt), count_text(state.flatpak, flatpak),
-        count_text(state.snap, snap), lists_line, restart, results.software.size());
+    const auto cards_of = [&](std::string_view source, std::optional<bool> is_security) {
+        std::vector<Card> cards;
+        for (const auto& item : results.software) {
+            if (item.source != source || (is_security && item.security != *is_security)) continue;
+            const auto versions = item.current.empty()
+                                      ? fmt::format("Available: {}", item.available)
+                                      : fmt::format("Current: {} → Available: {}", item.current, item.available);
+            cards.emplace_back(item.name, detail({versions, item.origin, item.id == item.name ? "" : item.id}));
+        }
+        return cards;
+    };
+    section(html, SECURITY_SECTION, cards_of("apt", true));
+    section(html, PACKAGE_SECTION, cards_of("apt", false));
+    section(html, FLATPAK_SECTION, cards_of("flatpak", std::nullopt));
+    section(html, SNAP_SECTION, cards_of("snap", std::nullopt));
     return html;
 }
 

@@ -245,7 +245,7 @@ TEST_F(LinuxUpdatePageTest, SpeaksOfPackagesListsAgeAndSecurityUpdates) {
     ASSERT_TRUE(page.update_results_frame()->isVisible());
     const QString shown = page.update_results_area()->toPlainText();
     for (const char* part : {"⏳ Check is old", "5 days ago", "🛡️ Security Updates (apt)", "libssl3",
-                             "Security updates: 2 found", "Package updates (apt): 4 found", "Flatpak updates: 1 found",
+                             "Security updates: 2 found", "All package updates (apt): 4 found", "Flatpak updates: 1 found",
                              "Snap updates: not installed", "check is old", "Restart required: no",
                              "Total updates available: 5", "sudo apt upgrade"})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(part))) << part << "\n" << shown.toStdString();

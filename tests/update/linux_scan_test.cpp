@@ -83,8 +83,8 @@ TEST(LinuxUpdateScan, RecordedMachinesHealthyAndTroubled) {
          notebook_software, 2, SourceState::Checked, SourceState::Checked, SourceState::NotInstalled, true, false, {},
          {"⏳ Check is old", "The package lists were last refreshed on " + notebook_refreshed + ", 5 days ago",
           "🛡️ Security Updates (apt)", "<b>libssl3</b><br><small style=\"color: #666;\">Current: 3.0.14-1~deb12u2 → "
-          "Available: 3.0.15-1~deb12u1 | stable-security</small>", "📦 Package Updates (apt)", "📦 Flatpak Updates",
-          "Available: 4.2.1 | flathub | org.example.Notes", "Security updates: 2 found<br>Package updates (apt): 4 found<br>"
+          "Available: 3.0.15-1~deb12u1 | stable-security</small>", "📦 Other Package Updates (apt)", "📦 Flatpak Updates",
+          "Available: 4.2.1 | flathub | org.example.Notes", "Security updates: 2 found<br>All package updates (apt): 4 found<br>"
           "Flatpak updates: 1 found<br>Snap updates: not installed<br>Package lists: refreshed " + notebook_refreshed +
           " (5 days ago) - check is old<br>Restart required: no<br><b>Total updates available: 5</b>",
           "run <code>sudo apt upgrade</code> and <code>flatpak update</code> in a terminal",
@@ -123,7 +123,7 @@ TEST(LinuxUpdateScan, RecordedMachinesHealthyAndTroubled) {
          [](ordered_json& profile) { drop_commands(profile, "apt"); }, {"flatpak:Imagined Notes"}, 0,
          SourceState::NotChecked, SourceState::Checked, SourceState::NotInstalled, false, false,
          {"Package updates not checked: apt is not installed on this system"},
-         {"❗ Some checks could not be completed", "Security updates: not checked<br>Package updates (apt): not checked",
+         {"❗ Some checks could not be completed", "Security updates: not checked<br>All package updates (apt): not checked",
           "Package lists: not checked"},
          {"✅ System Up to Date", "🕒", "Check is old", "sudo apt upgrade"}},
         {"notebook: apt fails", "linux-notebook", NOTEBOOK_LISTS + DAY,
@@ -307,6 +307,9 @@ TEST(LinuxUpdateScan, StepsInOrderAndHistoryCounts) {
         {100, "Scan completed!"},
     };
     EXPECT_EQ(steps, expected);
+    // The counts come before the long list.
+    const auto html = format_update_results(results);
+    EXPECT_LT(html.find("📊 Scan Summary"), html.find("🛡️ Security Updates (apt)"));
     EXPECT_EQ(history_counts(results).dump(),
               R"({"updates_found":5,"software":5,"security":2,"flatpak":1,"snap":0,"reboot_required":false})");
 
