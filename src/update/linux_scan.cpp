@@ -36,7 +36,8 @@ std::string complaint(const ProcessResult& result) {
     for (const std::string* stream : {&result.err, &result.out}) {
         for (std::string_view line : probe::split_lines(*stream)) {
             auto trimmed = probe::trim(line);
-            if (!trimmed.empty() && !trimmed.starts_with("WARNING: apt does not have a stable CLI")) return trimmed;
+            if (!trimmed.empty() && !trimmed.starts_with("WARNING: apt does not have a stable CLI"))
+                return trimmed;
         }
     }
     return "";
@@ -48,7 +49,8 @@ std::string minutes(int seconds) {
 }
 
 // Why a run gave no answer, with the command as the user would type it; "" when it answered.
-std::string failure(const ProcessResult& result, std::string_view command, std::string_view program, int timeout_seconds) {
+std::string failure(const ProcessResult& result, std::string_view command, std::string_view program,
+                    int timeout_seconds) {
     switch (result.status) {
         case ProcessStatus::StartFailed:
             return fmt::format("{} is not installed on this system", program);
@@ -63,7 +65,8 @@ std::string failure(const ProcessResult& result, std::string_view command, std::
     }
     if (result.exit_code == 0) return "";
     const auto reason = complaint(result);
-    return fmt::format("{} ended with exit code {}{}", command, result.exit_code, reason.empty() ? "" : ": " + reason);
+    return fmt::format("{} ended with exit code {}{}", command, result.exit_code,
+                       reason.empty() ? "" : ": " + reason);
 }
 
 struct AptAnswer {
@@ -90,8 +93,9 @@ struct AppAnswer {
 };
 
 AppAnswer ask_flatpak(const ScanContext& context) {
-    const auto result = run_tool({"flatpak", "remote-ls", "--updates", "--columns=name,application,version,branch,origin"},
-                                 APP_UPDATES_TIMEOUT_SECONDS, context);
+    const auto result =
+        run_tool({"flatpak", "remote-ls", "--updates", "--columns=name,application,version,branch,origin"},
+                 APP_UPDATES_TIMEOUT_SECONDS, context);
     if (result.status == ProcessStatus::StartFailed) return {SourceState::NotInstalled, {}, ""};
     auto reason = failure(result, "flatpak remote-ls --updates", "flatpak", APP_UPDATES_TIMEOUT_SECONDS);
     if (!reason.empty()) return {SourceState::NotChecked, {}, "Flatpak updates not checked: " + reason};
@@ -139,7 +143,8 @@ PackageListsAge read_package_lists_age(std::time_t now) {
     for (const auto& name : listing.names) {
         if (!linux_scan::is_list_name(name)) continue;
         const auto path = platform::machine_path(APT_LISTS_FOLDER, name);
-        if (platform::list_machine_folder(path).status != platform::DirectoryListing::Status::NotFound) continue;
+        if (platform::list_machine_folder(path).status != platform::DirectoryListing::Status::NotFound)
+            continue;
         any_list = true;
         const auto time = platform::machine_modified_time(path);
         if (time && (!age.refreshed || *time > *age.refreshed)) age.refreshed = time;
@@ -150,11 +155,13 @@ PackageListsAge read_package_lists_age(std::time_t now) {
         return age;
     }
     if (!age.refreshed) {
-        age.not_checked = fmt::format("the modification times of the files in {} cannot be read", APT_LISTS_FOLDER);
+        age.not_checked =
+            fmt::format("the modification times of the files in {} cannot be read", APT_LISTS_FOLDER);
         return age;
     }
     age.refreshed_text = platform::local_time_text(*age.refreshed, "%Y-%m-%d %H:%M");
-    age.age_days = std::max(0LL, static_cast<long long>(std::floor(std::difftime(now, *age.refreshed) / 86400.0)));
+    age.age_days =
+        std::max(0LL, static_cast<long long>(std::floor(std::difftime(now, *age.refreshed) / 86400.0)));
     age.stale = age.age_days >= STALE_AFTER_DAYS;
     return age;
 }
@@ -177,7 +184,8 @@ RebootState read_reboot_required() {
     if (!packages.ok()) return state;
     for (std::string_view line : probe::split_lines(packages.text)) {
         auto name = probe::trim(line);
-        if (!name.empty() && std::find(state.packages.begin(), state.packages.end(), name) == state.packages.end())
+        if (!name.empty() &&
+            std::find(state.packages.begin(), state.packages.end(), name) == state.packages.end())
             state.packages.push_back(std::move(name));
     }
     return state;
@@ -186,7 +194,8 @@ RebootState read_reboot_required() {
 void refresh_package_lists(const ScanContext& context) {
     if (!platform::host().is_user_admin())
         throw ScanError(
-            "Package lists not refreshed: apt-get update needs administrator (root) rights. Run sudo apt update in "
+            "Package lists not refreshed: apt-get update needs administrator (root) rights. Run sudo apt "
+            "update in "
             "a terminal, then scan again.");
     const auto result = linux_scan::run_tool({"apt-get", "update"}, APT_UPDATE_TIMEOUT_SECONDS, context);
     const auto reason = linux_scan::failure(result, "apt-get update", "apt-get", APT_UPDATE_TIMEOUT_SECONDS);
@@ -202,7 +211,8 @@ UpdateScanResults run_linux_update_scan(bool refresh, const ScanContext& context
         try {
             body();
         } catch (...) {
-            results.errors.push_back(probe::describe_failure(std::current_exception(), {.name_silent_type = true}));
+            results.errors.push_back(
+                probe::describe_failure(std::current_exception(), {.name_silent_type = true}));
         }
     };
     if (refresh) {
@@ -236,7 +246,8 @@ UpdateScanResults run_linux_update_scan(bool refresh, const ScanContext& context
     };
     step(50, "Checking Flatpak applications for updates...",
          [&] { add_apps(state.flatpak, linux_scan::ask_flatpak(context)); });
-    step(65, "Checking Snap packages for updates...", [&] { add_apps(state.snap, linux_scan::ask_snap(context)); });
+    step(65, "Checking Snap packages for updates...",
+         [&] { add_apps(state.snap, linux_scan::ask_snap(context)); });
     step(85, "Checking whether a restart is pending...", [&] {
         state.reboot = read_reboot_required();
         if (!state.reboot.not_checked.empty())
@@ -244,12 +255,13 @@ UpdateScanResults run_linux_update_scan(bool refresh, const ScanContext& context
     });
 
     if (state.apt == SourceState::Checked) {
-        results.notes.push_back(
-            state.lists_refreshed_now
-                ? "Package updates: apt list --upgradable after refreshing the package lists with apt-get update; "
-                  "nothing was installed."
-                : "Package updates: apt list --upgradable from the package lists as last refreshed (read only: "
-                  "nothing was refreshed or installed).");
+        results.notes.push_back(state.lists_refreshed_now
+                                    ? "Package updates: apt list --upgradable after refreshing the package "
+                                      "lists with apt-get update; "
+                                      "nothing was installed."
+                                    : "Package updates: apt list --upgradable from the package lists as last "
+                                      "refreshed (read only: "
+                                      "nothing was refreshed or installed).");
     }
     if (state.flatpak == SourceState::NotInstalled)
         results.notes.push_back("Flatpak is not installed: no Flatpak applications were checked.");

@@ -41,8 +41,8 @@ struct SoftwareItem {
     std::string id;
     std::string current;  // "" when the source does not say (Flatpak, Snap)
     std::string available;
-    std::string source{};  // "apt", "flatpak", "snap"; "" for winget
-    std::string origin{};  // apt's suites ("bookworm-security"), the Flatpak remote, the Snap publisher
+    std::string source{};   // "apt", "flatpak", "snap"; "" for winget
+    std::string origin{};   // apt's suites ("bookworm-security"), the Flatpak remote, the Snap publisher
     bool security = false;  // from a security suite
     bool operator==(const SoftwareItem&) const = default;
 };
@@ -64,11 +64,11 @@ enum class SourceState {
 
 // How old apt's package lists are: the newest file in /var/lib/apt/lists.
 struct PackageListsAge {
-    std::string not_checked;                // why the age is unknown; "" when it was read
-    std::optional<std::time_t> refreshed;   // nullopt (and read) when there are no lists at all
-    std::string refreshed_text;             // local "yyyy-MM-dd HH:mm"
-    long long age_days = 0;                 // whole days before the scan
-    bool stale = false;                     // STALE_AFTER_DAYS or more, or no lists
+    std::string not_checked;               // why the age is unknown; "" when it was read
+    std::optional<std::time_t> refreshed;  // nullopt (and read) when there are no lists at all
+    std::string refreshed_text;            // local "yyyy-MM-dd HH:mm"
+    long long age_days = 0;                // whole days before the scan
+    bool stale = false;                    // STALE_AFTER_DAYS or more, or no lists
     bool operator==(const PackageListsAge&) const = default;
 };
 

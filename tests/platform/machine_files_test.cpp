@@ -63,7 +63,8 @@ TEST(RecordedMachineFiles, ModificationTimesMakeTheirPathsExist) {
                  "/var/lib/apt/lists/odd": "yesterday"}})"));
     EXPECT_EQ(machine_modified_time("/var/lib/apt/lists/a_InRelease"), 1795400000);
     EXPECT_EQ(machine_modified_time("/var/lib/apt/lists"), 1795400100);  // compared without the separator
-    EXPECT_EQ(machine_modified_time("/var/lib/apt/lists/lock"), std::nullopt) << "a file without a recorded time";
+    EXPECT_EQ(machine_modified_time("/var/lib/apt/lists/lock"), std::nullopt)
+        << "a file without a recorded time";
     EXPECT_EQ(machine_modified_time("/var/lib/apt/lists/odd"), std::nullopt) << "not a number";
     EXPECT_EQ(machine_folder_names("/var/lib/apt/lists"), (std::vector<std::string>{"a_InRelease", "lock"}));
     EXPECT_TRUE(machine_path_exists("/var/lib/apt/lists/a_InRelease"));

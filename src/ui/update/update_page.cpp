@@ -23,7 +23,8 @@ UpdateScanWorker::Scanner& UpdatePage::scanner() {
     return scan;
 }
 
-UpdatePage::UpdatePage(VorquilUi& owner) : Page(owner), on_linux_(platform::host().os() == platform::OsKind::Linux) {
+UpdatePage::UpdatePage(VorquilUi& owner)
+    : Page(owner), on_linux_(platform::host().os() == platform::OsKind::Linux) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(36, 28, 36, 36);
     column->setSpacing(24);
@@ -35,12 +36,14 @@ UpdatePage::UpdatePage(VorquilUi& owner) : Page(owner), on_linux_(platform::host
 
     auto [panel, button] = make_panel_with_button(
         QStringLiteral("System Update Scanner"),
-        on_linux_ ? QStringLiteral("Scan your system for available updates: the packages apt can upgrade, security "
-                                   "updates first, Flatpak and Snap applications, and a restart that installed "
-                                   "updates wait for. Keep your system secure and up-to-date.")
-                  : QStringLiteral("Scan your system for available updates including drivers, software, and Windows "
-                                   "updates. Keep your system secure and up-to-date with the latest patches and "
-                                   "improvements."),
+        on_linux_
+            ? QStringLiteral("Scan your system for available updates: the packages apt can upgrade, security "
+                             "updates first, Flatpak and Snap applications, and a restart that installed "
+                             "updates wait for. Keep your system secure and up-to-date.")
+            : QStringLiteral(
+                  "Scan your system for available updates including drivers, software, and Windows "
+                  "updates. Keep your system secure and up-to-date with the latest patches and "
+                  "improvements."),
         QStringLiteral("Scan for Updates"), true);
     update_scan_btn_ = button;
     connect(update_scan_btn_, &QPushButton::clicked, this, [this] { run_update_scan_inline(false); });
@@ -90,10 +93,12 @@ UpdatePage::UpdatePage(VorquilUi& owner) : Page(owner), on_linux_(platform::host
 
     auto* row = new QHBoxLayout;
     auto* hint = update_hint_label_ = new QLabel(
-        on_linux_ ? QStringLiteral("The results come from the package lists apt last downloaded. Refreshing them "
-                                   "runs apt-get update, which needs administrator (root) rights.")
-                  : QStringLiteral("Windows Update results come from Windows' own last check. Search online for the "
-                                   "very latest (can take a few minutes)."));
+        on_linux_
+            ? QStringLiteral("The results come from the package lists apt last downloaded. Refreshing them "
+                             "runs apt-get update, which needs administrator (root) rights.")
+            : QStringLiteral(
+                  "Windows Update results come from Windows' own last check. Search online for the "
+                  "very latest (can take a few minutes)."));
     hint->setWordWrap(true);
     hint->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     hint->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(MUTED));
@@ -102,7 +107,9 @@ UpdatePage::UpdatePage(VorquilUi& owner) : Page(owner), on_linux_(platform::host
                                                    : QStringLiteral("Search Windows Update Online"));
     update_online_btn_->setCursor(Qt::PointingHandCursor);
     update_online_btn_->setStyleSheet(device_secondary_button_style());
-    if (on_linux_) update_online_btn_->setToolTip(QStringLiteral("Runs apt-get update; needs administrator (root) rights"));
+    if (on_linux_)
+        update_online_btn_->setToolTip(
+            QStringLiteral("Runs apt-get update; needs administrator (root) rights"));
     connect(update_online_btn_, &QPushButton::clicked, this, [this] {
         if (on_linux_) {
             refresh_package_lists();
@@ -150,8 +157,9 @@ void UpdatePage::refresh_package_lists() {
     if (!platform::host().is_user_admin()) {
         owner().exec_message_box(owner().create_styled_message_box(
             QMessageBox::Information, QStringLiteral("Root Rights Needed"),
-            QStringLiteral("Refreshing the package lists runs apt-get update, which needs administrator (root) "
-                           "rights.\n\nRun sudo apt update in a terminal, then scan again."),
+            QStringLiteral(
+                "Refreshing the package lists runs apt-get update, which needs administrator (root) "
+                "rights.\n\nRun sudo apt update in a terminal, then scan again."),
             QMessageBox::Ok));
         return;
     }
