@@ -633,42 +633,50 @@ TEST(LinuxFurtherEventLog, JournalCountsByPriorityOverTheLastDay) {
 TEST(LinuxFurtherUpdates, PendingUpgradesWithTheirSecurityCountAndAPendingRestart) {
     const std::string refresh =
         "Refresh the package lists with sudo apt update to see newly available updates.\n";
+    const std::string no_apt =
+        "=== Update Status ===\nNot checked: pending updates (apt is not installed; the check "
+        "reads apt's upgradable list) - List them with your distribution's package manager (dnf "
+        "check-update on Fedora).\n";
+    const auto without_apt = [](ordered_json& m) {
+        m["files"].erase("/usr/bin/apt");
+        m["files"].erase("/var/log/apt/history.log");
+    };
     const struct {
         const char* name;
         ordered_json machine;
         std::function<void(ordered_json&)> change;
         std::string printed;
     } cases[] = {
-        {"the notebook: three upgrades, two from security", notebook(), [](ordered_json&) {},
-         "=== Update Status ===\nYou have 3 pending updates (2 security updates). Install them: sudo apt "
+        {"the notebook: four upgrades, two from security", notebook(), [](ordered_json&) {},
+         "=== Update Status ===\nYou have 4 pending updates (2 security updates). Install them: sudo apt "
          "upgrade\n"
          "Last installed update: 2026-12-30 18:40:51\n" +
              refresh},
-        {"the desktop: up to date", desktop(), [](ordered_json&) {},
+        {"the desktop: up to date, a kernel upgrade waiting for a restart", desktop(), [](ordered_json&) {},
+         "=== Update Status ===\nYou have updates pending a restart (linux-image-6.1.0-29-amd64, "
+         "linux-base). Restart "
+         "your computer to finish installing them.\nLast installed update: 2026-12-29 07:02:44\n" +
+             refresh},
+        {"the desktop restarted", desktop(),
+         [](ordered_json& m) { m["files"].erase("/var/run/reboot-required"); },
          "=== Update Status ===\nNo pending updates detected (no restart required).\nLast installed update: "
          "2026-12-29 "
          "07:02:44\n" +
              refresh},
-        {"the desktop: a kernel upgrade waiting for a restart", desktop(),
+        {"the notebook: upgrades and a restart with its package named twice", notebook(),
          [](ordered_json& m) {
-             m["files"]["/var/run/reboot-required"] = "*** System restart required ***\n";
-             m["files"]["/var/run/reboot-required.pkgs"] =
-                 "linux-image-6.1.0-29-amd64\nlibc6\nlinux-image-6.1.0-29-amd64\n";
+             m["files"]["/var/run/reboot-required"] = "";
+             m["files"]["/var/run/reboot-required.pkgs"] = "libc6\nlinux-image-6.1.0-29-amd64\nlibc6\n";
          },
-         "=== Update Status ===\nYou have updates pending a restart (linux-image-6.1.0-29-amd64, libc6). "
-         "Restart your "
-         "computer to finish installing them.\nLast installed update: 2026-12-29 07:02:44\n" +
-             refresh},
-        {"the notebook: upgrades and a restart without its package list", notebook(),
-         [](ordered_json& m) { m["files"]["/var/run/reboot-required"] = ""; },
-         "=== Update Status ===\nYou have 3 pending updates (2 security updates). Install them: sudo apt "
+         "=== Update Status ===\nYou have 4 pending updates (2 security updates). Install them: sudo apt "
          "upgrade\n"
-         "You have updates pending a restart (/var/run/reboot-required). Restart your computer to finish "
-         "installing them.\n"
-         "Last installed update: 2026-12-30 18:40:51\n" +
+         "You have updates pending a restart (libc6, linux-image-6.1.0-29-amd64). Restart your computer to "
+         "finish "
+         "installing them.\nLast installed update: 2026-12-30 18:40:51\n" +
              refresh},
-        {"apt's lists broken", desktop(),
+        {"apt's lists broken on the restarted desktop", desktop(),
          [](ordered_json& m) {
+             m["files"].erase("/var/run/reboot-required");
              answer_first(m, answer({"apt", "list", "--upgradable"}, "", 100,
                                     "E: The package lists or status file could not be parsed or opened."));
          },
@@ -678,25 +686,16 @@ TEST(LinuxFurtherUpdates, PendingUpgradesWithTheirSecurityCountAndAPendingRestar
          "lists.\n"
          "No restart pending.\nLast installed update: 2026-12-29 07:02:44\n" +
              refresh},
-        {"no apt", desktop(),
-         [](ordered_json& m) {
-             m["files"].erase("/usr/bin/apt");
-             m["files"].erase("/var/log/apt/history.log");
+        {"no apt: no marker says nothing", desktop(),
+         [&](ordered_json& m) {
+             without_apt(m);
+             m["files"].erase("/var/run/reboot-required");
          },
-         "=== Update Status ===\nNot checked: pending updates (apt is not installed; the check reads apt's "
-         "upgradable list) - "
-         "List them with your distribution's package manager (dnf check-update on Fedora).\n"},
-        {"no apt, a restart marker all the same", desktop(),
-         [](ordered_json& m) {
-             m["files"].erase("/usr/bin/apt");
-             m["files"].erase("/var/log/apt/history.log");
-             m["files"]["/var/run/reboot-required"] = "";
-         },
-         "=== Update Status ===\nNot checked: pending updates (apt is not installed; the check reads apt's "
-         "upgradable list) - "
-         "List them with your distribution's package manager (dnf check-update on Fedora).\nYou have updates "
-         "pending a "
-         "restart (/var/run/reboot-required). Restart your computer to finish installing them.\n"},
+         no_apt},
+        {"no apt, a restart marker all the same", desktop(), without_apt,
+         no_apt + "You have updates pending a restart (linux-image-6.1.0-29-amd64, linux-base). Restart your "
+                  "computer to "
+                  "finish installing them.\n"},
     };
     for (const auto& c : cases) {
         auto machine = c.machine;
@@ -779,7 +778,7 @@ TEST(LinuxFurtherFullScan, TheRecordedNotebookAndDesktopAreRatedItemByItem) {
                  SPEED_UNCHECKED,
                  "Event Log: OK - Kernel log: 0 critical, 1 error entry in the last day.",
                  "Event Log: OK - Services and applications: 0 critical, 3 error entries in the last day.",
-                 "Update Status: Needs Attention - You have 3 pending updates (2 security updates). Install "
+                 "Update Status: Needs Attention - You have 4 pending updates (2 security updates). Install "
                  "them: "
                  "sudo apt upgrade"},
                 tail));
@@ -787,7 +786,7 @@ TEST(LinuxFurtherFullScan, TheRecordedNotebookAndDesktopAreRatedItemByItem) {
             printed.find(
                 "\nSummary:\n1 issue(s) found. Please review the following recommendations:\n1. Update "
                 "Status: "
-                "You have 3 pending updates (2 security updates). Install them: sudo apt upgrade\n"
+                "You have 4 pending updates (2 security updates). Install them: sudo apt upgrade\n"
                 "2 check(s) could not run:\n1. Kernel Crashes: Not checked: cannot list /sys/fs/pstore (root "
                 "only) - Run the check again as root (with sudo)\n2. Network Speed: "),
             std::string::npos)
@@ -802,8 +801,8 @@ TEST(LinuxFurtherFullScan, TheRecordedNotebookAndDesktopAreRatedItemByItem) {
         ScenarioRun run(desktop());
         const auto printed = run([] { diagnose_full_system(NO_WAIT); });
         const auto report = run.details("full_report.txt");
-        // Rated as on Windows: the failing disk in both of its steps, the journal's critical entries,
-        // the 96.8 % full archive is not the working directory's drive and leaves the disk usage alone.
+        // Rated as on Windows: the failing disk in both of its steps, the journal's critical entries, the
+        // restart that an upgrade waits for; the 96.8 % full archive is not the working directory's drive.
         for (const auto* line : {
                  "Kernel Crashes: OK - No kernel crash records found in /sys/fs/pstore and /var/crash. No "
                  "recent kernel crashes "
@@ -827,14 +826,16 @@ TEST(LinuxFurtherFullScan, TheRecordedNotebookAndDesktopAreRatedItemByItem) {
                  "Event Log: OK - Kernel log: 0 critical, 5 error entries in the last day.\n"
                  "Event Log: Needs Attention - Services and applications: 2 critical, 1 error entry in the "
                  "last day.\n",
-                 "Update Status: OK - No pending updates detected (no restart required).\n",
+                 "Update Status: Needs Attention - You have updates pending a restart "
+                 "(linux-image-6.1.0-29-amd64, "
+                 "linux-base). Restart your computer to finish installing them.\n",
                  "Startup Impact: OK - Startup Programs:\n",
              }) {
             EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
         }
         EXPECT_NE(
             printed.find(
-                "\nSummary:\n4 issue(s) found. Please review the following recommendations:\n1. Drivers: "),
+                "\nSummary:\n5 issue(s) found. Please review the following recommendations:\n1. Drivers: "),
             std::string::npos)
             << printed;
         EXPECT_NE(printed.find("\n1 check(s) could not run:\n1. Network Speed: "), std::string::npos)
