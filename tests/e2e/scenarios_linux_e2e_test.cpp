@@ -3,6 +3,7 @@
 // not read on this machine, and advises no Windows tool.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
