@@ -159,7 +159,7 @@ class RecordedFiles final : public MachineFiles {
         } else if (value.is_array()) {
             for (const auto& line : value) read.text += line.get<std::string>() + "\n";
         } else if (value.is_object() && value.contains("base64")) {
-            read.text = base64_bytes(value["base64"].get<std::string>());
+            read.text = decode_base64(value["base64"].get<std::string>());
         } else if (value.is_object() && value.contains("error")) {
             const auto error = value["error"].get<std::string>();
             return failed_read(path, error, mentions_denial(error));
@@ -195,25 +195,6 @@ class RecordedFiles final : public MachineFiles {
     }
 
   private:
-    static std::string base64_bytes(std::string_view text) {
-        static constexpr std::string_view alphabet =
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        std::string out;
-        unsigned buffer = 0;
-        int bits = 0;
-        for (const char c : text) {
-            const auto pos = alphabet.find(c);
-            if (pos == std::string_view::npos) continue;
-            buffer = (buffer << 6) | static_cast<unsigned>(pos);
-            bits += 6;
-            if (bits >= 8) {
-                bits -= 8;
-                out.push_back(static_cast<char>((buffer >> bits) & 0xFF));
-            }
-        }
-        return out;
-    }
-
     std::map<std::string, json, std::less<>> files_;
     std::map<std::string, std::string, std::less<>> links_;
     std::map<std::string, json, std::less<>> folders_;
