@@ -1,5 +1,5 @@
-// The rows Linux answers in the security, network and system sections, replayed on the recorded Linux
-// notebook and desktop and on variants that change one file or command.
+// The rows Linux answers in the security, network and system sections and the advice drawn from them,
+// replayed on the recorded Linux notebook and desktop and on variants that change one file or command.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/advice.h"
 #include "engine/collectors/collectors.h"
 #include "platform/output.h"
 #include "support/replay.h"
@@ -457,6 +458,111 @@ TEST_F(LinuxRows, InstallationDateRegionDomainAndUser) {
     for (const auto& c : cases) {
         ReplayGuard replay(changed(NOTEBOOK, c.changes));
         EXPECT_EQ(get_system_info()[c.key], c.expected) << c.key;
+    }
+}
+
+// The advice of the rows above, as the pipeline draws it: the sections that hold no Linux row stay empty.
+struct Advised {
+    Json advice;
+    std::string rows;  // the three sections as text
+};
+Advised advice_of(const ordered_json& profile) {
+    ReplayGuard replay(profile);
+    const auto security = get_security_info();
+    const auto system = get_system_info();
+    const auto network = get_network_info();
+    return {generate_advice(Json::object(), security, Json::object(), Json::object(), Json::array(), system,
+                            network, std::chrono::year_month_day{}),
+            security.dump() + system.dump() + network.dump()};
+}
+
+using Items = std::vector<std::pair<std::string, std::string>>;
+Items items(const Json& list) {
+    Items out;
+    for (const auto& item : list) out.emplace_back(item.at("title"), item.at("desc"));
+    return out;
+}
+
+TEST_F(LinuxRows, AdviceNamesWhatNeedsAttentionAndWhatWasNotChecked) {
+    struct Case {
+        const char* what;
+        ordered_json profile;
+        Items critical, recommended, optional, informative;
+    };
+    const std::vector<Case> cases = {
+        {"notebook",
+         recorded(NOTEBOOK),
+         {{"Security Updates Pending",
+           "2 of the 5 pending updates are security updates. Install them with `sudo apt upgrade`."}},
+         {},
+         {},
+         {{"Firewall Not Checked", NOTEBOOK_FIREWALL}}},
+        {"desktop",
+         recorded(DESKTOP),
+         {},
+         {},
+         {{"Automatic Updates Off",
+           "Automatic updates are off: APT::Periodic::Unattended-Upgrade is \"0\" in "
+           "/etc/apt/apt.conf.d/20auto-upgrades. `sudo dpkg-reconfigure -plow unattended-upgrades` turns on "
+           "the automatic installation of security updates (after `sudo apt install unattended-upgrades` "
+           "where it is missing)."}},
+         {}},
+        {"desktop without firewall rules, AppArmor or security updates",
+         changed(
+             DESKTOP,
+             {command({"firewall-cmd", "--state"}, reply("not running\n", 252)),
+              command({"nft", "list", "ruleset"}, reply("")),
+              command({"iptables", "-S", "INPUT"}, reply("-P INPUT ACCEPT\n")), file(APPARMOR, "N\n"),
+              command(APT, reply("Listing...\nbar/stable-updates 2.0-1 all [upgradable from: 1.9-1]\n"))}),
+         {},
+         {{"Pending System Updates", "1 package updates are pending. Install them with `sudo apt upgrade`."},
+          {"No Firewall Rules",
+           "No firewall rules for incoming traffic: firewalld is not running; the nftables ruleset is empty; "
+           "iptables has no rules for incoming traffic. Turn a firewall on: `sudo ufw enable` (ufw), `sudo "
+           "systemctl enable --now firewalld` (firewalld) or `sudo systemctl enable --now nftables` with "
+           "rules in /etc/nftables.conf."}},
+         {{"Program Confinement Off",
+           "AppArmor is built into the kernel but turned off. `sudo aa-status` (AppArmor) or `getenforce` "
+           "(SELinux) shows the state; turn it on as your distribution documents it."},
+          {"Automatic Updates Off",
+           "Automatic updates are off: APT::Periodic::Unattended-Upgrade is \"0\" in "
+           "/etc/apt/apt.conf.d/20auto-upgrades. `sudo dpkg-reconfigure -plow unattended-upgrades` turns on "
+           "the automatic installation of security updates (after `sudo apt install unattended-upgrades` "
+           "where it is missing)."}},
+         {}},
+        // What could not be read is listed with its reason, and is no problem.
+        {"notebook that can read nothing",
+         changed(NOTEBOOK, {command(APT, NOT_INSTALLED), command(PING, NOT_INSTALLED),
+                            command(STAT, NOT_INSTALLED), file(APPARMOR, {{"error", "Permission denied"}}),
+                            file(AUTO_UPGRADES, {{"error", "Permission denied"}}),
+                            file("/etc/resolv.conf", {{"error", "Permission denied"}})}),
+         {},
+         {},
+         {},
+         {{"Firewall Not Checked", NOTEBOOK_FIREWALL},
+          {"AppArmor / SELinux Not Checked",
+           "Could not read /sys/module/apparmor/parameters/enabled: Permission denied"},
+          {"System Updates Not Checked",
+           "apt is not installed: the pending updates are read from apt's package lists"},
+          {"Automatic Updates Not Checked",
+           "Could not read /etc/apt/apt.conf.d/20auto-upgrades: Permission denied"},
+          {"Internet Connectivity Not Checked", "ping is not installed (sudo apt install iputils-ping)"},
+          {"DNS Servers Not Checked", "/etc/resolv.conf: Permission denied"},
+          {"Installation Date Not Checked", "stat is not installed"}}},
+    };
+    const std::vector<std::string> windows_words = {
+        "Device Manager", "Task Manager",  "System Properties", "netsh",          "ipconfig",
+        "PowerShell",     "Administrator", "Event Viewer",      "Windows Update", "Minidump",
+        "powercfg",       "winget",        "Windows Firewall",  "Run as"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [advice, rows] = advice_of(c.profile);
+        EXPECT_EQ(items(advice["critical"]), c.critical);
+        EXPECT_EQ(items(advice["recommended"]), c.recommended);
+        EXPECT_EQ(items(advice["optional"]), c.optional);
+        EXPECT_EQ(items(advice["informative"]), c.informative);
+        const auto text = advice.dump() + rows;
+        for (const auto& word : windows_words) EXPECT_EQ(text.find(word), std::string::npos) << word;
     }
 }
 

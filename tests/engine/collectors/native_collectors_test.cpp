@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/advice.h"
 #include "engine/collectors/collectors.h"
 #include "engine/collectors/hardware_diagnostics.h"
 #include "platform/host.h"
@@ -280,6 +281,29 @@ TEST_F(NativeCollectors, ValuesMatchWhatTheMachineSays) {
         EXPECT_NE(system[key], "N/A") << key;
     }
     EXPECT_THAT(system["installation_date"].get<std::string>(), MatchesRegex("[0-9]{8}|Not checked: .*"));
+}
+
+// The advice of this machine's rows: Linux tools only, and every row it could not read listed as such.
+TEST_F(NativeCollectors, AdviceInLinuxTerms) {
+    const auto security = get_security_info();
+    const auto network = get_network_info();
+    const auto system = get_system_info();
+    const auto advice = generate_advice(Json::object(), security, Json::object(), Json::object(),
+                                        Json::array(), system, network);
+    std::cout << advice.dump(2) << "\n";
+    const auto text = advice.dump() + security.dump() + network.dump() + system.dump();
+    for (const auto* word :
+         {"Device Manager", "Task Manager", "System Properties", "netsh", "ipconfig", "PowerShell",
+          "Administrator", "Event Viewer", "Windows Update", "Minidump", "powercfg", "winget"}) {
+        EXPECT_EQ(text.find(word), std::string::npos) << word;
+    }
+    std::size_t unread = 0;
+    for (const auto& [key, entry] : security.items()) unread += entry["status"] == "Not checked";
+    if (network["internet_connectivity"]["status"] == "Not checked") ++unread;
+    std::size_t listed = 0;
+    for (const auto& item : advice["informative"])
+        listed += item["title"].get<std::string>().ends_with(" Not Checked");
+    EXPECT_GE(listed, unread);
 }
 
 TEST_F(NativeCollectors, PerformanceAndProcesses) {
