@@ -127,7 +127,7 @@ std::string rights_hint(const std::vector<std::string>& reasons) {
     return {};
 }
 
-// The first line of a file, or why it cannot be read; nullopt when it is not there.
+// A one-value file of sysfs: the read, and its trimmed text when it could be read.
 struct FileAnswer {
     platform::FileRead read;
     std::string value;  // trimmed
