@@ -20,8 +20,7 @@ using nlohmann::ordered_json;
 using test::ScenarioRun;
 using testing_support::answer_first;
 
-const std::vector<std::string> UNITS = {"list-unit-files", "--state=enabled", "--type=service", "--no-legend",
-                                        "--no-pager"};
+const std::vector<std::string> UNITS = {"list-unit-files", "--state=enabled", "--no-legend", "--no-pager"};
 
 ordered_json notebook() {
     return test::machine_profile("linux-notebook");
@@ -104,10 +103,12 @@ TEST(LinuxFurtherSecurity, FirewallAccessControlAndAutomaticUpdates) {
     ScenarioRun recorded_desktop(desktop());
     EXPECT_EQ(
         items_text(diagnose_security()),
-        lines({"Firewall: OK - nftables rules filter incoming traffic (6 rules).",
+        lines({"Firewall: OK - firewalld is running.",
                "AppArmor/SELinux: OK - AppArmor is enabled: 12 profiles enforced, 2 in complain mode.",
-               "Automatic Updates: OK - Unattended upgrades are on: security updates install automatically "
-               "(/etc/apt/apt.conf.d/20auto-upgrades)."}));
+               "Automatic Updates: Needs Attention - Unattended upgrades are off "
+               "(APT::Periodic::Unattended-Upgrade "
+               "\"0\" in /etc/apt/apt.conf.d/20auto-upgrades). Turn them on: sudo dpkg-reconfigure -plow "
+               "unattended-upgrades."}));
 
     const ordered_json accept_only = {"table inet filter {",
                                       "\tchain input {",
@@ -122,39 +123,48 @@ TEST(LinuxFurtherSecurity, FirewallAccessControlAndAutomaticUpdates) {
                                       "\t\toifname \"enp5s0\" masquerade",
                                       "\t}",
                                       "}"};
+    const auto firewalld_stopped = [](ordered_json& m) {
+        answer_first(m, answer({"firewall-cmd", "--state"}, "not running", 252));
+    };
     const struct {
         const char* name;
         ordered_json machine;
         std::function<void(ordered_json&)> change;
         std::string item;
     } cases[] = {
-        {"desktop: no firewall rules", desktop(),
-         [](ordered_json& m) {
-             answer_first(m, answer({"nft", "list", "ruleset"}, ""));
-         },
-         "Firewall: Needs Attention - No firewall rules filter incoming traffic (nft list ruleset holds no "
-         "rule). Turn a "
-         "firewall on: sudo apt install ufw, then sudo ufw enable."},
-        {"desktop: rules that accept only", desktop(),
+        {"desktop: firewalld stopped, its rules still loaded", desktop(), firewalld_stopped,
+         "Firewall: OK - nftables rules filter incoming traffic (11 rules)."},
+        {"desktop: firewalld stopped, no firewall rules", desktop(),
          [&](ordered_json& m) {
-             answer_first(m, answer({"nft", "list", "ruleset"}, accept_only));
-         },
-         "Firewall: Needs Attention - No firewall rules filter incoming traffic (none of the 3 rules of nft "
-         "list ruleset "
-         "does). Turn a firewall on: sudo apt install ufw, then sudo ufw enable."},
-        {"desktop: firewalld running", desktop(),
-         [](ordered_json& m) {
-             answer_first(m, answer({"firewall-cmd", "--state"}, "running"));
-         },
-         "Firewall: OK - firewalld is running."},
-        {"desktop: firewalld stopped and no rules", desktop(),
-         [](ordered_json& m) {
-             answer_first(m, answer({"firewall-cmd", "--state"}, "not running", 252));
+             firewalld_stopped(m);
              answer_first(m, answer({"nft", "list", "ruleset"}, ""));
          },
          "Firewall: Needs Attention - No firewall rules filter incoming traffic (nft list ruleset holds no "
          "rule). Turn it "
          "on: sudo systemctl enable --now firewalld."},
+        {"desktop: firewalld stopped, rules that accept only", desktop(),
+         [&](ordered_json& m) {
+             firewalld_stopped(m);
+             answer_first(m, answer({"nft", "list", "ruleset"}, accept_only));
+         },
+         "Firewall: Needs Attention - No firewall rules filter incoming traffic (none of the 3 rules of nft "
+         "list ruleset "
+         "does). Turn it on: sudo systemctl enable --now firewalld."},
+        {"desktop: firewalld stopped, the rules unread", desktop(),
+         [&](ordered_json& m) {
+             firewalld_stopped(m);
+             uninstall(m, "nft");
+         },
+         "Firewall: Needs Attention - firewalld is not running. Turn it on: sudo systemctl enable --now "
+         "firewalld."},
+        {"no firewall tool at all", desktop(),
+         [](ordered_json& m) {
+             uninstall(m, "nft");
+             uninstall(m, "firewall-cmd");
+         },
+         "Firewall: Not checked: no firewall tool is installed (nft, ufw, firewall-cmd) - Install nftables "
+         "(sudo apt "
+         "install nftables), then run the check again."},
         {"notebook: ufw turned off", notebook(),
          [](ordered_json& m) { m["files"]["/etc/ufw/ufw.conf"] = "ENABLED=no\nLOGLEVEL=low\n"; },
          "Firewall: Needs Attention - ufw is turned off (ENABLED=no in /etc/ufw/ufw.conf). Turn it on: sudo "
@@ -175,10 +185,6 @@ TEST(LinuxFurtherSecurity, FirewallAccessControlAndAutomaticUpdates) {
          "Firewall: Not checked: ufw status can be asked by root only; the firewall rules can be read by "
          "root only (nft "
          "list ruleset) - Run the check again as root (with sudo)."},
-        {"no firewall tool at all", desktop(), [](ordered_json& m) { uninstall(m, "nft"); },
-         "Firewall: Not checked: no firewall tool is installed (nft, ufw, firewall-cmd) - Install nftables "
-         "(sudo apt "
-         "install nftables), then run the check again."},
         {"AppArmor off", desktop(),
          [](ordered_json& m) { m["files"]["/sys/module/apparmor/parameters/enabled"] = "N\n"; },
          "AppArmor/SELinux: Needs Attention - AppArmor is turned off. Turn it on at boot: add apparmor=1 "
@@ -205,24 +211,28 @@ TEST(LinuxFurtherSecurity, FirewallAccessControlAndAutomaticUpdates) {
          "AppArmor/SELinux: Not checked: cannot read /sys/module/apparmor/parameters/enabled: Permission "
          "denied (root "
          "only) - Run the check again as root (with sudo)"},
-        {"unattended upgrades off", notebook(),
+        {"unattended upgrades not set", notebook(),
          [](ordered_json& m) {
              m["files"]["/etc/apt/apt.conf.d/20auto-upgrades"] =
-                 "APT::Periodic::Update-Package-Lists \"1\";\n"
-                 "APT::Periodic::Unattended-Upgrade \"0\";\n";
+                 "APT::Periodic::Update-Package-Lists \"1\";\n";
          },
          "Automatic Updates: Needs Attention - Unattended upgrades are off "
-         "(APT::Periodic::Unattended-Upgrade \"0\" in "
-         "/etc/apt/apt.conf.d/20auto-upgrades). Turn them on: sudo dpkg-reconfigure -plow "
-         "unattended-upgrades."},
-        {"a later file turns them off", desktop(),
+         "(APT::Periodic::Unattended-Upgrade is not set). "
+         "Turn them on: sudo dpkg-reconfigure -plow unattended-upgrades."},
+        {"a later file turns them off", notebook(),
          [](ordered_json& m) {
              m["files"]["/etc/apt/apt.conf.d/99local"] = "APT::Periodic::Unattended-Upgrade \"0\";\n";
          },
          "Automatic Updates: Needs Attention - Unattended upgrades are off "
          "(APT::Periodic::Unattended-Upgrade \"0\" in "
          "/etc/apt/apt.conf.d/99local). Turn them on: sudo dpkg-reconfigure -plow unattended-upgrades."},
-        {"set on, the package missing", desktop(),
+        {"a later file turns them on", desktop(),
+         [](ordered_json& m) {
+             m["files"]["/etc/apt/apt.conf.d/99local"] = "APT::Periodic::Unattended-Upgrade \"1\";\n";
+         },
+         "Automatic Updates: OK - Unattended upgrades are on: security updates install automatically "
+         "(/etc/apt/apt.conf.d/99local)."},
+        {"set on, the package missing", notebook(),
          [](ordered_json& m) { m["files"].erase("/usr/bin/unattended-upgrade"); },
          "Automatic Updates: Needs Attention - Unattended upgrades are set on in "
          "/etc/apt/apt.conf.d/20auto-upgrades, but "
@@ -438,74 +448,74 @@ TEST(LinuxFurtherSoftware, PackagesFlatpaksAndSnapsAreCountedWherePresent) {
     for (const auto& program : programs) EXPECT_NE(program.first, "imagined-old-tool");
 }
 
-TEST(LinuxFurtherSoftware, StartupListsEnabledUnitsAndTheSessionsAutostartEntries) {
+TEST(LinuxFurtherSoftware, StartupListsEnabledServicesAndTheSessionsAutostartEntries) {
     const std::string blame = "\nFor the time each service takes at boot, run systemd-analyze blame.\n";
+    const std::string notebook_services =
+        "System services enabled at boot (15): cron, e2scrub_reap, getty@, NetworkManager, "
+        "NetworkManager-dispatcher, "
+        "ssh, systemd-timesyncd, unattended-upgrades, apparmor, avahi-daemon, cups, gdm, imagined-backup, "
+        "power-profiles-daemon, bluetooth\nUser services enabled at login (3): pipewire-pulse, pipewire, "
+        "wireplumber\n";
+    const std::string desktop_system =
+        "System services enabled at boot (14): cron, e2scrub_reap, getty@, NetworkManager, "
+        "NetworkManager-dispatcher, "
+        "ssh, systemd-timesyncd, unattended-upgrades, apparmor, avahi-daemon, cups, gdm, imagined-renderer, "
+        "smartmontools\n";
+    const std::string desktop_autostart =
+        "Autostart entries of the desktop session (2):\n"
+        "  Imagined Renderer Agent: imagined-renderer --agent "
+        "(/etc/xdg/autostart/imagined-renderer-agent.desktop)\n"
+        "  User folders update: xdg-user-dirs-update (/etc/xdg/autostart/xdg-user-dirs.desktop)\n";
     const struct {
         const char* name;
         ordered_json machine;
         std::function<void(ordered_json&)> change;
         std::string printed;
     } cases[] = {
-        {"the notebook: the user's entry hides a system one, GNOME's entries start", notebook(),
-         [](ordered_json&) {},
-         "=== Startup Impact Analysis ===\nStartup Programs:\n"
-         "System services enabled at boot (7): apparmor, bluetooth, cron, getty@, NetworkManager, ufw, "
-         "unattended-upgrades\n"
-         "User services enabled at login (3): pipewire-pulse, pipewire, wireplumber\n"
-         "Autostart entries of the desktop session (3):\n"
-         "  SSH Key Agent: /usr/bin/gnome-keyring-daemon --start --components=ssh "
-         "(/etc/xdg/autostart/gnome-keyring-ssh.desktop)\n"
-         "  Imagined Sync: /opt/imagined-sync/sync --background "
-         "(/home/mira/.config/autostart/imagined-sync.desktop)\n"
-         "  GNOME Settings Daemon's power plugin: /usr/libexec/gsd-power "
-         "(/etc/xdg/autostart/org.gnome.SettingsDaemon.Power.desktop)\n" +
+        {"the notebook: the user's copy hides a system entry, the KDE one does not start in GNOME",
+         notebook(), [](ordered_json&) {},
+         "=== Startup Impact Analysis ===\nStartup Programs:\n" + notebook_services +
+             "Autostart entries of the desktop session (3):\n"
+             "  Imagined Chat: imagined-chat --minimized "
+             "(/home/mira/.config/autostart/imagined-chat.desktop)\n"
+             "  Imagined Indexer: imagined-indexer --session (/etc/xdg/autostart/imagined-indexer.desktop)\n"
+             "  User folders update: xdg-user-dirs-update (/etc/xdg/autostart/xdg-user-dirs.desktop)\n" +
              blame},
-        {"the notebook in a KDE session: GNOME's entries do not start", notebook(),
+        {"the notebook in a KDE session: the GNOME one does not start", notebook(),
          [](ordered_json& m) { m["env"]["XDG_CURRENT_DESKTOP"] = "KDE"; },
-         "=== Startup Impact Analysis ===\nStartup Programs:\n"
-         "System services enabled at boot (7): apparmor, bluetooth, cron, getty@, NetworkManager, ufw, "
-         "unattended-upgrades\n"
-         "User services enabled at login (3): pipewire-pulse, pipewire, wireplumber\n"
-         "Autostart entries of the desktop session (1):\n"
-         "  Imagined Sync: /opt/imagined-sync/sync --background "
-         "(/home/mira/.config/autostart/imagined-sync.desktop)\n" +
+         "=== Startup Impact Analysis ===\nStartup Programs:\n" + notebook_services +
+             "Autostart entries of the desktop session (3):\n"
+             "  Imagined Chat: imagined-chat --minimized "
+             "(/home/mira/.config/autostart/imagined-chat.desktop)\n"
+             "  Imagined KDE Helper: imagined-kde-helper (/etc/xdg/autostart/imagined-kde-helper.desktop)\n"
+             "  User folders update: xdg-user-dirs-update (/etc/xdg/autostart/xdg-user-dirs.desktop)\n" +
              blame},
-        {"the desktop: a disabled entry is left out", desktop(), [](ordered_json&) {},
-         "=== Startup Impact Analysis ===\nStartup Programs:\n"
-         "System services enabled at boot (8): apparmor, cron, gdm, getty@, nftables, smartmontools, snapd, "
-         "systemd-networkd\n"
-         "User services enabled at login (2): pipewire, wireplumber\n"
-         "Autostart entries of the desktop session (2):\n"
-         "  GNOME Software: /usr/bin/gnome-software --gapplication-service "
-         "(/etc/xdg/autostart/org.gnome.Software.desktop)\n"
-         "  User folders update: xdg-user-dirs-update (/etc/xdg/autostart/xdg-user-dirs.desktop)\n" +
-             blame},
+        {"the desktop: entries switched off or not for GNOME are left out", desktop(),
+         [](ordered_json& m) {
+             m["files"]["/etc/xdg/autostart/imagined-tray.desktop"] =
+                 "[Desktop Entry]\nName=Imagined Tray\nExec=imagined-tray\nX-GNOME-Autostart-enabled=false\n";
+             m["files"]["/etc/xdg/autostart/nm-applet.desktop"] =
+                 "[Desktop Entry]\nName=Network\nExec=nm-applet\nNotShowIn=KDE;GNOME;\n";
+         },
+         "=== Startup Impact Analysis ===\nStartup Programs:\n" + desktop_system +
+             "User services enabled at login (2): pipewire, wireplumber\n" + desktop_autostart + blame},
         {"the desktop without systemd as init", desktop(),
-         [](ordered_json& m) { m["directories"].erase("/run/systemd/system"); },
-         "=== Startup Impact Analysis ===\nStartup Programs:\n"
-         "Autostart entries of the desktop session (2):\n"
-         "  GNOME Software: /usr/bin/gnome-software --gapplication-service "
-         "(/etc/xdg/autostart/org.gnome.Software.desktop)\n"
-         "  User folders update: xdg-user-dirs-update (/etc/xdg/autostart/xdg-user-dirs.desktop)\n"
-         "Not checked: startup services (systemd is not the init system here: /run/systemd/system is "
-         "missing) - On a system "
-         "without systemd, the init system's own configuration lists what starts at boot.\n"},
+         [](ordered_json& m) { m["files"]["/proc/1/comm"] = "init\n"; },
+         "=== Startup Impact Analysis ===\nStartup Programs:\n" + desktop_autostart +
+             "Not checked: startup services (systemd is not the init system here: process 1 is init, and "
+             "/run/systemd/system is missing) - On a system without systemd, the init system's own "
+             "configuration lists "
+             "what starts at boot.\n"},
         {"the desktop run with sudo: no user manager", desktop(),
          [](ordered_json& m) {
              std::vector<std::string> argv = {"systemctl", "--user"};
              argv.insert(argv.end(), UNITS.begin(), UNITS.end());
              answer_first(m, answer(argv, "", 1, "Failed to connect to bus: No medium found"));
          },
-         "=== Startup Impact Analysis ===\nStartup Programs:\n"
-         "System services enabled at boot (8): apparmor, cron, gdm, getty@, nftables, smartmontools, snapd, "
-         "systemd-networkd\n"
-         "Autostart entries of the desktop session (2):\n"
-         "  GNOME Software: /usr/bin/gnome-software --gapplication-service "
-         "(/etc/xdg/autostart/org.gnome.Software.desktop)\n"
-         "  User folders update: xdg-user-dirs-update (/etc/xdg/autostart/xdg-user-dirs.desktop)\n"
-         "Not checked: user services (Failed to connect to bus: No medium found) - Run the check in the "
-         "user's own session, "
-         "not with sudo.\n" +
+         "=== Startup Impact Analysis ===\nStartup Programs:\n" + desktop_system + desktop_autostart +
+             "Not checked: user services (Failed to connect to bus: No medium found) - Run the check in the "
+             "user's own "
+             "session, not with sudo.\n" +
              blame},
     };
     for (const auto& c : cases) {
@@ -516,8 +526,7 @@ TEST(LinuxFurtherSoftware, StartupListsEnabledUnitsAndTheSessionsAutostartEntrie
     }
 }
 
-// --- The journal and the update status
-// ----------------------------------------------------------------------
+// --- The journal and the update status ------------------------------------------------------------------
 
 TEST(LinuxFurtherEventLog, JournalCountsByPriorityOverTheLastDay) {
     testing_support::ScopedUtc utc;
@@ -802,7 +811,8 @@ TEST(LinuxFurtherFullScan, TheRecordedNotebookAndDesktopAreRatedItemByItem) {
         const auto printed = run([] { diagnose_full_system(NO_WAIT); });
         const auto report = run.details("full_report.txt");
         // Rated as on Windows: the failing disk in both of its steps, the journal's critical entries, the
-        // restart that an upgrade waits for; the 96.8 % full archive is not the working directory's drive.
+        // unattended upgrades switched off, the restart that an upgrade waits for; the 96.8 % full archive is
+        // not the working directory's drive.
         for (const auto* line : {
                  "Kernel Crashes: OK - No kernel crash records found in /sys/fs/pstore and /var/crash. No "
                  "recent kernel crashes "
@@ -812,7 +822,11 @@ TEST(LinuxFurtherFullScan, TheRecordedNotebookAndDesktopAreRatedItemByItem) {
                  "1002:ab28). Check "
                  "lspci -k and dmesg.\n",
                  "Battery: Unknown - No battery detected (desktop?).\n",
-                 "Firewall: OK - nftables rules filter incoming traffic (6 rules).\n",
+                 "Firewall: OK - firewalld is running.\n",
+                 "Automatic Updates: Needs Attention - Unattended upgrades are off "
+                 "(APT::Periodic::Unattended-Upgrade \"0\" "
+                 "in /etc/apt/apt.conf.d/20auto-upgrades). Turn them on: sudo dpkg-reconfigure -plow "
+                 "unattended-upgrades.\n",
                  "Disk Health: Needs Attention - One or more disks may have issues: Brightmoor BH4000 HDD "
                  "(/dev/sdb, failing). "
                  "Back up their data and check them: sudo smartctl -a /dev/sdb.\n",
@@ -835,7 +849,7 @@ TEST(LinuxFurtherFullScan, TheRecordedNotebookAndDesktopAreRatedItemByItem) {
         }
         EXPECT_NE(
             printed.find(
-                "\nSummary:\n5 issue(s) found. Please review the following recommendations:\n1. Drivers: "),
+                "\nSummary:\n6 issue(s) found. Please review the following recommendations:\n1. Drivers: "),
             std::string::npos)
             << printed;
         EXPECT_NE(printed.find("\n1 check(s) could not run:\n1. Network Speed: "), std::string::npos)
@@ -908,7 +922,7 @@ TEST(LinuxFurtherWording, NoOutputOfAnyFurtherCheckNamesAWindowsTool) {
     auto troubled = notebook();
     troubled["files"]["/etc/ufw/ufw.conf"] = "ENABLED=no\n";
     troubled["files"]["/sys/module/apparmor/parameters/enabled"] = "N\n";
-    troubled["directories"].erase("/run/systemd/system");
+    troubled["files"]["/proc/1/comm"] = "init\n";
     troubled["directories"].erase("/var/log/journal/a1d0c6e4f2b84b9e8c3d7f5a1e2b4c60");
     uninstall(troubled, "smartctl");
     uninstall(troubled, "apt");

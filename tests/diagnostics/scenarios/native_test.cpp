@@ -30,18 +30,6 @@ TEST(ScenarioPowerShellNative, PowerShellProbesAreNotAvailableOffWindows) {
               0u);
 }
 
-TEST(ScenarioDiagnosticsNative, BatteryStopsAfterItsTwoLinesOffWindows) {
-    testing_support::TempDir folder;
-    testing_support::ScopedCurrentPath cwd(folder.path());
-    platform::OutputCapture capture;
-    ASSERT_NO_THROW(find_diagnostic("battery_problems")());
-    EXPECT_EQ(capture.text(),
-              "=== Diagnosing Battery Problems ===\nResult:\n- Not checked: not available on this system (battery "
-              "diagnostics available only on Windows systems)\n"
-              "Recommendation:\n- Use built-in battery diagnostics for your operating system.\n");
-    EXPECT_FALSE(std::filesystem::exists(folder / "battery_problems_details.txt"));
-}
-
 TEST(ScenarioDiagnosticsNative, NotRespondingFinishesWithTheWindowsProbesInTheirErrorTexts) {
     testing_support::TempDir folder;
     testing_support::ScopedCurrentPath cwd(folder.path());
@@ -65,8 +53,9 @@ TEST(ScenarioDiagnosticsNative, NotRespondingFinishesWithTheWindowsProbesInTheir
     EXPECT_EQ(details.find("Error measuring performance"), std::string::npos) << details;
 }
 
-// The scenarios on this (non-Windows) machine: the Windows tools are missing and fail at once, the
-// metrics are real, and the connectivity test pings this machine itself.
+// The scenarios on this (non-Windows) machine that still ask Windows' sources: the Windows tools are
+// missing and fail at once, the metrics are real. The Linux scenarios have their own tests
+// (linux_system_native_test.cpp).
 TEST(ScenariosNative, EachScenarioCompletesWithItsHeadingAndDetails) {
     ::setenv("PEXLO_CONNECTIVITY_HOST", "127.0.0.1", 1);
     const struct {
@@ -78,13 +67,8 @@ TEST(ScenariosNative, EachScenarioCompletesWithItsHeadingAndDetails) {
         {find_diagnostic("blue_screen"), "bsod_details.txt", "Blue Screen Error",
          {"\n- Not checked: minidump files (not available on this system)\n", "\n- Memory usage: ", "\n- Disk usage: ",
           "\n- Not checked: drivers (not available on this system)\n"}},
-        {find_diagnostic("slow_system"), "slow_system_details.txt", "Slow System", {"\nResult:\n- ", "\nRecommendation:\n- "}},
-        {find_diagnostic("wireless_connectivity"), "wireless_connectivity_details.txt", "Wireless Connectivity",
-         {"\nNetwork Configuration:\nError: "}},
         {find_diagnostic("driver_error"), "driver_error_details.txt", "Driver Errors",
          {"\n- Not checked: Unable to scan for driver errors (PowerShell access required): not available on this system\n"}},
-        {find_diagnostic("slow_boot"), "slow_boot_details.txt", "Slow Boot Time",
-         {"\n- System booted at: ", "\n- Not checked: boot performance log (not available on this system (powershell: "}},
     };
     for (const auto& c : cases) {
         const auto outcome = testing_support::run_scenario(c.diagnostic, c.details);
@@ -94,16 +78,6 @@ TEST(ScenariosNative, EachScenarioCompletesWithItsHeadingAndDetails) {
         for (const auto& part : c.printed) EXPECT_TRUE(probe::contains(outcome.printed, part)) << part << "\n" << outcome.printed;
     }
     ::unsetenv("PEXLO_CONNECTIVITY_HOST");
-}
-
-TEST(ScenariosNative, TheConnectivityTestPingsTheConfiguredHostWithTheLocalCountFlag) {
-    ::setenv("PEXLO_CONNECTIVITY_HOST", "127.0.0.1", 1);
-    const auto outcome = testing_support::run_scenario(find_diagnostic("wireless_connectivity"), "wireless_connectivity_details.txt");
-    ::unsetenv("PEXLO_CONNECTIVITY_HOST");
-    const auto& details = outcome.details.value();
-    EXPECT_TRUE(probe::contains(details, "\nConnectivity Test (ping 127.0.0.1):\n")) << details;
-    const bool answered = probe::contains(outcome.printed, "\nInternet connectivity OK.\n");
-    EXPECT_EQ(answered, run_command("ping -c 1 127.0.0.1", std::chrono::seconds(10)).rfind("Error", 0) != 0) << details;
 }
 
 }  // namespace

@@ -149,9 +149,14 @@ inline bool root_only_answer(std::string_view out, std::string_view err) {
     return false;
 }
 
-// systemd runs the machine (sd_booted(3): the folder exists only then).
-inline bool systemd_is_init() {
-    return platform::machine_path_exists("/run/systemd/system");
+// Why systemd does not run the machine, or nullopt when it does: sd_booted(3) looks for its runtime
+// folder, and process 1 names itself.
+inline std::optional<std::string> systemd_not_init() {
+    if (platform::machine_path_exists("/run/systemd/system")) return std::nullopt;
+    const auto init = platform::machine_text("/proc/1/comm");
+    if (init == "systemd") return std::nullopt;
+    if (init.empty()) return "/run/systemd/system is missing";
+    return "process 1 is " + init + ", and /run/systemd/system is missing";
 }
 
 }  // namespace pexlo::scenarios::linux_further

@@ -264,8 +264,7 @@ struct UnitList {
 UnitList enabled_units(bool user) {
     std::vector<std::string> args = {"systemctl"};
     if (user) args.emplace_back("--user");
-    for (const auto* arg :
-         {"list-unit-files", "--state=enabled", "--type=service", "--no-legend", "--no-pager"})
+    for (const auto* arg : {"list-unit-files", "--state=enabled", "--no-legend", "--no-pager"})
         args.emplace_back(arg);
     const auto answer = ask_tool(args, "systemd");
     const std::string what = user ? "user services" : "system services";
@@ -282,7 +281,12 @@ UnitList enabled_units(bool user) {
                       user ? "Run the check in the user's own session, not with sudo."
                            : "Run the check again as root (with sudo)."}};
     }
-    return {read_unit_files(answer.done->out), std::nullopt};
+    // Sockets, timers and targets start services; the services are what runs.
+    std::vector<std::string> services;
+    for (auto& unit : read_unit_files(answer.done->out)) {
+        if (unit.ends_with(".service")) services.push_back(std::move(unit));
+    }
+    return {std::move(services), std::nullopt};
 }
 
 }  // namespace pexlo::scenarios::linux_further_software
@@ -321,9 +325,9 @@ void startup_impact() {
     platform::say("=== Startup Impact Analysis ===");
     std::vector<checks::Unchecked> unread;
     std::optional<software_here::UnitList> system, user;
-    if (!systemd_is_init()) {
+    if (const auto why = systemd_not_init()) {
         unread.push_back(
-            {"startup services (systemd is not the init system here: /run/systemd/system is missing)",
+            {"startup services (systemd is not the init system here: " + *why + ")",
              "On a system without systemd, the init system's own configuration lists what starts at boot."});
     } else {
         system = software_here::enabled_units(false);
