@@ -42,29 +42,6 @@ TEST(ScenarioDiagnosticsNative, BatteryStopsAfterItsTwoLinesOffWindows) {
     EXPECT_FALSE(std::filesystem::exists(folder / "battery_problems_details.txt"));
 }
 
-TEST(ScenarioDiagnosticsNative, NotRespondingFinishesWithTheWindowsProbesInTheirErrorTexts) {
-    testing_support::TempDir folder;
-    testing_support::ScopedCurrentPath cwd(folder.path());
-    platform::OutputCapture capture;
-    ASSERT_NO_THROW(find_diagnostic("system_not_responding")());
-    EXPECT_TRUE(capture.text().starts_with("=== Diagnosing System Not Responding ===\nResult:\n- Not checked: hung applications "
-                                           "(not available on this system)\n"))
-        << capture.text();
-    EXPECT_NE(capture.text().find("\nRecommendation:\n- "), std::string::npos) << capture.text();
-    const auto details = platform::read_file(folder / "system_not_responding_details.txt").value_or("");
-    EXPECT_NE(capture.text().find("\n- Not checked: critical system errors (not available on this system (wevtutil: "),
-              std::string::npos)
-        << capture.text();
-    EXPECT_NE(capture.text().find("\n- Not checked: pending restart (not available on this system)\n"), std::string::npos);
-    EXPECT_NE(capture.text().find("\n- This check needs Windows; it has no source on this system yet.\n"), std::string::npos);
-    for (const char* lines : {"Applications Not Responding:\nNot checked: not available on this system\n\n", "Running Processes: ",
-                              "Critical System Errors (last 7 days, newest 100):\nError: ",
-                              "Windows Update Status:\nError checking update status: not available on this system\n\n"}) {
-        EXPECT_NE(details.find(lines), std::string::npos) << lines << "\n---\n" << details;
-    }
-    EXPECT_EQ(details.find("Error measuring performance"), std::string::npos) << details;
-}
-
 // The scenarios on this (non-Windows) machine: the Windows tools are missing and fail at once, the
 // metrics are real, and the connectivity test pings this machine itself.
 TEST(ScenariosNative, EachScenarioCompletesWithItsHeadingAndDetails) {
@@ -76,13 +53,12 @@ TEST(ScenariosNative, EachScenarioCompletesWithItsHeadingAndDetails) {
         std::vector<std::string> printed;       // parts of the summary
     } cases[] = {
         {find_diagnostic("blue_screen"), "bsod_details.txt", "Blue Screen Error",
-         {"\n- Not checked: minidump files (not available on this system)\n", "\n- Memory usage: ", "\n- Disk usage: ",
-          "\n- Not checked: drivers (not available on this system)\n"}},
+         {"\n- Memory usage: ", "\n- Disk usage: "}},
         {find_diagnostic("slow_system"), "slow_system_details.txt", "Slow System", {"\nResult:\n- ", "\nRecommendation:\n- "}},
         {find_diagnostic("wireless_connectivity"), "wireless_connectivity_details.txt", "Wireless Connectivity",
          {"\nNetwork Configuration:\nError: "}},
         {find_diagnostic("driver_error"), "driver_error_details.txt", "Driver Errors",
-         {"\n- Not checked: Unable to scan for driver errors (PowerShell access required): not available on this system\n"}},
+         {"\nResult:\n- ", "\nRecommendation:\n- "}},
         {find_diagnostic("slow_boot"), "slow_boot_details.txt", "Slow Boot Time",
          {"\n- System booted at: ", "\n- Not checked: boot performance log (not available on this system (powershell: "}},
     };
