@@ -2,9 +2,11 @@
 
 #include <ctime>
 #include <exception>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
@@ -141,7 +143,54 @@ void apply(const StatusRule& rule, const Json& security, Json& advice) {
 
 // Problem rules, in the order they fire.
 
+// Linux names its own tools; a row that is "Not checked" is neither a problem nor fine.
+void linux_security_problems(const Sections& s, Json& advice) {
+    const Json& updates = map_field(s.security, "updates");
+    if (check_status(s.security, "updates") == "Outdated") {
+        const auto count = [&](std::string_view key) {
+            return integer_of(field_or_null(updates, key)).value_or(0);
+        };
+        const auto pending = count("pending");
+        const auto security = count("security_pending");
+        if (security > 0) {
+            add(advice, "critical", "Security Updates Pending",
+                fmt::format("{} of the {} pending updates are security updates. "
+                            "Install them with `sudo apt upgrade`.",
+                            security, pending));
+        } else {
+            add(advice, "recommended", "Pending System Updates",
+                fmt::format("{} package updates are pending. Install them with `sudo apt upgrade`.",
+                            pending));
+        }
+    }
+    const auto details = [&](std::string_view check) {
+        return field_text(map_field(s.security, check), "details", "");
+    };
+    if (check_status(s.security, "firewall") == "Disabled") {
+        add(advice, "recommended", "No Firewall Rules",
+            details("firewall") +
+                ". Turn a firewall on: `sudo ufw enable` (ufw), `sudo systemctl enable --now firewalld` "
+                "(firewalld) or `sudo systemctl enable --now nftables` with rules in /etc/nftables.conf.");
+    }
+    if (check_status(s.security, "antivirus") == "Disabled") {
+        add(advice, "optional", "Program Confinement Off",
+            details("antivirus") +
+                ". `sudo aa-status` (AppArmor) or `getenforce` (SELinux) shows the state; turn it on as your "
+                "distribution documents it.");
+    }
+    if (check_status(s.security, "auto_update") == "Disabled") {
+        add(advice, "optional", "Automatic Updates Off",
+            details("auto_update") +
+                ". `sudo dpkg-reconfigure -plow unattended-upgrades` turns on the automatic installation of "
+                "security updates (after `sudo apt install unattended-upgrades` where it is missing).");
+    }
+}
+
 void security_problems(const Sections& s, Json& advice) {
+    if (IS_LINUX()) {
+        if (non_empty(s.security)) linux_security_problems(s, advice);
+        return;
+    }
     for (const auto& rule : SECURITY_PROBLEMS) apply(rule, s.security, advice);
 }
 
@@ -327,8 +376,60 @@ void battery(const Sections& s, Json& advice) {
     }
 }
 
+constexpr StatusRule LINUX_SECURITY_OKAY[] = {
+    {"firewall", "Enabled", "okay", "Firewall Protection", " - incoming connections are filtered"},
+    {"antivirus", "Enabled", "okay", "Program Confinement", ""},
+    {"updates", "Up to date", "okay", "System Updates", ""},
+    {"auto_update", "Enabled", "okay", "Automatic Updates", ""},
+};
+
 void security_okay(const Sections& s, Json& advice) {
-    for (const auto& rule : SECURITY_OKAY) apply(rule, s.security, advice);
+    if (!IS_LINUX()) {
+        for (const auto& rule : SECURITY_OKAY) apply(rule, s.security, advice);
+        return;
+    }
+    if (!non_empty(s.security)) return;
+    // The row's own details say what was found; the rule adds what it means.
+    for (const auto& rule : LINUX_SECURITY_OKAY) {
+        if (check_status(s.security, rule.check) != rule.status) continue;
+        add(advice, rule.list, std::string(rule.title),
+            field_text(map_field(s.security, rule.check), "details", "") + std::string(rule.desc));
+    }
+}
+
+// Linux: what the scan could not read, each with its reason, so that an empty answer is not taken for a
+// good one.
+void not_checked_items(const Sections& s, Json& advice) {
+    if (!IS_LINUX()) return;
+    constexpr std::string_view NOT_CHECKED = "Not checked";
+    static constexpr std::pair<std::string_view, std::string_view> SECURITY_ROWS[] = {
+        {"firewall", "Firewall"},
+        {"antivirus", "AppArmor / SELinux"},
+        {"updates", "System Updates"},
+        {"auto_update", "Automatic Updates"}};
+    for (const auto& [check, label] : SECURITY_ROWS) {
+        if (check_status(s.security, check) != NOT_CHECKED) continue;
+        add(advice, "informative", fmt::format("{} Not Checked", label),
+            field_text(map_field(s.security, check), "details", ""));
+    }
+    const Json& internet = map_field(s.network, "internet_connectivity");
+    if (field_text(internet, "status", "") == NOT_CHECKED)
+        add(advice, "informative", "Internet Connectivity Not Checked", field_text(internet, "details", ""));
+    // Values that carry their reason: "Not checked: /etc/resolv.conf: Permission denied".
+    const auto value_rows = [&](const Json& section,
+                                std::initializer_list<std::pair<std::string_view, std::string_view>> rows) {
+        for (const auto& [key, label] : rows) {
+            const auto text = field_text(section, key, "");
+            if (!text.starts_with(NOT_CHECKED)) continue;
+            auto reason = text.substr(NOT_CHECKED.size());
+            if (reason.starts_with(": ")) reason.erase(0, 2);
+            add(advice, "informative", fmt::format("{} Not Checked", label), reason);
+        }
+    };
+    value_rows(map_field(s.network, "dns_settings"),
+               {{"primary_dns", "DNS Servers"}, {"status", "Name Resolution"}});
+    value_rows(s.system,
+               {{"installation_date", "Installation Date"}, {"region", "Region"}, {"domain", "Domain"}});
 }
 
 void network_okay(const Sections& s, Json& advice) {
@@ -391,6 +492,7 @@ constexpr Rule RULES[] = {
     uac_disabled,
     diagnostic_results,
     multiple_gpus,
+    not_checked_items,
     // what works
     operating_system_and_processor,
     cpu_performance,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/engine_protocol.h"
+#include "diagnostics/scenarios/linux/system_scenarios.h"
 #include "diagnostics/scenarios/runtime.h"
 #include "diagnostics/scenarios/scenarios.h"
 #include "platform/files.h"
@@ -200,6 +201,7 @@ void heat(RunRecord& run) {
 }  // namespace
 
 void diagnose_battery_problems(const app::Scenario& scenario) {
+    if (platform::host().os() == platform::OsKind::Linux) return linux_diagnose_battery_problems(scenario);
     auto& metrics = metrics_facility();
     print_heading(scenario.heading_title);
     if (platform::host().os() != platform::OsKind::Windows) {

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/scenarios/linux/system_scenarios.h"
 #include "diagnostics/scenarios/runtime.h"
 #include "diagnostics/scenarios/scenarios.h"
+#include "platform/host.h"
 #include "platform/local_time.h"
 #include "probe/text.h"
 #include "probe/values.h"
@@ -324,6 +326,7 @@ void judge_startup_count(BootCheck& run, std::size_t count) {
 }  // namespace
 
 void diagnose_slow_boot(const app::Scenario& scenario) {
+    if (platform::host().os() == platform::OsKind::Linux) return linux_diagnose_slow_boot(scenario);
     print_heading(scenario.heading_title);
     BootCheck run;
     check_boot_time(run);

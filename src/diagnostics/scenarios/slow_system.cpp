@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/scenarios/linux/system_scenarios.h"
 #include "diagnostics/scenarios/runtime.h"
 #include "diagnostics/scenarios/scenarios.h"
 #include "platform/files.h"
@@ -49,6 +50,7 @@ std::vector<std::string> top_processes(const std::vector<platform::ProcessInfo>&
 // Nothing here is guarded: a metrics facility that cannot measure, or a details file that cannot be
 // written, ends the scenario and the caller reports it.
 void diagnose_slow_system(const app::Scenario& scenario) {
+    if (platform::host().os() == platform::OsKind::Linux) return linux_diagnose_slow_system(scenario);
     print_heading(scenario.heading_title);
     auto& metrics = metrics_facility();
 

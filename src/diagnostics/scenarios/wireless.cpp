@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/scenarios/linux/system_scenarios.h"
 #include "diagnostics/scenarios/runtime.h"
 #include "diagnostics/scenarios/scenarios.h"
 #include "platform/host.h"
@@ -24,6 +25,7 @@ struct Probe {
 }  // namespace
 
 void diagnose_wireless_connectivity(const app::Scenario& scenario) {
+    if (platform::host().os() == platform::OsKind::Linux) return linux_diagnose_wireless_connectivity(scenario);
     print_heading(scenario.heading_title);
     const auto host = public_test_host();
     const std::vector<Probe> probes{

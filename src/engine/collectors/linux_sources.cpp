@@ -28,25 +28,6 @@ std::string read_trimmed(const std::string& path) {
 
 constexpr std::string_view NET = "/sys/class/net";
 
-// Why a run gave no answer, in one line: "ufw is not installed", or the first line it printed.
-std::string failure_reason(const std::string& program, const platform::ProcessResult& result) {
-    if (result.status == platform::ProcessStatus::StartFailed) return program + " is not installed";
-    if (result.status == platform::ProcessStatus::TimedOut) return program + " did not answer in time";
-    for (const auto* text : {&result.err, &result.out}) {
-        for (const auto line : split_lines(*text)) {
-            if (auto reason = trim(line); !reason.empty()) return program + ": " + reason;
-        }
-    }
-    return fmt::format("{} failed with exit code {}", program, result.exit_code);
-}
-
-platform::ProcessResult run_tool(std::vector<std::string> argv) {
-    auto request = platform::ProcessRequest::args(std::move(argv));
-    request.timeout = std::chrono::seconds(60);
-    request.decoding = platform::Decoding::Utf8;
-    return platform::host().run(request);
-}
-
 }  // namespace
 
 std::string dmi_field(std::string_view name) {
@@ -166,24 +147,69 @@ std::optional<std::int64_t> link_speed_mbps(const std::string& name) {
     return speed;
 }
 
-Check firewall_check() {
-    const auto ufw = run_tool({"ufw", "status"});
-    if (ufw.succeeded() && !trim(ufw.out).empty()) {
-        if (contains(ufw.out, "Status: active")) return {"Enabled", "ufw reports the firewall active"};
-        return {"Disabled", "ufw reports the firewall inactive"};
-    }
-    const auto nft = run_tool({"nft", "list", "ruleset"});
-    if (nft.succeeded()) {
-        int filtering = 0;
-        for (const auto line : split_lines(nft.out)) {
-            if (contains(line, "type filter hook")) ++filtering;
+platform::ProcessResult run_system_tool(std::vector<std::string> argv, std::chrono::seconds timeout) {
+    const std::string program = argv.front();
+    platform::ProcessResult result;
+    for (const std::string_view folder : {"", "/usr/sbin/", "/sbin/"}) {
+        if (!folder.empty()) {
+            auto path = std::string(folder) + program;
+            if (!platform::machine_path_exists(path)) continue;
+            argv.front() = std::move(path);
         }
-        if (filtering > 0)
-            return {"Enabled", fmt::format("The nftables ruleset has {} filtering chain(s)", filtering)};
-        return {"Disabled", "The nftables ruleset has no filtering chain"};
+        auto request = platform::ProcessRequest::args(argv);
+        request.timeout = timeout;
+        request.decoding = platform::Decoding::Utf8;
+        // The tools' words are read ("Status: active", "[upgradable from: ...]").
+        request.environment = {{"LC_ALL", "C"}};
+        result = platform::host().run(request);
+        if (result.status != platform::ProcessStatus::StartFailed) return result;
     }
-    return {"Unknown", "Could not read the firewall: " + failure_reason("ufw", ufw) + "; " +
-                           failure_reason("nft", nft)};
+    return result;
+}
+
+std::string failure_reason(const std::string& program, const platform::ProcessResult& result) {
+    if (result.status == platform::ProcessStatus::StartFailed) return program + " is not installed";
+    if (result.status == platform::ProcessStatus::TimedOut) return program + " did not answer in time";
+    for (const auto* text : {&result.err, &result.out}) {
+        for (const auto line : split_lines(*text)) {
+            const auto reason = trim(line);
+            // apt warns on every run that is not a terminal.
+            if (reason.empty() || reason.starts_with("WARNING: apt does not have a stable CLI")) continue;
+            // "ping: connect: Network is unreachable" names its program already.
+            return reason.starts_with(program + ":") ? reason : program + ": " + reason;
+        }
+    }
+    return fmt::format("{} failed with exit code {}", program, result.exit_code);
+}
+
+std::string read_failure(std::string_view path, const platform::FileRead& read) {
+    if (read.error_text.empty()) return std::string(path) + ": cannot be read";
+    // The machine files say "cannot read {path}: {reason}".
+    const auto prefix = "cannot read " + std::string(path) + ": ";
+    return std::string(path) + ": " +
+           (read.error_text.starts_with(prefix) ? read.error_text.substr(prefix.size()) : read.error_text);
+}
+
+ResolverConfig resolver_config() {
+    ResolverConfig config;
+    config.read = platform::read_machine_file("/etc/resolv.conf");
+    if (!config.read.ok()) return config;
+    for (const auto line : split_lines(config.read.text)) {
+        const auto words = split_words(line);
+        if (words.size() < 2 || words[0].starts_with('#') || words[0].starts_with(';')) continue;
+        if (words[0] == "nameserver") {
+            config.nameservers.emplace_back(words[1]);
+        } else if (words[0] == "domain") {
+            config.domain = std::string(words[1]);
+        } else if (words[0] == "search") {
+            // The last search line wins, as in the resolver.
+            config.search.clear();
+            for (std::size_t i = 1; i < words.size(); ++i) {
+                if (words[i] != ".") config.search.emplace_back(words[i]);
+            }
+        }
+    }
+    return config;
 }
 
 }  // namespace pexlo::engine::linux_sources

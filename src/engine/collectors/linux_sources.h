@@ -1,8 +1,9 @@
 // What a Linux machine tells the collectors through its own files and tools: DMI identity, graphics
-// adapters, network links and the firewall. Files are read through the host's machine files, so a
+// adapters, network links, tools and the resolver. Files are read through the host's machine files, so a
 // recorded machine answers them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "engine/scan_data.h"
+#include "platform/host.h"
+#include "platform/machine_files.h"
 
 namespace pexlo::engine::linux_sources {
 
@@ -46,12 +49,24 @@ bool is_wireless(const std::string& name);
 // The link speed in Mbit/s as the kernel reports it; nullopt when unknown (down, virtual).
 std::optional<std::int64_t> link_speed_mbps(const std::string& name);
 
-struct Check {
-    std::string status;
-    std::string details;
+// A Linux tool through the host in the C locale (its words are read); a name that is not on the search
+// path is tried in /usr/sbin and /sbin, which Debian leaves off an ordinary user's path.
+platform::ProcessResult run_system_tool(std::vector<std::string> argv,
+                                        std::chrono::seconds timeout = std::chrono::seconds(60));
+// Why a run gave no answer, in one line: "ufw is not installed", or the first line it printed
+// ("ufw: ERROR: You need to be root to run this script").
+std::string failure_reason(const std::string& program, const platform::ProcessResult& result);
+
+// Why a file could not be read, as "/etc/resolv.conf: Permission denied".
+std::string read_failure(std::string_view path, const platform::FileRead& read);
+
+// /etc/resolv.conf: its name servers in order, the local domain and the last search list ("." left out).
+struct ResolverConfig {
+    platform::FileRead read;
+    std::vector<std::string> nameservers;
+    std::string domain;
+    std::vector<std::string> search;
 };
-// The firewall: ufw when it answers, else the nftables ruleset when it can be read, else "Unknown" with
-// what was tried.
-Check firewall_check();
+ResolverConfig resolver_config();
 
 }  // namespace pexlo::engine::linux_sources

@@ -1,5 +1,5 @@
 // The network section: adapters, the wireless link, traffic counters, DNS, proxy and reachability on
-// Windows; the interface listing on Linux and macOS.
+// Windows and Linux; the interface listing on macOS.
 #include <stdexcept>
 
 #include "engine/collectors/collectors.h"
@@ -147,6 +147,9 @@ Json get_network_info() {
     } else if (IS_LINUX()) {
         collect_linux_interfaces(section);
         collect_traffic_counters(section);
+        collect_linux_dns(section);
+        collect_linux_proxy(section);
+        collect_linux_reachability(section);
     } else if (IS_MAC()) {
         collect_unix_interfaces(section, {"ifconfig"}, parsers::parse_ifconfig,
                                 "WiFi interface (macOS detected)", "macOS network error: ");

@@ -27,4 +27,10 @@ void collect_dns(Json& section);
 void collect_proxy(Json& section);
 void collect_reachability(Json& section);
 
+// The Linux blocks: /etc/resolv.conf or systemd-resolved, the proxy variables and /etc/environment, and
+// a ping of the public address ("Not checked" with the reason when ping cannot run).
+void collect_linux_dns(Json& section);
+void collect_linux_proxy(Json& section);
+void collect_linux_reachability(Json& section);
+
 }  // namespace pexlo::engine::network_detail

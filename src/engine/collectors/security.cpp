@@ -1,10 +1,11 @@
-// The security section: seven protection checks on Windows, the firewall through ufw on Linux.
+// The security section: seven protection checks on Windows; on Linux the firewall, AppArmor or SELinux
+// and apt's updates, and the Windows-only rows named as such.
 #include <charconv>
 #include <exception>
 #include <string>
 
 #include "engine/collectors/collectors.h"
-#include "engine/collectors/linux_sources.h"
+#include "engine/collectors/linux_security.h"
 #include "probe/capabilities.h"
 #include "probe/parsers/netsh_text.h"
 #include "probe/runners.h"
@@ -166,6 +167,16 @@ Json guarded(Check run_check, const char* status, const char* details) {
     }
 }
 
+// The same on Linux, where the fallback names what went wrong.
+template <typename Check, typename Fallback>
+Json guarded_linux(Check run_check, Fallback fallback) {
+    try {
+        return run_check();
+    } catch (const std::exception& e) {
+        return fallback(e);
+    }
+}
+
 }  // namespace
 
 Json get_security_info() {
@@ -187,12 +198,21 @@ Json get_security_info() {
         section["security_center"] =
             guarded(security_center, "Disabled", "Windows Security Center service is not running.");
     } else if (IS_LINUX()) {
-        try {
-            const auto firewall = linux_sources::firewall_check();
-            section["firewall"] = check(firewall.status, firewall.details);
-        } catch (const std::exception& e) {
-            section["firewall"] = check("Unknown", std::string("Could not read the firewall: ") + e.what());
-        }
+        using namespace linux_security;
+        const auto unreadable = [](const char* what) {
+            return [what](const std::exception& e) {
+                return linux_security::check(NOT_CHECKED, std::string(what) + e.what());
+            };
+        };
+        section["firewall"] = guarded_linux(firewall_check, unreadable("Could not read the firewall: "));
+        section["antivirus"] =
+            guarded_linux(confinement_check, unreadable("Could not read AppArmor or SELinux: "));
+        section["uac"] = uac_row();
+        section["updates"] = guarded_linux(updates_check, unreadable("Could not list the pending updates: "));
+        section["auto_update"] =
+            guarded_linux(auto_update_check, unreadable("Could not read the automatic update settings: "));
+        section["internet_settings"] = internet_zone_row();
+        section["security_center"] = security_center_row();
     }
     return section;
 }

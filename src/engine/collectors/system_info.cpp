@@ -182,6 +182,7 @@ struct DmiSource {
 constexpr DmiSource DMI_SOURCES[] = {
     {"manufacturer", "sys_vendor", "system-manufacturer", true},
     {"model", "product_name", "system-product-name", true},
+    {"sku", "product_sku", "system-sku-number", true},
     {"serial_number", "product_serial", "system-serial-number", true},
     {"bios_version", "bios_version", "bios-version", false},
     {"bios_date", "bios_date", "bios-release-date", false},
@@ -207,6 +208,8 @@ void collect_linux(Json& s) {
     if (const auto release = trim(host().platform_identity().release); !release.empty())
         s["build_number"] = release;
     if (const auto output = run_command("uptime -p"); output && !output->empty()) s["uptime"] = *output;
+    // Without procps the metrics facility still knows the boot time.
+    if (s["uptime"] == "N/A") read_uptime(s);
     if (const auto output = run_command("lscpu | grep 'Model name' | cut -d ':' -f2"); output && !output->empty())
         s["processor"] = *output;
     // The same figure and unit as the hardware section's memory.
@@ -215,9 +218,10 @@ void collect_linux(Json& s) {
             s["total_memory"] = gigabytes(memory->total) + " GB";
     }
     read_linux_identity(s);
-    auto user = host().env("USER").value_or("");
-    if (user.empty()) user = host().env("LOGNAME").value_or("");
-    if (!user.empty()) s["user_name"] = user;
+    if (auto user = linux_system::user_name(); !user.empty()) s["user_name"] = std::move(user);
+    s["installation_date"] = linux_system::installation_date();
+    s["region"] = linux_system::region();
+    s["domain"] = linux_system::dns_domain();
 }
 
 void collect_mac(Json& s) {

@@ -23,4 +23,19 @@ extern const char* const IDENTITY_SCRIPT;
 // The Windows steps after the WMI block, on a section that holds at least the initial keys.
 void apply_identity_query(Json& section);
 
+namespace linux_system {
+
+// The local date ("YYYYMMDD", as on Windows) the root file system was created, else the oldest of
+// /var/log/installer and /etc/machine-id; "Not checked: ..." when none tells.
+std::string installation_date();
+// The territory of the locale (LC_ALL, LANG, /etc/default/locale, /etc/locale.conf) with the locale:
+// "GB (en_GB.UTF-8)"; "Not set (locale C.UTF-8)" without one.
+std::string region();
+// `hostname -d`, else the domain or first search domain of /etc/resolv.conf; "None (no DNS domain)".
+std::string dns_domain();
+// USER, LOGNAME, else `id -un`; "" when none answers.
+std::string user_name();
+
+}  // namespace linux_system
+
 }  // namespace pexlo::engine

@@ -327,9 +327,10 @@ TEST(BatteryScenario, FilesThatCannotBeWrittenDoNotEndTheRun) {
                           "Windows Battery Report Generation:\nError generating battery report: "));
 }
 
+// Linux has a battery scenario of its own; the others stop at once.
 TEST(BatteryScenario, OtherSystemsStopAfterTheirTwoLines) {
     ScenarioRun run(
-        ordered_json{{"os", "linux"}, {"metrics", {{"name", "recorded metrics"}, {"sensors_battery", plugged(80)}}}});
+        ordered_json{{"os", "mac"}, {"metrics", {{"name", "recorded metrics"}, {"sensors_battery", plugged(80)}}}});
     EXPECT_EQ(run(find_diagnostic("battery_problems")),
               battery_summary({"Not checked: not available on this system (battery diagnostics available only on Windows "
                                "systems)"},

@@ -105,7 +105,8 @@ ordered_json notebook_with_a_machine_check() {
     return profile;
 }
 
-// The desktop on a good day: the archive disk answers and the last boot ended with a shutdown.
+// The desktop on a good day: the archive disk answers, the last boot ended with a shutdown and no
+// update waits for a restart.
 ordered_json desktop_healthy() {
     auto profile = profile_of("linux-desktop");
     const std::vector<std::string> quiet = {entry(4, "x86/cpu: SGX disabled by BIOS.")};
@@ -118,6 +119,8 @@ ordered_json desktop_healthy() {
         "../../../../bus/pci/drivers/snd_hda_intel";
     profile["metrics"]["disk_usage"]["/srv/archive"]["percent"] = 61.0;
     profile["metrics"]["disk_usage"]["/srv/archive"]["free"] = 1535279743488;
+    profile["files"].erase("/var/run/reboot-required");
+    profile["files"].erase("/var/run/reboot-required.pkgs");
     return profile;
 }
 
@@ -196,28 +199,24 @@ TEST(LinuxBlueScreen, RecordedMachinesCrashesAndUnreadableSources) {
               "- The last 2 earlier boot(s) ended with a clean shutdown.", "- Memory usage: 42.5%.",
               "- Disk usage: 44.2%.", "Recommendation:", "- No action required."})},
         {"notebook after a kernel panic", notebook_after_a_panic(),
-         printed_lines(
-             {"=== Diagnosing Blue Screen Error ===", "Result:",
-              "- Found 2 kernel crash record(s) (pstore). The kernel saved them when it crashed.",
-              "- No /var/crash folder: kernel crash dumps are not kept.",
-              "- Kernel panic in the previous boot: not syncing: Fatal exception in interrupt.",
-              "- 1 of the last 2 earlier boot(s) ended without a clean shutdown. Likely a kernel crash or "
-              "power "
-              "related.",
-              "- Memory usage: 42.5%.", "- Disk usage: 44.2%.", "- 1 driver(s) logged errors: iwlwifi (1).",
-              "Recommendation:",
-              "- Read the crash records (sudo ls -l /sys/fs/pstore /var/lib/systemd/pstore): they hold the "
-              "kernel's last messages before the crash.",
-              "- Read the previous boot's kernel log before the crash (journalctl -k -b -1 -p warning): it "
-              "names "
-              "the driver or the hardware involved.",
-              "- Check the power supply and the cooling, and read the end of boot -1's log (journalctl -b -1 "
-              "-e).",
-              "- Read these drivers' messages (journalctl -k -p err) and keep the kernel and firmware up to "
-              "date "
-              "(" +
-                  UPGRADE + ").",
-              KDUMP})},
+         printed_lines({"=== Diagnosing Blue Screen Error ===", "Result:",
+                        "- Found 2 kernel crash record(s) (pstore). The kernel saved them when it crashed.",
+                        "- No /var/crash folder: kernel crash dumps are not kept.",
+                        "- Kernel panic in the previous boot: not syncing: Fatal exception in interrupt.",
+                        "- 1 of the last 2 earlier boot(s) ended without a clean shutdown. Likely a kernel "
+                        "crash or power related.",
+                        "- Memory usage: 42.5%.", "- Disk usage: 44.2%.",
+                        "- 1 driver(s) logged errors: iwlwifi (1).", "Recommendation:",
+                        "- Read the crash records (sudo ls -l /sys/fs/pstore /var/lib/systemd/pstore): they "
+                        "hold the kernel's last messages before the crash.",
+                        "- Read the previous boot's kernel log before the crash (journalctl -k -b -1 -p "
+                        "warning): it names the driver or the hardware involved.",
+                        "- Check the power supply and the cooling, and read the end of boot -1's log "
+                        "(journalctl -b -1 -e).",
+                        "- Read these drivers' messages (journalctl -k -p err) and keep the kernel and "
+                        "firmware up to date (" +
+                            UPGRADE + ").",
+                        KDUMP})},
         {"notebook with a machine check and a kept dump", notebook_with_a_machine_check(),
          printed_lines(
              {"=== Diagnosing Blue Screen Error ===", "Result:", "- No kernel crash records (pstore).",
@@ -227,27 +226,23 @@ TEST(LinuxBlueScreen, RecordedMachinesCrashesAndUnreadableSources) {
               "- 2 machine-check event(s) in the kernel log: the processor reported hardware errors.",
               "- Memory usage: 42.5%.", "- Disk usage: 44.2%.", "Recommendation:",
               "- Analyze the crash dumps in /var/crash: the dmesg file beside each dump names the error and "
-              "the "
-              "driver involved.",
+              "the driver involved.",
               "- Machine checks point to the processor, the memory or overheating: test the memory "
-              "(memtest86+ "
-              "from the boot menu) and check the cooling; rasdaemon (sudo ras-mc-ctl --errors) decodes "
-              "them."})},
+              "(memtest86+ from the boot menu) and check the cooling; rasdaemon (sudo ras-mc-ctl --errors) "
+              "decodes them."})},
         {"desktop as recorded: a failing disk and a boot that just stopped", profile_of("linux-desktop"),
          printed_lines(
              {"=== Diagnosing Blue Screen Error ===", "Result:", "- No kernel crash records (pstore).",
               "- No /var/crash folder: kernel crash dumps are not kept.",
               "- No kernel panic or oops in the previous boot's log.",
               "- 1 of the last 2 earlier boot(s) ended without a clean shutdown. Likely a kernel crash or "
-              "power "
-              "related.",
+              "power related.",
               "- Memory usage: 61.0%.", "- Disk usage: 42.5%.", "- 1 driver(s) logged errors: sd (4).",
               "Recommendation:",
               "- Check the power supply and the cooling, and read the end of boot -1's log (journalctl -b -1 "
               "-e).",
               "- Read these drivers' messages (journalctl -k -p err) and keep the kernel and firmware up to "
-              "date "
-              "(" +
+              "date (" +
                   UPGRADE + ").",
               KDUMP})},
         {"healthy desktop", desktop_healthy(),
@@ -265,14 +260,12 @@ TEST(LinuxBlueScreen, RecordedMachinesCrashesAndUnreadableSources) {
               "/run/log/journal hold no journal files)",
               "- Not checked: this boot's kernel log (the journal keeps no logs: /var/log/journal and "
               "/run/log/journal hold no journal files; dmesg: read kernel buffer failed: Operation not "
-              "permitted "
-              "(root only))",
+              "permitted (root only))",
               "- Not checked: how earlier boots ended (the journal keeps no logs: /var/log/journal and "
               "/run/log/journal hold no journal files)",
               "- Memory usage: 61.0%.", "- Disk usage: 42.5%.", "Recommendation:",
               "- Let the journal keep its logs across boots: sudo mkdir -p /var/log/journal, then sudo "
-              "systemctl "
-              "restart systemd-journald.",
+              "systemctl restart systemd-journald.",
               "- Run the diagnosis again as root (with sudo)."})},
         {"notebook whose journal hides the system from the user", journal_hidden_from_user(),
          printed_lines(
@@ -280,16 +273,14 @@ TEST(LinuxBlueScreen, RecordedMachinesCrashesAndUnreadableSources) {
               "- No /var/crash folder: kernel crash dumps are not kept.",
               "- Not checked: previous boot's kernel log (the journal shows this user no kernel messages)",
               "- Not checked: this boot's kernel log (the journal shows this user no kernel messages; dmesg: "
-              "read "
-              "kernel buffer failed: Operation not permitted (root only))",
+              "read kernel buffer failed: Operation not permitted (root only))",
               "- Not checked: how boot -1 ended (the journal shows this user only their own messages of that "
               "boot)",
               "- Not checked: how boot -2 ended (the journal shows this user only their own messages of that "
               "boot)",
               "- Memory usage: 42.5%.", "- Disk usage: 44.2%.", "Recommendation:",
               "- Run the diagnosis with sudo, or let the user read the journal (sudo usermod -aG "
-              "systemd-journal "
-              "$USER, then log in again).",
+              "systemd-journal $USER, then log in again).",
               "- Run the diagnosis again as root (with sudo)."})},
     };
     expect_summaries("blue_screen", "bsod_details.txt", cases);
@@ -299,14 +290,10 @@ TEST(LinuxBlueScreen, DetailsNameTheBootsAndTheLastLinesOfOneThatStopped) {
     ReplayGuard replay(profile_of("linux-desktop"));
     const auto details = run_scenario(find_diagnostic("blue_screen"), "bsod_details.txt").details.value();
     for (const auto* lines : {
-             "Earlier boots (journalctl --list-boots):\n"
-             "-1 c8d1a6f3e2b94a7d8c5e1f0b3a9d6e24 Mon 2026-12-28 07:30:12 UTC Thu 2026-12-31 06:41:37 UTC: "
-             "ended without a "
-             "clean shutdown\n"
-             "-2 5e0c7b3a2f9d4e1c8b6a4d2f0e9c7b15 Sun 2026-12-27 09:12:40 UTC Sun 2026-12-27 23:58:02 UTC: "
-             "ended with a "
-             "clean shutdown\n\n"
-             "Last lines of boot -1:\n",
+             "Earlier boots (journalctl --list-boots):\n-1 c8d1a6f3e2b94a7d8c5e1f0b3a9d6e24 Mon 2026-12-28 "
+             "07:30:12 UTC Thu 2026-12-31 06:41:37 UTC: ended without a clean shutdown\n-2 "
+             "5e0c7b3a2f9d4e1c8b6a4d2f0e9c7b15 Sun 2026-12-27 09:12:40 UTC Sun 2026-12-27 23:58:02 UTC: "
+             "ended with a clean shutdown\n\nLast lines of boot -1:\n",
              "kestrel-ws imagined-backup[4411]: reading /srv/archive/2026/renders (41 %)\n",
              "Kernel crash records (pstore):\nNone\n\n",
              "Previous boot's kernel warnings and errors (journalctl -k -b -1 -p warning -o json "
@@ -359,12 +346,10 @@ TEST(LinuxDriverErrors, RecordedMachinesFirmwareUnboundDevicesAndTaint) {
                         "- If iwlwifi's device does not work, install its firmware (apt-file search "
                         "iwlwifi-so-a0-gf-a0-86.ucode names its package), then restart.",
                         "- Read these drivers' messages (journalctl -k -b 0 -p err, or sudo dmesg) and keep "
-                        "the kernel and "
-                        "firmware up to date (" +
+                        "the kernel and firmware up to date (" +
                             UPGRADE + ").",
                         "- Find a driver for the device(s) without one: lspci -nnk shows them; a newer "
-                        "kernel or a firmware "
-                        "package may bring it (" +
+                        "kernel or a firmware package may bring it (" +
                             UPGRADE + ")."})},
         {"notebook whose kernel died and warned", died,
          printed_lines(
@@ -373,23 +358,19 @@ TEST(LinuxDriverErrors, RecordedMachinesFirmwareUnboundDevicesAndTaint) {
               "- Kernel tainted: D (kernel died recently (oops or BUG)), W (kernel issued a warning).",
               "Recommendation:",
               "- The kernel died in this boot (an oops): save your work, restart, and read journalctl -k -b "
-              "0 -p "
-              "err for the driver involved.",
+              "0 -p err for the driver involved.",
               "- The kernel logged a warning, a lockup or a forced module change: journalctl -k -b 0 -p "
-              "warning "
-              "names the driver involved."})},
+              "warning names the driver involved."})},
         {"notebook without journal, read with dmesg", from_dmesg,
-         printed_lines(
-             {"=== Diagnosing Driver Errors ===", "Result:",
-              "- Kernel log read with dmesg: the journal could not be read (the journal keeps no logs: "
-              "/var/log/journal and /run/log/journal hold no journal files).",
-              "- Kernel log: errors from 1 driver(s): nvme (1).",
-              "- Every PCI device that needs a driver has one (6 devices).", "- Kernel not tainted.",
-              "Recommendation:",
-              "- Read these drivers' messages (journalctl -k -b 0 -p err, or sudo dmesg) and keep the kernel "
-              "and "
-              "firmware up to date (" +
-                  UPGRADE + ")."})},
+         printed_lines({"=== Diagnosing Driver Errors ===", "Result:",
+                        "- Kernel log read with dmesg: the journal could not be read (the journal keeps no "
+                        "logs: /var/log/journal and /run/log/journal hold no journal files).",
+                        "- Kernel log: errors from 1 driver(s): nvme (1).",
+                        "- Every PCI device that needs a driver has one (6 devices).",
+                        "- Kernel not tainted.", "Recommendation:",
+                        "- Read these drivers' messages (journalctl -k -b 0 -p err, or sudo dmesg) and keep "
+                        "the kernel and firmware up to date (" +
+                            UPGRADE + ")."})},
         {"desktop as recorded", profile_of("linux-desktop"),
          printed_lines(
              {"=== Diagnosing Driver Errors ===", "Result:", "- Kernel log: errors from 1 driver(s): sd (2).",
@@ -398,12 +379,10 @@ TEST(LinuxDriverErrors, RecordedMachinesFirmwareUnboundDevicesAndTaint) {
               "- Kernel tainted: O (externally-built module loaded), E (unsigned module loaded).",
               "Recommendation:",
               "- Read these drivers' messages (journalctl -k -b 0 -p err, or sudo dmesg) and keep the kernel "
-              "and "
-              "firmware up to date (" +
+              "and firmware up to date (" +
                   UPGRADE + ").",
               "- Find a driver for the device(s) without one: lspci -nnk shows them; a newer kernel or a "
-              "firmware "
-              "package may bring it (" +
+              "firmware package may bring it (" +
                   UPGRADE + ")."})},
         {"healthy desktop", desktop_healthy(),
          printed_lines({"=== Diagnosing Driver Errors ===", "Result:",
@@ -413,12 +392,12 @@ TEST(LinuxDriverErrors, RecordedMachinesFirmwareUnboundDevicesAndTaint) {
                         "- If a device misbehaves, read its kernel messages (journalctl -k -b 0 -p warning, "
                         "or sudo dmesg)."})},
         {"user without the journal", journal_hidden_from_user(),
-         printed_lines(
-             {"=== Diagnosing Driver Errors ===", "Result:",
-              "- Not checked: kernel log (the journal shows this user no kernel messages; dmesg: read kernel "
-              "buffer failed: Operation not permitted (root only))",
-              "- Every PCI device that needs a driver has one (6 devices).", "- Kernel not tainted.",
-              "Recommendation:", "- Run the diagnosis again as root (with sudo)."})},
+         printed_lines({"=== Diagnosing Driver Errors ===", "Result:",
+                        "- Not checked: kernel log (the journal shows this user no kernel messages; dmesg: "
+                        "read kernel buffer failed: Operation not permitted (root only))",
+                        "- Every PCI device that needs a driver has one (6 devices).",
+                        "- Kernel not tainted.",
+                        "Recommendation:", "- Run the diagnosis again as root (with sudo)."})},
     };
     expect_summaries("driver_error", "driver_error_details.txt", cases);
 }
@@ -430,16 +409,14 @@ TEST(LinuxDriverErrors, DetailsListEveryPciDeviceAndTheTaintBits) {
         run_scenario(find_diagnostic("driver_error"), "driver_error_details.txt").details.value();
     for (const auto* lines : {
              "=== Driver Error Technical Details ===\n\nKernel messages naming a driver or a firmware file, "
-             "this boot "
-             "(journalctl -k -b 0 -p warning -o json --output-fields=PRIORITY,MESSAGE --no-pager):\n",
+             "this boot (journalctl -k -b 0 -p warning -o json --output-fields=PRIORITY,MESSAGE "
+             "--no-pager):\n",
              " warning: r8169 0000:05:00.0 enp5s0: rtl_rxtx_empty_cond == 0 (loop: 42, delay: 100).\n",
              "PCI devices (/sys/bus/pci/devices):\n0000:00:00.0 [1022:14d8] class 0x060000: no driver (needs "
-             "none)\n"
-             "0000:02:00.0 [1022:43f6] class 0x010601: driver ahci\n",
+             "none)\n0000:02:00.0 [1022:43f6] class 0x010601: driver ahci\n",
              "0000:03:00.1 [1002:ab28] class 0x040300: no driver\n",
              "Kernel taint flags (/proc/sys/kernel/tainted):\n12288\nbit 12: O - externally-built module "
-             "loaded\n"
-             "bit 13: E - unsigned module loaded\n\n",
+             "loaded\nbit 13: E - unsigned module loaded\n\n",
          }) {
         EXPECT_TRUE(probe::contains(details, lines)) << lines << "\n---\n" << details;
     }
@@ -482,16 +459,14 @@ TEST(LinuxNotResponding, RecordedMachinesStuckProcessesMemoryAndRestarts) {
                                         "- Watch top for any unusual process activity."});
     const std::string stuck_advice =
         "- Processes in uninterruptible sleep cannot be ended, not even with kill -9: check the disks (sudo "
-        "smartctl -a "
-        "/dev/sdX), the network shares (findmnt -t nfs,nfs4,cifs) and the kernel log (journalctl -k -b 0 -p "
-        "warning).";
+        "smartctl -a /dev/sdX), the network shares (findmnt -t nfs,nfs4,cifs) and the kernel log (journalctl "
+        "-k -b 0 -p warning).";
     const std::vector<Case> cases = {
         {"healthy notebook", profile_of("linux-notebook"), healthy},
         {"notebook with a process stuck in uninterruptible sleep", stuck,
          printed_lines({"=== Diagnosing System Not Responding ===", "Result:",
                         "- Found 1 process(es) stuck in uninterruptible sleep (waiting for a disk, a network "
-                        "file system or "
-                        "a driver):",
+                        "file system or a driver):",
                         "-   \u2022 imagined-indexer (PID 2051)", "Recommendation:", stuck_advice,
                         "- Save your work; a restart clears them."})},
         {"notebook that ran out of memory", out_of_memory,
@@ -513,10 +488,12 @@ TEST(LinuxNotResponding, RecordedMachinesStuckProcessesMemoryAndRestarts) {
         {"desktop as recorded: the archive disk nearly full", profile_of("linux-desktop"),
          printed_lines({"=== Diagnosing System Not Responding ===", "Result:",
                         "- No processes stuck in uninterruptible sleep.",
-                        "- Critical low disk space on /srv/archive: 3.2% free", "Recommendation:",
+                        "- Critical low disk space on /srv/archive: 3.2% free",
+                        "- System restart required for updates (linux-image-6.1.0-29-amd64, linux-base).",
+                        "Recommendation:",
                         "- Free up disk space on /srv/archive immediately (df -h /srv/archive; sudo du -xh "
-                        "-d1 /srv/archive "
-                        "| sort -h shows what fills it)."})},
+                        "-d1 /srv/archive | sort -h shows what fills it).",
+                        "- Restart your computer to complete pending updates."})},
         {"desktop whose disks stall everything", desktop_io,
          printed_lines(
              {"=== Diagnosing System Not Responding ===", "Result:",
@@ -524,31 +501,65 @@ TEST(LinuxNotResponding, RecordedMachinesStuckProcessesMemoryAndRestarts) {
               "- High processor pressure: tasks waited for a processor 55.0% of the last 10 seconds.",
               "- Critical I/O pressure: some tasks stalled 61.2% and all tasks 27.5% of the last 10 seconds.",
               "- Critical low disk space on /srv/archive: 3.2% free",
+              "- System restart required for updates (linux-image-6.1.0-29-amd64, linux-base).",
               "Recommendation:", "- Find the busy processes with top and close the ones you do not need.",
               "- Find what keeps the disks busy (sudo iotop, or iostat -x 1) and check the disks' health "
-              "(sudo "
-              "smartctl -a /dev/sdX).",
+              "(sudo smartctl -a /dev/sdX).",
               "- Free up disk space on /srv/archive immediately (df -h /srv/archive; sudo du -xh -d1 "
-              "/srv/archive "
-              "| sort -h shows what fills it)."})},
+              "/srv/archive | sort -h shows what fills it).",
+              "- Restart your computer to complete pending updates."})},
         {"healthy desktop", desktop_healthy(), healthy},
         {"notebook without journal files", without_journal("linux-notebook"),
          printed_lines({"=== Diagnosing System Not Responding ===", "Result:",
                         "- No processes stuck in uninterruptible sleep.",
                         "- Not checked: out-of-memory kills, this boot (the journal keeps no logs: "
-                        "/var/log/journal and "
-                        "/run/log/journal hold no journal files; dmesg: read kernel buffer failed: Operation "
-                        "not permitted "
-                        "(root only))",
+                        "/var/log/journal and /run/log/journal hold no journal files; dmesg: read kernel "
+                        "buffer failed: Operation not permitted (root only))",
                         "- Not checked: out-of-memory kills, previous boot (the journal keeps no logs: "
-                        "/var/log/journal and "
-                        "/run/log/journal hold no journal files)",
+                        "/var/log/journal and /run/log/journal hold no journal files)",
                         "Recommendation:", "- Run the diagnosis again as root (with sudo).",
                         "- Let the journal keep its logs across boots: sudo mkdir -p /var/log/journal, then "
-                        "sudo systemctl "
-                        "restart systemd-journald."})},
+                        "sudo systemctl restart systemd-journald."})},
     };
     expect_summaries("system_not_responding", "system_not_responding_details.txt", cases);
+}
+
+// The pressure limits at their edges: high where the slow-system scenario says high, critical when all
+// tasks stalled a fifth of the time or the processor was nearly always wanted.
+TEST(LinuxNotResponding, PressureLimits) {
+    const struct {
+        const char* resource;
+        const char* figures;
+        const char* result;  // the start of the result line, "" for none
+    } cases[] = {
+        {"memory", "some avg10=9.99 avg60=0 avg300=0 total=1\nfull avg10=4.99 avg60=0 avg300=0 total=1\n",
+         ""},
+        {"memory", "some avg10=10.00 avg60=0 avg300=0 total=1\nfull avg10=0.00 avg60=0 avg300=0 total=1\n",
+         "High memory pressure: some tasks stalled 10.0% and all tasks 0.0%"},
+        {"memory", "some avg10=2.00 avg60=0 avg300=0 total=1\nfull avg10=5.00 avg60=0 avg300=0 total=1\n",
+         "High memory pressure"},
+        {"memory", "some avg10=40.00 avg60=0 avg300=0 total=1\nfull avg10=20.00 avg60=0 avg300=0 total=1\n",
+         "Critical memory pressure"},
+        {"io", "some avg10=19.99 avg60=0 avg300=0 total=1\nfull avg10=0.00 avg60=0 avg300=0 total=1\n", ""},
+        {"io", "some avg10=20.00 avg60=0 avg300=0 total=1\nfull avg10=0.00 avg60=0 avg300=0 total=1\n",
+         "High I/O pressure"},
+        {"cpu", "some avg10=39.99 avg60=0 avg300=0 total=1\n", ""},
+        {"cpu", "some avg10=40.00 avg60=0 avg300=0 total=1\n", "High processor pressure"},
+        {"cpu", "some avg10=90.00 avg60=0 avg300=0 total=1\nfull avg10=0.00 avg60=0 avg300=0 total=0\n",
+         "Critical processor pressure"},
+    };
+    for (const auto& c : cases) {
+        auto profile = profile_of("linux-notebook");
+        set_file(profile, std::string("/proc/pressure/") + c.resource, c.figures);
+        ReplayGuard replay(profile);
+        const auto printed =
+            run_scenario(find_diagnostic("system_not_responding"), "system_not_responding_details.txt")
+                .printed;
+        EXPECT_EQ(probe::contains(printed, "pressure"), *c.result != 0) << c.figures << printed;
+        if (*c.result != 0) {
+            EXPECT_TRUE(probe::contains(printed, std::string("\n- ") + c.result)) << printed;
+        }
+    }
 }
 
 TEST(LinuxNotResponding, DetailsHoldTheSampleThePressureAndTheMountPoints) {
@@ -561,15 +572,14 @@ TEST(LinuxNotResponding, DetailsHoldTheSampleThePressureAndTheMountPoints) {
     const auto& details = outcome.details.value();
     for (const auto* lines : {
              "=== System Not Responding Technical Details ===\n\nProcessor load over the sampled second: "
-             "14.5%\n"
-             "Processes in Uninterruptible Sleep (state D in two reads one second apart):\nPID 933: Xorg\n\n",
-             "Pressure Stall Information (/proc/pressure):\ncpu: some avg10=3.10 avg60=2.84 avg300=2.41 "
-             "total=902114530\n",
-             "io: full avg10=0.95 avg60=1.12 avg300=1.02 total=120944107\n\n",
+             "14.5%\nProcesses in Uninterruptible Sleep (state D in two reads one second apart):\nPID 933: "
+             "Xorg\n\n",
+             "Pressure Stall Information (/proc/pressure):\ncpu: some avg10=0.80 avg60=0.95 avg300=0.60 "
+             "total=48210933\n",
+             "io: full avg10=0.00 avg60=0.10 avg300=0.08 total=5012004\n\n",
              "Disk Space Information:\n/ 500.0 GB free of 915.8 GB (57.5% free)\n/srv/archive 110.0 GB free "
-             "of 3666.4 GB "
-             "(3.2% free)\n\n",
-             "Pending Restart (/var/run/reboot-required):\nNo restart required\n",
+             "of 3666.4 GB (3.2% free)\n\n",
+             "Pending Restart (/var/run/reboot-required):\n*** System restart required ***\n",
          }) {
         EXPECT_TRUE(probe::contains(details, lines)) << lines << "\n---\n" << details;
     }

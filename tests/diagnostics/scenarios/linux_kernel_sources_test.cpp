@@ -82,10 +82,10 @@ TEST(LinuxKernelMessages, OutOfMemoryKills) {
 // Boots that ended cleanly log systemd's shutdown; one whose log just stops did not.
 TEST(LinuxBoots, TheListAndTheRuleForACleanEnd) {
     const auto boots = parse_boot_list(
-        "IDX BOOT ID                          FIRST ENTRY                 LAST ENTRY                 \n"
-        " -1 7a4d2c9e1b8f4e3a9c6d5b2e8f1a0c37 Wed 2026-12-30 07:55:03 UTC Thu 2026-12-31 22:14:09 UTC\n"
-        "  0 b2e9f4a1c7d34e8b9a5f6c2d1e0b8a46 Fri 2027-01-01 01:00:04 UTC Sat 2027-01-02 02:03:04 UTC\n"
-        "  1 not-a-boot-id Fri 2027-01-01\n");
+        "IDX BOOT ID                          FIRST ENTRY                 LAST ENTRY                 \n -1 "
+        "7a4d2c9e1b8f4e3a9c6d5b2e8f1a0c37 Wed 2026-12-30 07:55:03 UTC Thu 2026-12-31 22:14:09 UTC\n  0 "
+        "b2e9f4a1c7d34e8b9a5f6c2d1e0b8a46 Fri 2027-01-01 01:00:04 UTC Sat 2027-01-02 02:03:04 UTC\n  1 "
+        "not-a-boot-id Fri 2027-01-01\n");
     ASSERT_EQ(boots.size(), 2u);
     EXPECT_EQ(boots[0].index, -1);
     EXPECT_EQ(boots[0].id, "7a4d2c9e1b8f4e3a9c6d5b2e8f1a0c37");
@@ -110,12 +110,8 @@ TEST(LinuxKernelLog, JournalJsonAndDecodedDmesg) {
     testing_support::ScopedUtc utc;
     const auto journal = parse_journal_json(
         "{\"__REALTIME_TIMESTAMP\":\"1798765204402000\",\"PRIORITY\":\"3\",\"MESSAGE\":\"sd 1:0:0:0: [sdb] "
-        "failed\"}\n"
-        "{\"PRIORITY\":\"4\",\"MESSAGE\":[105,119,108,255]}\n"
-        "{\"PRIORITY\":\"4\",\"MESSAGE\":null}\n"
-        "{\"PRIORITY\":\"4\"}\n"
-        "-- No entries --\n"
-        "{not json\n");
+        "failed\"}\n{\"PRIORITY\":\"4\",\"MESSAGE\":[105,119,108,255]}\n{\"PRIORITY\":\"4\",\"MESSAGE\":null}"
+        "\n{\"PRIORITY\":\"4\"}\n-- No entries --\n{not json\n");
     ASSERT_EQ(journal.size(), 2u);
     EXPECT_EQ(journal[0].priority, 3);
     EXPECT_EQ(journal[0].when, "2027-01-01 01:00:04");
@@ -124,10 +120,9 @@ TEST(LinuxKernelLog, JournalJsonAndDecodedDmesg) {
     EXPECT_EQ(message_line(journal[1]), "warning: iwl\xff");
 
     const auto dmesg = parse_dmesg_decoded(
-        "kern  :warn  : [    0.000000] [Firmware Bug]: TSC doesn't count with P0 frequency!\n"
-        "kern  :err   : [   12.500100] nvme nvme0: I/O 12 QID 3 timeout, aborting\n"
-        "user  :err   : [   14.000000] a program's message\n"
-        "kern  :emerg : Kernel panic - not syncing: Fatal exception\n");
+        "kern  :warn  : [    0.000000] [Firmware Bug]: TSC doesn't count with P0 frequency!\nkern  :err   : "
+        "[   12.500100] nvme nvme0: I/O 12 QID 3 timeout, aborting\nuser  :err   : [   14.000000] a "
+        "program's message\nkern  :emerg : Kernel panic - not syncing: Fatal exception\n");
     ASSERT_EQ(dmesg.size(), 3u);
     EXPECT_EQ(dmesg[0].priority, 4);
     EXPECT_EQ(dmesg[0].text, "[Firmware Bug]: TSC doesn't count with P0 frequency!");
@@ -151,8 +146,7 @@ TEST(LinuxKernelLog, JournalRefusals) {
          "the journal keeps no logs: journalctl found no journal files"},
         {0,
          "Hint: You are currently not seeing messages from other users and the system.\n      Users in "
-         "groups 'adm', "
-         "'systemd-journal' can see all messages.\n",
+         "groups 'adm', 'systemd-journal' can see all messages.\n",
          Boot::Current, "the journal shows this user only their own messages"},
         {1, "No journal files were opened due to insufficient permissions.\n", Boot::Previous,
          "the journal shows this user only their own messages"},

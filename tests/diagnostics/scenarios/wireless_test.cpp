@@ -78,9 +78,10 @@ TEST(WirelessConnectivity, DetailsHoldEveryCommandUnderItsCaption) {
     EXPECT_EQ(replay->runs()[6].timeout, std::chrono::seconds(60));
 }
 
+// Off Windows and Linux (which has a scenario of its own) the ping counts with -c.
 TEST(WirelessConnectivity, EmptyOutputsAreReplacedAndTheHostIsTheConfiguredOne) {
     ReplayGuard replay(ordered_json{
-        {"os", "linux"},
+        {"os", "mac"},
         {"env", {{"PEXLO_CONNECTIVITY_HOST", "192.0.2.99"}}},
         {"commands",
          {{{"command_line", "ping -c 4 192.0.2.99"}, {"stdout", "64 bytes from 192.0.2.99: icmp_seq=1 ttl=64 time=0.1 ms"}},

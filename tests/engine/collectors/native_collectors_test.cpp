@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/advice.h"
 #include "engine/collectors/collectors.h"
 #include "engine/collectors/hardware_diagnostics.h"
 #include "platform/host.h"
@@ -51,6 +53,7 @@ TEST_F(NativeCollectors, SystemInformation) {
 std::string machine_says(const std::vector<std::string>& argv) {
     auto request = platform::ProcessRequest::args(argv);
     request.decoding = platform::Decoding::Utf8;
+    request.environment = {{"LC_ALL", "C"}};
     const auto result = platform::host().run(request);
     return result.succeeded() ? probe::trim(result.out) : std::string();
 }
@@ -198,12 +201,109 @@ TEST_F(NativeCollectors, ValuesMatchWhatTheMachineSays) {
     // The firewall row names what it looked at.
     const auto firewall = security["firewall"];
     std::cout << "firewall: " << firewall.dump() << "\n";
-    if (firewall["status"] == "Unknown") {
-        EXPECT_THAT(firewall["details"].get<std::string>(),
-                    MatchesRegex("Could not read the firewall: ufw.*; nft.*"));
+    const auto firewall_details = firewall["details"].get<std::string>();
+    if (firewall["status"] == "Not checked") {
+        EXPECT_THAT(firewall_details,
+                    MatchesRegex("Could not read the firewall: ufw.*; firewall-cmd.*; nft.*; iptables.*"));
+    } else if (firewall["status"] == "Disabled") {
+        EXPECT_THAT(firewall_details, MatchesRegex("No firewall rules for incoming traffic: .*"));
     } else {
-        EXPECT_THAT(firewall["details"].get<std::string>(), MatchesRegex("(ufw|The nftables).*"));
+        EXPECT_EQ(firewall["status"], "Enabled");
+        EXPECT_THAT(firewall_details, MatchesRegex("(ufw|firewalld|The nftables ruleset|iptables) .*"));
     }
+
+    // Pending updates: the lines of apt's own list, and those of a security suite.
+    const auto updates = security["updates"];
+    std::cout << "updates: " << updates.dump() << "\n";
+    auto apt = platform::ProcessRequest::args({"apt", "list", "--upgradable"});
+    apt.environment = {{"LC_ALL", "C"}};
+    apt.timeout = 120s;
+    const auto listed = platform::host().run(apt);
+    if (listed.status == platform::ProcessStatus::StartFailed) {
+        EXPECT_EQ(updates["status"], "Not checked");
+    } else {
+        ASSERT_TRUE(listed.succeeded()) << listed.err;
+        int pending = 0;
+        int security_updates = 0;
+        for (const auto line : probe::split_lines(listed.out)) {
+            if (line.find("[upgradable from:") == std::string_view::npos) continue;
+            ++pending;
+            const auto suites = line.substr(0, line.find(' '));
+            if (suites.find("-security,") != std::string_view::npos || suites.ends_with("-security"))
+                ++security_updates;
+        }
+        std::cout << "  (apt list --upgradable: " << pending << " upgradable, " << security_updates
+                  << " security)\n";
+        EXPECT_EQ(updates["pending"], pending);
+        EXPECT_EQ(updates["security_pending"], security_updates);
+        EXPECT_EQ(updates["status"], pending > 0 ? "Outdated" : "Up to date");
+        if (pending > 0)
+            EXPECT_EQ(updates["details"],
+                      fmt::format("{} updates pending ({} security)", pending, security_updates));
+    }
+
+    // Name servers: the nameserver lines of /etc/resolv.conf, unless they only point at systemd-resolved.
+    const auto dns = network["dns_settings"];
+    const auto [resolv_conf, resolv_missing] = file_or_reason("/etc/resolv.conf");
+    std::vector<std::string> nameservers;
+    std::istringstream resolv_lines(resolv_conf);
+    for (std::string line; std::getline(resolv_lines, line);) {
+        std::istringstream words(line);
+        std::string key, server;
+        if (words >> key >> server && key == "nameserver") nameservers.push_back(server);
+    }
+    std::cout << "dns_settings: " << dns.dump() << "  (/etc/resolv.conf: "
+              << (resolv_missing.empty() ? fmt::format("{}", fmt::join(nameservers, ", ")) : resolv_missing)
+              << ")\n";
+    const bool stub =
+        !nameservers.empty() && std::all_of(nameservers.begin(), nameservers.end(), [](const auto& server) {
+            return server == "127.0.0.53" || server == "127.0.0.54";
+        });
+    if (!nameservers.empty() && !stub) {
+        EXPECT_EQ(dns["primary_dns"], nameservers.front());
+        EXPECT_EQ(dns["all_dns_servers"], fmt::format("{}", fmt::join(nameservers, ", ")));
+    }
+
+    // No row of the two tabs is left blank where Linux has the answer: each holds a value, "Not
+    // applicable" with what Linux has instead, or "Not checked" with the reason.
+    for (const auto& [key, entry] : security.items()) {
+        EXPECT_NE(entry["status"], "N/A") << key;
+        EXPECT_NE(entry["details"], "N/A") << key;
+    }
+    for (const auto* key : {"primary_dns", "all_dns_servers"}) EXPECT_NE(dns.value(key, "N/A"), "N/A") << key;
+    std::cout << "proxy_settings: " << network["proxy_settings"].dump()
+              << "\ninternet_connectivity: " << network["internet_connectivity"].dump() << "\n";
+    EXPECT_NE(network["proxy_settings"].value("server", "N/A"), "N/A");
+    EXPECT_NE(network["internet_connectivity"]["status"], "N/A");
+    EXPECT_NE(network["internet_connectivity"]["details"], "N/A");
+    for (const auto* key : {"installation_date", "uptime", "timezone", "region", "domain", "user_name"}) {
+        std::cout << key << ": " << system[key] << "\n";
+        EXPECT_NE(system[key], "N/A") << key;
+    }
+    EXPECT_THAT(system["installation_date"].get<std::string>(), MatchesRegex("[0-9]{8}|Not checked: .*"));
+}
+
+// The advice of this machine's rows: Linux tools only, and every row it could not read listed as such.
+TEST_F(NativeCollectors, AdviceInLinuxTerms) {
+    const auto security = get_security_info();
+    const auto network = get_network_info();
+    const auto system = get_system_info();
+    const auto advice = generate_advice(Json::object(), security, Json::object(), Json::object(),
+                                        Json::array(), system, network);
+    std::cout << advice.dump(2) << "\n";
+    const auto text = advice.dump() + security.dump() + network.dump() + system.dump();
+    for (const auto* word :
+         {"Device Manager", "Task Manager", "System Properties", "netsh", "ipconfig", "PowerShell",
+          "Administrator", "Event Viewer", "Windows Update", "Minidump", "powercfg", "winget"}) {
+        EXPECT_EQ(text.find(word), std::string::npos) << word;
+    }
+    std::size_t unread = 0;
+    for (const auto& [key, entry] : security.items()) unread += entry["status"] == "Not checked";
+    if (network["internet_connectivity"]["status"] == "Not checked") ++unread;
+    std::size_t listed = 0;
+    for (const auto& item : advice["informative"])
+        listed += item["title"].get<std::string>().ends_with(" Not Checked");
+    EXPECT_GE(listed, unread);
 }
 
 TEST_F(NativeCollectors, PerformanceAndProcesses) {

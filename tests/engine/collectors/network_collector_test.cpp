@@ -429,9 +429,6 @@ TEST(NetworkCollector, LinuxTextListingWithoutJson) {
                            linux_link("wlp2s0", "WiFi", "N/A", true)}));
     EXPECT_EQ(network["wifi_status"]["status"], "Hardware Detected");
     EXPECT_EQ(network["wifi_status"]["adapters"][0]["name"], "WiFi interface (Linux detected)");
-    // Windows-only blocks keep their initial values.
-    EXPECT_EQ(network["internet_connectivity"], (Json{{"status", "N/A"}, {"details", "N/A"}}));
-    EXPECT_EQ(network["proxy_settings"], Json::object());
 }
 
 // A minimal installation has no iproute2: the links come from /sys/class/net, and the scan says why.

@@ -219,44 +219,24 @@ TEST(SecurityCollector, InternetZoneLevels) {
     }
 }
 
-TEST(SecurityCollector, LinuxAsksUfwThenNftablesAndLeavesTheRestOpen) {
-    struct Case {
-        Json ufw;
-        Json nft;
-        Json firewall;
-    };
-    const Json root_only = {{"stderr", "ERROR: You need to be root to run this script"}, {"exit_code", 1}};
-    const Json missing = {{"start_failure", true}};
-    const std::vector<Case> cases = {
-        {{{"stdout", Json::array({"Status: active", "", "To  Action  From"})}}, missing,
-         check("Enabled", "ufw reports the firewall active")},
-        {{{"stdout", "Status: inactive"}}, missing, check("Disabled", "ufw reports the firewall inactive")},
-        // Without ufw the kernel's ruleset tells, when it can be read.
-        {missing,
-         {{"stdout", Json::array({"table inet filter {", "\tchain input {",
-                                  "\t\ttype filter hook input priority filter; policy drop;", "\t}", "}"})}},
-         check("Enabled", "The nftables ruleset has 1 filtering chain(s)")},
-        {missing, {{"stdout", ""}}, check("Disabled", "The nftables ruleset has no filtering chain")},
-        // Neither answers: the row says what was tried and why it failed.
-        {root_only,
-         {{"stderr", "Operation not permitted (you must be root)"}, {"exit_code", 1}},
-         check("Unknown", "Could not read the firewall: ufw: ERROR: You need to be root to run this script; "
-                          "nft: Operation not permitted (you must be root)")},
-        {missing, missing,
-         check("Unknown", "Could not read the firewall: ufw is not installed; nft is not installed")},
-    };
-    for (const auto& c : cases) {
-        auto ufw = c.ufw;
-        ufw["argv"] = {"ufw", "status"};
-        auto nft = c.nft;
-        nft["argv"] = {"nft", "list", "ruleset"};
-        ReplayGuard replay(Json{{"os", "linux"}, {"commands", Json::array({ufw, nft})}});
-        const auto security = get_security_info();
-        EXPECT_EQ(security["firewall"], c.firewall) << c.ufw.dump() << c.nft.dump();
-        for (const auto* key :
-             {"antivirus", "uac", "updates", "auto_update", "internet_settings", "security_center"}) {
-            EXPECT_EQ(security[key], check("N/A", "N/A")) << key;
-        }
+// A Linux machine that answers nothing: every row names what could not be read, none is a verdict.
+TEST(SecurityCollector, LinuxWithoutAnySourceSaysWhatItCouldNotRead) {
+    ReplayGuard replay(Json{{"os", "linux"}});
+    const auto security = get_security_info();
+    EXPECT_EQ(security["firewall"],
+              check("Not checked",
+                    "Could not read the firewall: ufw is not installed; firewall-cmd is not installed; "
+                    "nft is not installed; iptables is not installed."));
+    EXPECT_EQ(security["antivirus"],
+              check("Not checked", "Could not read /sys/module: AppArmor and SELinux cannot be told"));
+    EXPECT_EQ(
+        security["updates"],
+        check("Not checked", "apt is not installed: the pending updates are read from apt's package lists"));
+    EXPECT_EQ(security["auto_update"],
+              check("Not checked",
+                    "This system has no apt: automatic updates are read from unattended-upgrades' settings"));
+    for (const auto* key : {"uac", "internet_settings", "security_center"}) {
+        EXPECT_EQ(security[key]["status"], "Not applicable") << key;
     }
 }
 

@@ -146,7 +146,7 @@ TEST(SystemInfo, LinuxCommandsWithoutRootKeepNA) {
         ++dmidecode_runs;
         EXPECT_EQ(line.rfind("sudo -n dmidecode -s ", 0), 0u) << line;
     }
-    EXPECT_EQ(dmidecode_runs, 6);
+    EXPECT_EQ(dmidecode_runs, 7);
 }
 
 TEST(SystemInfo, LinuxIdentityFromSysfsBeforeDmidecode) {

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "diagnostics/components/linux/linux_tools.h"
+#include "diagnostics/components/linux/network_sources.h"
 #include "diagnostics/components/status.h"
 #include "diagnostics/components/unchecked.h"
 #include "diagnostics/technical/sections.h"
@@ -26,12 +27,6 @@ namespace pexlo::components::linux_network {
 
 using platform::machine_path;
 using platform::machine_text;
-
-constexpr std::string_view NET = "/sys/class/net";
-constexpr std::string_view BLUETOOTH = "/sys/class/bluetooth";
-constexpr std::string_view RFKILL = "/sys/class/rfkill";
-constexpr unsigned INTERFACE_UP = 0x1;  // IFF_UP in the interface's flags
-constexpr long long ETHERNET = 1;       // ARPHRD_ETHER
 
 std::optional<long long> number_in(std::string_view path) {
     return platform::parse_integer<long long>(machine_text(path));
@@ -51,27 +46,6 @@ std::optional<unsigned> hex_in(std::string_view path) {
 std::optional<Unchecked> sys_unreadable() {
     return linux_tools::sysfs_unreadable();
 }
-
-struct Interface {
-    std::string name;
-    std::string folder;
-    bool physical = false;  // backed by a device: not loopback, a bridge, a tunnel or another virtual link
-    bool wireless = false;
-    std::optional<long long> type;
-    std::string operstate;
-    std::optional<bool> carrier;  // the kernel refuses to tell while the interface is down
-    std::optional<long long> speed_mbps;
-    std::optional<unsigned> flags;
-    std::string mac;
-    std::string driver;
-    std::string phy;  // a wireless interface's PHY ("phy0"), the name of its rfkill switch
-
-    bool enabled() const { return !flags || (*flags & INTERFACE_UP) != 0; }
-    // Drivers that do not track the operational state say "unknown"; the carrier decides then.
-    bool link_up() const { return operstate == "up" || (operstate == "unknown" && carrier.value_or(false)); }
-    std::string label() const { return driver.empty() ? name : fmt::format("{} ({})", name, driver); }
-    bool ethernet() const { return physical && !wireless && type.value_or(ETHERNET) == ETHERNET; }
-};
 
 std::vector<Interface> interfaces() {
     std::vector<Interface> found;
@@ -124,15 +98,6 @@ void say_addresses(const std::string& name) {
 
 // --- Radio switches ---------------------------------------------------------------------------------
 
-struct Radio {
-    std::string id;    // "rfkill0"
-    std::string type;  // "wlan", "bluetooth", ...
-    std::string name;  // "phy0", "hci0", or a platform switch's own name
-    bool soft = false;
-    bool hard = false;
-    bool blocked() const { return soft || hard; }
-};
-
 std::vector<Radio> radios(std::string_view type) {
     std::vector<Radio> found;
     for (const auto& id : platform::machine_folder_names(RFKILL)) {
@@ -165,14 +130,6 @@ std::string block_text(const Radio& radio) {
 }
 
 // --- Wi-Fi link ------------------------------------------------------------------------------------
-
-struct WifiLink {
-    std::string ssid;
-    std::string bssid;
-    std::optional<int> dbm;
-    std::optional<int> percent;
-    std::string rate;
-};
 
 // The signal as a quality percentage: 2 * (dBm + 100), clamped to 0..100, the mapping NetworkManager
 // uses for nl80211 drivers (-50 dBm and stronger is 100 %, -100 dBm and weaker 0 %).
@@ -266,11 +223,6 @@ std::optional<int> proc_signal_dbm(std::string_view interface) {
     return std::nullopt;
 }
 
-struct LinkRead {
-    std::optional<WifiLink> link;
-    std::optional<Unchecked> unchecked;  // why neither tool could tell the network
-};
-
 // iw first (the kernel's own answer, in dBm); nmcli when iw is missing or fails.
 LinkRead read_link(const Interface& interface) {
     LinkRead read;
@@ -298,13 +250,6 @@ LinkRead read_link(const Interface& interface) {
     }
     return read;
 }
-
-struct WifiState {
-    std::optional<Unchecked> unchecked;
-    std::vector<Interface> adapters;
-    std::optional<std::size_t> connected;  // the first adapter with a link
-    std::optional<Radio> blocked;          // the switch that keeps the first adapter off
-};
 
 WifiState wifi_state() {
     WifiState state;

@@ -205,8 +205,7 @@ void previous_boot(Scan& scan, const KernelLog& log) {
     }
     run.recommendations.emplace_back(
         "Read the previous boot's kernel log before the crash (journalctl -k -b -1 -p warning): it names the "
-        "driver or "
-        "the hardware involved.");
+        "driver or the hardware involved.");
     run.problem_found = true;
     scan.crashed = true;
 }
@@ -223,8 +222,7 @@ void this_boot(Scan& scan, const KernelLog& log) {
     run.results.push_back(fmt::format("{} kernel oops or BUG report(s) in this boot.", oops));
     run.recommendations.emplace_back(
         "Save your work and restart: the kernel caught an error of its own in this boot (journalctl -k -b 0 "
-        "-p err, "
-        "or sudo dmesg, names the driver).");
+        "-p err, or sudo dmesg, names the driver).");
     run.problem_found = true;
     scan.crashed = true;
 }
@@ -241,10 +239,9 @@ void earlier_boots(Scan& scan) {
     std::sort(earlier.begin(), earlier.end(), [](const auto& a, const auto& b) { return a.index > b.index; });
     if (earlier.size() > EARLIER_BOOTS) earlier.resize(EARLIER_BOOTS);
     if (earlier.empty()) {
-        const components::Unchecked why{
-            "the journal keeps no earlier boot",
-            "Let the journal keep its logs across boots: sudo mkdir -p /var/log/journal, "
-            "then sudo systemctl restart systemd-journald"};
+        const components::Unchecked why{"the journal keeps no earlier boot",
+                                        "Let the journal keep its logs across boots: sudo mkdir -p "
+                                        "/var/log/journal, then sudo systemctl restart systemd-journald"};
         return unread(run, "how earlier boots ended", caption, why);
     }
     std::vector<std::string> lines;
@@ -303,8 +300,7 @@ void machine_checks(Scan& scan, const KernelLog& previous, const KernelLog& curr
         "{} machine-check event(s) in the kernel log: the processor reported hardware errors.", events));
     run.recommendations.emplace_back(
         "Machine checks point to the processor, the memory or overheating: test the memory (memtest86+ from "
-        "the boot "
-        "menu) and check the cooling; rasdaemon (sudo ras-mc-ctl --errors) decodes them.");
+        "the boot menu) and check the cooling; rasdaemon (sudo ras-mc-ctl --errors) decodes them.");
     run.problem_found = true;
 }
 

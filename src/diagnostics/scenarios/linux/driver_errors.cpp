@@ -115,8 +115,7 @@ void kernel_messages(RunRecord& run, const KernelLog& log) {
             fmt::format("Kernel log: errors from {} driver(s): {}.", errors.size(), tally_text(errors)));
         run.recommendations.push_back(
             fmt::format("Read these drivers' messages (journalctl -k -b 0 -p err, or sudo dmesg) and keep "
-                        "the kernel and firmware up "
-                        "to date ({}).",
+                        "the kernel and firmware up to date ({}).",
                         upgrade_command()));
         run.problem_found = true;
     }
@@ -293,8 +292,7 @@ void pci_devices(RunRecord& run) {
         fmt::format("{} PCI device(s) without a driver: {}.", missing.size(), probe::join(missing, "; ")));
     run.recommendations.push_back(
         fmt::format("Find a driver for the device(s) without one: lspci -nnk shows them; a newer kernel or a "
-                    "firmware package may "
-                    "bring it ({}).",
+                    "firmware package may bring it ({}).",
                     upgrade_command()));
     run.problem_found = true;
 }
@@ -340,22 +338,19 @@ void taint_flags(RunRecord& run) {
     if (has('D')) {
         run.recommendations.emplace_back(
             "The kernel died in this boot (an oops): save your work, restart, and read journalctl -k -b 0 -p "
-            "err for the "
-            "driver involved.");
+            "err for the driver involved.");
     }
     if (has('M') || has('B')) {
         run.recommendations.emplace_back(
             "The kernel saw failing hardware (a machine check or a bad memory page): test the memory "
-            "(memtest86+ from "
-            "the boot menu) and check the cooling.");
+            "(memtest86+ from the boot menu) and check the cooling.");
     }
     const bool warned = std::any_of(flags.begin(), flags.end(),
                                     [](const auto& f) { return f.weight == TaintFlag::Weight::Warning; });
     if (warned) {
         run.recommendations.emplace_back(
             "The kernel logged a warning, a lockup or a forced module change: journalctl -k -b 0 -p warning "
-            "names the "
-            "driver involved.");
+            "names the driver involved.");
     }
     if (std::any_of(flags.begin(), flags.end(),
                     [](const auto& f) { return f.weight == TaintFlag::Weight::Fault; }))

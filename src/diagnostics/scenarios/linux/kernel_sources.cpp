@@ -122,16 +122,14 @@ std::optional<Unchecked> kernel_log_hidden(Boot boot) {
     if (!run.done) return run.unchecked;
     if (run.done->exit_code == 0 && json_lines(run.done->out) > 0) return std::nullopt;
     if (effective_root()) {
-        return Unchecked{
-            fmt::format("the journal holds no kernel messages of {}",
-                        boot == Boot::Current ? "this boot" : "the previous boot"),
-            "Let journald collect them (ReadKMsg=yes in /etc/systemd/journald.conf, the default), then sudo "
-            "systemctl restart systemd-journald"};
+        return Unchecked{fmt::format("the journal holds no kernel messages of {}",
+                                     boot == Boot::Current ? "this boot" : "the previous boot"),
+                         "Let journald collect them (ReadKMsg=yes in /etc/systemd/journald.conf, the "
+                         "default), then sudo systemctl restart systemd-journald"};
     }
-    return Unchecked{
-        "the journal shows this user no kernel messages",
-        "Run the diagnosis with sudo, or let the user read the journal (sudo usermod -aG systemd-journal "
-        "$USER, then log in again)"};
+    return Unchecked{"the journal shows this user no kernel messages",
+                     "Run the diagnosis with sudo, or let the user read the journal (sudo usermod -aG "
+                     "systemd-journal $USER, then log in again)"};
 }
 
 bool driver_like(std::string_view word) {
@@ -591,10 +589,9 @@ BootTail read_boot_tail(const BootEntry& boot) {
     }
     tail.text = probe::trim(run.done->out);
     if (!is_system_log(tail.text)) {
-        tail.unchecked =
-            Unchecked{"the journal shows this user only their own messages of that boot",
-                      "Run the diagnosis with sudo, or let the user read the journal (sudo usermod -aG "
-                      "systemd-journal $USER, then log in again)"};
+        tail.unchecked = Unchecked{"the journal shows this user only their own messages of that boot",
+                                   "Run the diagnosis with sudo, or let the user read the journal (sudo "
+                                   "usermod -aG systemd-journal $USER, then log in again)"};
     }
     return tail;
 }

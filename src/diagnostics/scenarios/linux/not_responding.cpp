@@ -38,10 +38,12 @@ using ListingStatus = platform::DirectoryListing::Status;
 constexpr std::string_view REBOOT_REQUIRED = "/var/run/reboot-required";
 constexpr std::string_view REBOOT_PACKAGES = "/var/run/reboot-required.pkgs";
 
-// Pressure over the last ten seconds, in percent of the time: "some" tasks stalled, or "full": all of them
-// at once. The processor has no meaningful "full" figure for the whole system.
-constexpr double CPU_HIGH = 50, CPU_CRITICAL = 90;
-constexpr double SOME_HIGH = 20, FULL_HIGH = 5, FULL_CRITICAL = 20;
+// Pressure over the last ten seconds, in percent of the time: "some" tasks stalled, or "full": all of
+// them at once. High is where the slow-system scenario calls it high, so that both say the same of one
+// machine; critical is where the desktop stops answering: every task stalled a fifth of the time, or the
+// processor nearly always busy. The processor has no meaningful "full" figure for the whole system.
+constexpr double CPU_HIGH = 40, CPU_CRITICAL = 90;
+constexpr double MEMORY_HIGH = 10, IO_HIGH = 20, FULL_HIGH = 5, FULL_CRITICAL = 20;
 
 struct Blocked {
     int pid = 0;
@@ -120,9 +122,8 @@ void uninterruptible_sleep(RunRecord& run) {
         run.results.push_back(fmt::format("  \u2022 {} (PID {})", process.stat.name, process.pid));
     run.recommendations.emplace_back(
         "Processes in uninterruptible sleep cannot be ended, not even with kill -9: check the disks (sudo "
-        "smartctl -a "
-        "/dev/sdX), the network shares (findmnt -t nfs,nfs4,cifs) and the kernel log (journalctl -k -b 0 -p "
-        "warning).");
+        "smartctl -a /dev/sdX), the network shares (findmnt -t nfs,nfs4,cifs) and the kernel log (journalctl "
+        "-k -b 0 -p warning).");
     run.recommendations.emplace_back("Save your work; a restart clears them.");
     run.problem_found = true;
 }
@@ -140,17 +141,16 @@ void judge_pressure(RunRecord& run, std::string_view resource, const linux_kerne
         if (critical) run.problem_found = true;
         return;
     }
-    if (p.some_avg10 < SOME_HIGH && p.full_avg10 < FULL_HIGH) return;
-    const bool critical = p.full_avg10 >= FULL_CRITICAL;
     const bool memory = resource == "memory";
+    if (p.some_avg10 < (memory ? MEMORY_HIGH : IO_HIGH) && p.full_avg10 < FULL_HIGH) return;
+    const bool critical = p.full_avg10 >= FULL_CRITICAL;
     run.results.push_back(fmt::format(
         "{} {} pressure: some tasks stalled {}% and all tasks {}% of the last 10 seconds.",
         critical ? "Critical" : "High", memory ? "memory" : "I/O", ten, percent_text(p.full_avg10)));
     run.recommendations.emplace_back(memory ? "Close memory-hungry programs (top, then M to sort by memory) "
                                               "or add memory or swap (free -h shows both)."
                                             : "Find what keeps the disks busy (sudo iotop, or iostat -x 1) "
-                                              "and check the disks' health (sudo smartctl "
-                                              "-a /dev/sdX).");
+                                              "and check the disks' health (sudo smartctl -a /dev/sdX).");
     if (critical) run.problem_found = true;
 }
 
@@ -233,8 +233,7 @@ void oom_kills(RunRecord& run) {
                                       probe::join(victims, ", ")));
     run.recommendations.emplace_back(
         "The kernel ended programs when memory ran out: close memory-hungry programs and add swap or memory "
-        "(free -h "
-        "shows both).");
+        "(free -h shows both).");
     run.problem_found = true;
 }
 

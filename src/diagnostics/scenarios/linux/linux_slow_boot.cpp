@@ -1,0 +1,400 @@
+// A slow boot on Linux: systemd's record of the last start (systemd-analyze time, blame, critical-chain),
+// the enabled services and the desktop's autostart entries (XDG autostart). The limits are the Windows
+// scenario's: a boot over 60 seconds is slow, over 30 moderate; more than 50 services or 15 startup
+// programs are many.
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "diagnostics/components/linux/linux_tools.h"
+#include "diagnostics/scenarios/linux/system_record.h"
+#include "diagnostics/scenarios/linux/system_scenarios.h"
+#include "diagnostics/scenarios/runtime.h"
+#include "platform/files.h"
+#include "platform/local_time.h"
+#include "platform/machine_files.h"
+#include "probe/text.h"
+
+namespace pexlo::scenarios::linux_slow_boot {
+
+using components::Unchecked;
+using components::linux_tools::run_tool;
+using linux_system_record::LinuxRun;
+using linux_system_record::tool_failed;
+using linux_system_record::tool_text;
+
+constexpr double SLOW_BOOT = 60;
+constexpr double MODERATE_BOOT = 30;
+constexpr std::size_t MANY_SERVICES = 50;
+constexpr std::size_t MANY_STARTUP_PROGRAMS = 15;
+constexpr std::size_t SOME_STARTUP_PROGRAMS = 10;
+constexpr std::size_t BLAMED_UNITS = 10;  // in the details
+constexpr std::size_t NAMED_UNITS = 3;    // in the summary of a slow boot
+
+constexpr std::string_view BLAME_ADVICE =
+    "See which services delay the boot with systemd-analyze blame and systemd-analyze critical-chain; "
+    "disable what you do not need with sudo systemctl disable <name>";
+
+// A span as systemd writes it: "1min 15.298s", "950ms", "2h 3min", "12us".
+std::optional<double> span_seconds(std::string_view text) {
+    static const std::pair<std::string_view, double> UNITS[] = {
+        {"month", 2629800}, {"min", 60},   {"ms", 1e-3}, {"us", 1e-6}, {"\u00b5s", 1e-6},
+        {"y", 31557600},    {"w", 604800}, {"d", 86400}, {"h", 3600},  {"s", 1},
+    };
+    const auto words = probe::split_words(text);
+    if (words.empty()) return std::nullopt;
+    double seconds = 0;
+    for (const auto word : words) {
+        std::size_t digits = 0;
+        while (digits < word.size() && (probe::is_ascii_digit(word[digits]) || word[digits] == '.')) ++digits;
+        const auto number = platform::parse_number(word.substr(0, digits));
+        const auto unit = word.substr(digits);
+        const auto* factor =
+            std::find_if(std::begin(UNITS), std::end(UNITS), [&](const auto& u) { return u.first == unit; });
+        if (digits == 0 || !number || factor == std::end(UNITS)) return std::nullopt;
+        seconds += *number * factor->second;
+    }
+    return seconds;
+}
+
+struct BootTiming {
+    double total = 0;
+    std::vector<std::pair<std::string, double>> phases;  // ("kernel", 4.5)
+};
+
+// "Startup finished in 7.2s (firmware) + 3.1s (loader) + 2.5s (kernel) + 1min 2.3s (userspace) = 1min 15.2s".
+std::optional<BootTiming> parse_boot_timing(std::string_view text) {
+    for (const auto line : probe::split_lines(text)) {
+        const auto start = line.find("Startup finished in ");
+        const auto equals = line.rfind(" = ");
+        if (start == std::string_view::npos || equals == std::string_view::npos || equals < start) continue;
+        const auto total = span_seconds(line.substr(equals + 3));
+        if (!total) return std::nullopt;
+        BootTiming timing{*total, {}};
+        auto phases = line.substr(start + 20, equals - start - 20);
+        while (!phases.empty()) {
+            const auto plus = phases.find(" + ");
+            const auto phase = probe::trim_view(phases.substr(0, plus));
+            const auto open = phase.rfind(" (");
+            if (open != std::string_view::npos && phase.ends_with(")")) {
+                if (const auto seconds = span_seconds(phase.substr(0, open)))
+                    timing.phases.emplace_back(std::string(phase.substr(open + 2, phase.size() - open - 3)),
+                                               *seconds);
+            }
+            phases = plus == std::string_view::npos ? std::string_view() : phases.substr(plus + 3);
+        }
+        return timing;
+    }
+    return std::nullopt;
+}
+
+// "   25.103s imagined-backup.service" (the span may be several words: "1min 2.5s").
+std::vector<std::pair<std::string, double>> parse_blame(std::string_view text) {
+    std::vector<std::pair<std::string, double>> units;
+    for (const auto line : probe::split_lines(text)) {
+        const auto trimmed = probe::trim_view(line);
+        const auto space = trimmed.rfind(' ');
+        if (space == std::string_view::npos) continue;
+        if (const auto seconds = span_seconds(trimmed.substr(0, space)))
+            units.emplace_back(std::string(trimmed.substr(space + 1)), *seconds);
+    }
+    return units;
+}
+
+std::string seconds_text(double seconds) {
+    return fmt::format("{:.1f} s", seconds);
+}
+
+// Why systemd could not tell, by what systemd-analyze said.
+Unchecked analyze_failed(const components::Completed& done) {
+    const auto said = done.err + done.out;
+    if (probe::icontains(said, "not been booted with systemd")) {
+        const auto init = platform::machine_text("/proc/1/comm");
+        return {init.empty() ? std::string("this system was not started by systemd")
+                             : fmt::format("this system was not started by systemd (process 1 is {})", init),
+                "This check reads systemd's record of the boot; on this system dmesg shows how long the "
+                "kernel's part took"};
+    }
+    if (probe::icontains(said, "not yet finished")) {
+        return {"the boot has not finished yet",
+                "Run the diagnosis again once the system has finished starting (systemctl list-jobs shows "
+                "what is still starting)"};
+    }
+    return tool_failed("systemd-analyze", done);
+}
+
+void boot_moment(LinuxRun& run) {
+    auto* metrics = platform::host().metrics();
+    if (metrics == nullptr) {
+        run.detail_group(
+            {"Boot Time Information:", "Not checked: the system-metrics facility is not available"});
+        run.not_checked("boot time", components::metrics_failed(
+                                         "boot time", "the system-metrics facility is not available"));
+        return;
+    }
+    const auto boot = metrics->boot_time();
+    if (!boot) {
+        run.detail_group({"Boot Time Information:", "Not checked: " + boot.reason()});
+        run.not_checked("boot time", components::metrics_failed("boot time", boot.reason()));
+        return;
+    }
+    const double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto booted =
+        "System booted at: " +
+        platform::local_time_text(static_cast<std::time_t>(std::floor(*boot)), "%Y-%m-%d %H:%M:%S");
+    const auto uptime =
+        now < *boot ? std::string("Current uptime: unknown - the boot time is later than the system clock")
+                    : fmt::format("Current uptime: {:.1f} hours", (now - *boot) / 3600.0);
+    run.detail_group({"Boot Time Information:", booted, uptime});
+    run.results.push_back(booted);
+}
+
+// systemd's account of the boot: whether it took long enough to name the slowest units; nullopt when
+// systemd could not give one (then blame and the chain have nothing to say either).
+std::optional<bool> boot_duration(LinuxRun& run) {
+    const auto ran = run_tool({"systemd-analyze", "time"}, "systemd", std::chrono::seconds(30));
+    run.detail_group({"Boot Duration (systemd-analyze time):", tool_text(ran)});
+    if (!ran.done) {
+        run.not_checked("boot duration", ran.unchecked);
+        return std::nullopt;
+    }
+    if (ran.done->exit_code != 0) {
+        run.not_checked("boot duration", analyze_failed(*ran.done));
+        return std::nullopt;
+    }
+    const auto timing = parse_boot_timing(ran.done->out);
+    if (!timing) {
+        run.not_checked("boot duration",
+                        Unchecked{"systemd-analyze time printed no \"Startup finished\" line",
+                                  "Run systemd-analyze time yourself to see what it reports"});
+        return false;
+    }
+    std::string parts;
+    for (const auto& [phase, seconds] : timing->phases) {
+        parts += fmt::format("{}{} {}", parts.empty() ? "" : ", ", phase, seconds_text(seconds));
+    }
+    const auto rounded = std::llround(timing->total);
+    const auto of = parts.empty() ? std::string() : "; " + parts;
+    if (timing->total > SLOW_BOOT) {
+        run.problem(fmt::format("Last boot took {} seconds (slow{})", rounded, of),
+                    "Boot time is slower than optimal (should be under 60 seconds).");
+        run.advise(std::string(BLAME_ADVICE));
+    } else if (timing->total > MODERATE_BOOT) {
+        run.results.push_back(fmt::format("Last boot took {} seconds (moderate{})", rounded, of));
+        run.advise("Boot time could be improved.");
+        run.advise(std::string(BLAME_ADVICE));
+    } else {
+        run.results.push_back(fmt::format("Last boot took {} seconds (good{})", rounded, of));
+    }
+    return timing->total > MODERATE_BOOT;
+}
+
+void slowest_units(LinuxRun& run, bool name_them) {
+    const auto ran =
+        run_tool({"systemd-analyze", "blame", "--no-pager"}, "systemd", std::chrono::seconds(30));
+    if (!ran.done || ran.done->exit_code != 0) {
+        run.detail_group({"Slowest Units (systemd-analyze blame):", tool_text(ran)});
+        run.not_checked("slowest units", ran.done ? analyze_failed(*ran.done) : ran.unchecked);
+        return;
+    }
+    const auto units = parse_blame(ran.done->out);
+    run.detail(fmt::format("Slowest Units (systemd-analyze blame, first {}):", BLAMED_UNITS));
+    for (std::size_t i = 0; i < std::min(units.size(), BLAMED_UNITS); ++i)
+        run.detail(fmt::format("{} - {}", units[i].first, seconds_text(units[i].second)));
+    if (units.empty()) run.detail("No unit listed");
+    run.detail("");
+    if (!name_them || units.empty()) return;
+    std::vector<std::string> named;
+    for (std::size_t i = 0; i < std::min(units.size(), NAMED_UNITS); ++i)
+        named.push_back(fmt::format("{} ({})", units[i].first, seconds_text(units[i].second)));
+    run.results.push_back("Slowest to start: " + probe::join(named, ", "));
+}
+
+void critical_chain(LinuxRun& run) {
+    const auto ran =
+        run_tool({"systemd-analyze", "critical-chain", "--no-pager"}, "systemd", std::chrono::seconds(30));
+    run.detail_group({"Critical Chain (systemd-analyze critical-chain):", tool_text(ran)});
+}
+
+void enabled_services(LinuxRun& run) {
+    const auto ran =
+        run_tool({"systemctl", "list-unit-files", "--state=enabled", "--no-legend", "--no-pager"}, "systemd",
+                 std::chrono::seconds(30));
+    if (!ran.done || ran.done->exit_code != 0) {
+        run.detail_group({"Enabled Services (systemctl list-unit-files --state=enabled):", tool_text(ran)});
+        run.not_checked("enabled services", ran.done ? tool_failed("systemctl", *ran.done) : ran.unchecked);
+        return;
+    }
+    std::vector<std::string> services;
+    std::size_t units = 0;
+    for (const auto line : probe::split_lines(ran.done->out)) {
+        const auto words = probe::split_words(line);
+        if (words.empty()) continue;
+        ++units;
+        if (words.front().ends_with(".service")) services.emplace_back(words.front());
+    }
+    run.detail(fmt::format("Enabled Services ({} of {} enabled units):", services.size(), units));
+    run.details.insert(run.details.end(), services.begin(), services.end());
+    if (services.empty()) run.detail("No enabled service");
+    run.detail("");
+    if (services.size() > MANY_SERVICES) {
+        run.problem(fmt::format("High number of enabled services: {}", services.size()),
+                    "Review the enabled services (systemctl list-unit-files --state=enabled) and disable "
+                    "what you do not need: sudo systemctl disable <name>");
+    }
+}
+
+struct AutostartEntry {
+    std::string name, exec, path;
+    bool hidden = false;  // Hidden=true or X-GNOME-Autostart-enabled=false: switched off
+    std::vector<std::string> only_in, not_in;
+};
+
+std::vector<std::string> desktop_list(std::string_view value) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start < value.size()) {
+        const auto end = std::min(value.find(';', start), value.size());
+        if (end > start) names.emplace_back(probe::trim_view(value.substr(start, end - start)));
+        start = end + 1;
+    }
+    return names;
+}
+
+AutostartEntry parse_desktop_entry(std::string_view text, std::string path) {
+    AutostartEntry entry;
+    entry.path = std::move(path);
+    bool in_entry = false;
+    for (const auto raw : probe::split_lines(text)) {
+        const auto line = probe::trim_view(raw);
+        if (line.starts_with("[")) {
+            in_entry = line == "[Desktop Entry]";
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (!in_entry || equals == std::string_view::npos) continue;
+        const auto key = probe::trim_view(line.substr(0, equals));
+        const auto value = probe::trim_view(line.substr(equals + 1));
+        if (key == "Name") entry.name = std::string(value);
+        if (key == "Exec") entry.exec = std::string(value);
+        if (key == "Hidden" && value == "true") entry.hidden = true;
+        if (key == "X-GNOME-Autostart-enabled" && value == "false") entry.hidden = true;
+        if (key == "OnlyShowIn") entry.only_in = desktop_list(value);
+        if (key == "NotShowIn") entry.not_in = desktop_list(value);
+    }
+    return entry;
+}
+
+// Whether the session of these desktops starts the entry; with no desktop known, every one that is on.
+bool starts_in(const AutostartEntry& entry, const std::vector<std::string>& desktops) {
+    if (entry.hidden) return false;
+    if (desktops.empty()) return true;
+    const auto named = [&](const std::vector<std::string>& list) {
+        return std::any_of(list.begin(), list.end(), [&](const std::string& name) {
+            return std::any_of(desktops.begin(), desktops.end(),
+                               [&](const std::string& d) { return probe::iequals(d, name); });
+        });
+    };
+    if (!entry.only_in.empty() && !named(entry.only_in)) return false;
+    return !named(entry.not_in);
+}
+
+// The autostart entries by file name, the user's replacing the system's of the same name.
+std::size_t startup_programs(LinuxRun& run) {
+    auto& host = platform::host();
+    std::string config = host.env("XDG_CONFIG_HOME").value_or("");
+    if (config.empty()) config = platform::path_to_utf8(host.home_directory()) + "/.config";
+    const std::string folders[] = {"/etc/xdg/autostart", config + "/autostart"};
+    std::map<std::string, AutostartEntry> entries;
+    run.detail("Startup Programs (XDG autostart):");
+    for (const auto& folder : folders) {
+        const auto listing = platform::list_machine_folder(folder);
+        if (listing.status == platform::DirectoryListing::Status::NotFound) continue;
+        if (listing.status != platform::DirectoryListing::Status::Listed) {
+            const auto why = components::folder_unreadable(folder, listing);
+            run.detail("Not checked: " + why.reason);
+            run.not_checked("startup programs in " + folder, why);
+            continue;
+        }
+        for (const auto& name : listing.names) {
+            if (!name.ends_with(".desktop")) continue;
+            const auto path = platform::machine_path(folder, name);
+            const auto read = platform::read_machine_file(path);
+            if (!read.ok()) {
+                run.detail("Not checked: " + read.error_text);
+                continue;
+            }
+            entries[name] = parse_desktop_entry(read.text, path);
+        }
+    }
+    std::vector<std::string> desktops;
+    for (const auto& name : desktop_list(probe::trim(host.env("XDG_CURRENT_DESKTOP").value_or("")))) {
+        // The variable separates desktops by colons, the entries by semicolons.
+        std::size_t start = 0;
+        while (start <= name.size()) {
+            const auto end = std::min(name.find(':', start), name.size());
+            if (end > start) desktops.push_back(name.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    std::size_t count = 0;
+    for (const auto& [file, entry] : entries) {
+        const bool starts = starts_in(entry, desktops);
+        if (starts) ++count;
+        run.detail(fmt::format("{} | {} | {}{}", entry.name.empty() ? file : entry.name, entry.exec,
+                               entry.path, starts ? "" : " (not started)"));
+    }
+    if (entries.empty()) run.detail("No autostart entries found");
+    run.detail("");
+    return count;
+}
+
+void judge_startup_count(LinuxRun& run, std::size_t count) {
+    if (count > MANY_STARTUP_PROGRAMS) {
+        run.problem(fmt::format("High number of startup programs: {}", count),
+                    "Disable unnecessary startup programs in your desktop's startup settings, or remove "
+                    "their entries from ~/.config/autostart");
+    } else if (count > SOME_STARTUP_PROGRAMS) {
+        run.results.push_back(fmt::format("Moderate number of startup programs: {}", count));
+        run.advise("Review startup programs and disable unused ones.");
+    } else if (count > 0) {
+        run.results.push_back(fmt::format("Startup programs: {}", count));
+    }
+}
+
+}  // namespace pexlo::scenarios::linux_slow_boot
+
+namespace pexlo::scenarios {
+
+void linux_diagnose_slow_boot(const app::Scenario& scenario) {
+    using namespace linux_slow_boot;
+    print_heading(scenario.heading_title);
+    LinuxRun run;
+    run.details = {"=== Slow Boot Time Technical Details ===", ""};
+    boot_moment(run);
+    // Without systemd's record neither blame nor the chain can answer: one reason covers the three.
+    if (const auto slow = boot_duration(run)) {
+        slowest_units(run, *slow);
+        critical_chain(run);
+    }
+    enabled_services(run);
+    judge_startup_count(run, startup_programs(run));
+    save_details(scenario.details_file, run.details);
+
+    // Moderate findings alone still count as normal; a probe that could not run leaves nothing to call
+    // normal.
+    if (!run.problem_found) {
+        if (!run.unchecked) run.recommendations.emplace_back("Boot performance appears normal.");
+        run.advise("Regularly review startup programs for optimal performance.");
+        run.advise("Keep your system updated and restart occasionally.");
+    }
+    print_summary(run.results, run.recommendations);
+}
+
+}  // namespace pexlo::scenarios
