@@ -29,7 +29,7 @@ class UpdatePage : public Page {
     // Starts one scan (online: the Windows Update search is forced online); ignored while one runs.
     void run_update_scan_inline(bool online = false);
     void update_scan_progress_inline(int percent, const QString& message);
-    void on_update_scan_finished_inline(const update::UpdateScanResults& results);
+    void on_update_scan_finished_inline(const update::UpdateScanResults& results, const QString& report_file = {});
     // Ends the scan's running child when the window is closing.
     void stop_child_processes() override;
 
