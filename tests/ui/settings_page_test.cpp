@@ -87,16 +87,37 @@ TEST_F(SettingsPageTest, AHistoryLimitThatIsNotOfferedShows100WithoutChangingIt)
     }
 }
 
-TEST_F(SettingsPageTest, AFailedSaveIsShownAndTheControlStaysWhereTheUserPutIt) {
+TEST_F(SettingsPageTest, AfterAFailedSaveEachControlShowsWhatIsStoredAndTheError) {
     // A folder in the place of settings.json: it reads as the defaults and cannot be replaced.
     fs::create_directories(app::settings_file());
     auto& page = open_settings();
     page.share_reports_check()->click();
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].title, "Settings");
-    EXPECT_THAT(boxes_[0].text.toStdString(), HasSubstr("Could not save settings: "));
-    EXPECT_TRUE(page.share_reports_check()->isChecked());
+    page.open_report_check()->click();
+    page.history_limit_combo()->setCurrentIndex(3);
+    emit page.history_limit_combo()->activated(3);
+
+    ASSERT_EQ(boxes_.size(), 3u);
+    for (const auto& box : boxes_) {
+        EXPECT_EQ(box.title, "Settings");
+        EXPECT_THAT(box.text.toStdString(), HasSubstr("Could not save settings: "));
+    }
+    EXPECT_FALSE(page.share_reports_check()->isChecked()) << "sharing stays off, as stored";
+    EXPECT_FALSE(upload::ui_copy::uploads_allowed());
+    EXPECT_TRUE(page.open_report_check()->isChecked());
+    EXPECT_EQ(page.history_limit_combo()->currentText(), "100 scans");
+    for (QLabel* error : {page.share_reports_error(), page.open_report_error(), page.history_limit_error()}) {
+        EXPECT_FALSE(error->isHidden());
+        EXPECT_THAT(error->text().toStdString(), HasSubstr("Not saved: "));
+    }
     EXPECT_TRUE(fs::is_directory(app::settings_file()));
+
+    // The next save that works takes the line away.
+    fs::remove(app::settings_file());
+    page.share_reports_check()->click();
+    EXPECT_TRUE(page.share_reports_check()->isChecked());
+    EXPECT_TRUE(page.share_reports_error()->isHidden());
+    EXPECT_EQ(stored_settings()["share_reports"], true);
+    EXPECT_EQ(boxes_.size(), 3u);
 }
 
 TEST_F(SettingsPageTest, ResetAsksThenSavesTheDefaultsWithSharingOff) {
