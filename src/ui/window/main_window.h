@@ -95,6 +95,8 @@ class VorquilUi : public QMainWindow {
     void open_raise_ticket() { support_.open_raise_ticket(); }
     void open_driver_downloads() { support_.open_driver_downloads(); }
     void open_warranty_details() { support_.open_warranty_details(); }
+    // Their look-ups' busy states, for the buttons that start them.
+    SupportActions& support_actions() { return support_; }
     // The device page's last collected device, or null before the first collection.
     const device::DeviceInfo* device_info() const;
 
