@@ -153,6 +153,8 @@ class VorquilUi : public QMainWindow {
     // Runs a result or details dialog; exec() when empty.
     void set_dialog_runner(ResultDialogs::Runner runner) { dialogs_.set_runner(std::move(runner)); }
     const ResultDialogs::Runner& dialog_runner() const { return dialogs_.runner(); }
+    // The screen area the result dialogs size themselves to; the window's screen when unset.
+    void set_dialog_screen_area(const QRect& area) { dialogs_.set_screen_area(area); }
     // Runs a message box; exec() when empty.
     void set_message_box_runner(std::function<int(QMessageBox&)> runner) { message_box_runner_ = std::move(runner); }
     // Ends the process at once; std::_Exit after flushing when empty.
