@@ -1,5 +1,10 @@
-// The pexlo-components console program end to end: this Linux machine, and recorded Windows machines.
+// The pexlo-components console program end to end: this Linux machine, and recorded machines.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <string>
 
 #include "platform/host.h"
 
@@ -42,6 +47,41 @@ TEST(ComponentsConsole, EveryMenuChoiceOnARecordedMachine) {
     }
     EXPECT_EQ(result.out.find("Unexpected error"), std::string::npos) << result.out;
     EXPECT_TRUE(result.err.empty()) << result.err;
+}
+
+// The total memory of /proc/meminfo in GiB, as the memory check prints it ("15.6GB").
+std::string meminfo_total() {
+    std::ifstream in("/proc/meminfo");
+    std::string key;
+    double kib = 0;
+    while (in >> key) {
+        if (key == "MemTotal:") {
+            in >> kib;
+            break;
+        }
+        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "/ %.1fGB", kib / (1024.0 * 1024.0));
+    return text;
+}
+
+// This machine and the recorded Linux machines: every check runs from Linux's own sources and the
+// program ends cleanly; nothing claims Windows.
+TEST(ComponentsConsole, ScanOfAllComponentsOnLinux) {
+    for (const char* machine : {"", "linux-notebook", "linux-desktop"}) {
+        SCOPED_TRACE(machine);
+        const auto result = components("15\\n0\\n", machine);
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        for (const char* part : {"Scanned 18 components in", "Totals: ", "Diagnostic complete."}) {
+            EXPECT_NE(result.out.find(part), std::string::npos) << part << "\n" << result.out;
+        }
+        for (const char* windows : {"designed for Windows", "WMI", "PowerShell", "Administrator", "Device Manager",
+                                    "Linux's sources yet", "Unexpected error"}) {
+            EXPECT_EQ(result.out.find(windows), std::string::npos) << windows << "\n" << result.out;
+        }
+        if (*machine == '\0') EXPECT_NE(result.out.find(meminfo_total()), std::string::npos) << result.out;
+    }
 }
 
 TEST(ComponentsConsole, TheEndOfTheInputEndsTheMenuCleanly) {

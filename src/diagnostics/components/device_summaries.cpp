@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "diagnostics/components/summary_text.h"
+#include "platform/host.h"
 #include "probe/text.h"
 
 namespace pexlo::components::summary {
@@ -153,7 +154,10 @@ std::string keyboard_summary(const std::vector<Line>& lines, const std::string& 
         advice = "\u274c Keyboard devices found but not working properly. Check device drivers or connections.";
     } else {
         status = "\u26a0\ufe0f Unknown";
-        advice = "\U0001F527 Keyboard status unclear. Check device manager for issues.";
+        advice = platform::host().os() == platform::OsKind::Linux
+                     ? "\U0001F527 Keyboard status unclear. `cat /proc/bus/input/devices` lists the "
+                       "keyboards the kernel sees."
+                     : "\U0001F527 Keyboard status unclear. Check device manager for issues.";
     }
     return result_heading() + row("\u2328\ufe0f Keyboard Status", 3, state) +
            row("\U0001F522 Devices Found", 6, count > 0 ? std::to_string(count) : std::string("Unknown")) +
@@ -166,21 +170,25 @@ std::string touchpad_summary(const std::vector<Line>& lines, const std::string& 
     std::string touchpad_state = "Unknown", mouse_state = "Unknown";
     long long total = 0;
     std::vector<std::string> devices;
+    // The lines under a "Not Found" block say so; they name no device.
+    bool absent = false;
     for (const auto& line : lines) {
         const auto& s = line.stripped;
         if (line.marked() && has(s, "Touchpad:")) {
             touchpad = true;
             touchpad_state = after_last(s, "Touchpad:");
+            absent = probe::upper(touchpad_state) == "NOT FOUND";
             total += digits_between(s, "Found ", " working device").value_or(0);
         } else if (line.marked() && has(s, "Mouse:")) {
             mouse = true;
             mouse_state = after_last(s, "Mouse:");
+            absent = probe::upper(mouse_state) == "NOT FOUND";
             total += digits_between(s, "Found ", " working device").value_or(0);
         } else if (const auto n = has(s, "Found") && has(s, "working device")
                                        ? digits_between(s, "Found ", " working device")
                                        : std::nullopt) {
             total += *n;
-        } else if ((touchpad || mouse) && line.indented() && !s.empty()) {
+        } else if ((touchpad || mouse) && !absent && line.indented() && !s.empty()) {
             devices.push_back(s);
         }
     }
@@ -227,6 +235,8 @@ std::string touchpad_summary(const std::vector<Line>& lines, const std::string& 
 }
 
 std::string network_summary(const std::vector<Line>& lines, const std::string& text) {
+    // The Linux check names its tool in the advice of every adapter that is not working.
+    const bool on_linux = has(text, "ip link");
     long long adapters = 0, working = 0, disabled = 0, unused = 0;
     for (const auto& line : lines) {
         const auto& s = line.stripped;
@@ -249,8 +259,9 @@ std::string network_summary(const std::vector<Line>& lines, const std::string& t
         overall = "\u2705 Working";
         advice = {fmt::format("\u2705 {} network adapter{} working properly.", working, plural(working))};
         if (disabled > 0) {
-            advice.push_back(fmt::format("\u26a0\ufe0f {} adapter{} disabled - enable in Device Manager if needed.", disabled,
-                                         plural(disabled)));
+            advice.push_back(fmt::format("\u26a0\ufe0f {} adapter{} disabled - {} if needed.", disabled, plural(disabled),
+                                         on_linux ? "bring it up with 'sudo ip link set &lt;name&gt; up'"
+                                                  : "enable in Device Manager"));
         }
     } else if (unused > 0 && unused + disabled == adapters) {
         overall = "\u2139\ufe0f Not in use";
@@ -259,11 +270,14 @@ std::string network_summary(const std::vector<Line>& lines, const std::string& t
     } else if (disabled > 0) {
         overall = "\u26a0\ufe0f Disabled";
         advice = {fmt::format("\u26a0\ufe0f All {} network adapter{} are disabled.", disabled, plural(disabled)),
-                  "\U0001F527 Enable network adapters in Device Manager to restore connectivity."};
+                  on_linux ? "\U0001F527 Bring the adapters up with 'sudo ip link set &lt;name&gt; up' (or 'nmcli device "
+                             "connect &lt;name&gt;') to restore connectivity."
+                           : "\U0001F527 Enable network adapters in Device Manager to restore connectivity."};
     } else {
         overall = "\U0001F534 Error";
         advice = {"\u274c Network adapters have errors. Check drivers and hardware.",
-                  "\U0001F527 Update network drivers or check Device Manager for issues."};
+                  on_linux ? "\U0001F527 Check the driver's messages with 'dmesg' and the link with 'ip link'."
+                           : "\U0001F527 Update network drivers or check Device Manager for issues."};
     }
     return result_heading() + row("\U0001F310 Network Adapters", 5, fmt::format("{} found", adapters)) +
            row("\u2705 Working Adapters", 5, std::to_string(working)) +
@@ -271,12 +285,68 @@ std::string network_summary(const std::vector<Line>& lines, const std::string& t
            recommendations(joined(advice));
 }
 
-std::string audio_summary(const std::vector<Line>& lines, const std::string& /*text*/) {
+namespace {
+
+// The Linux report: every sound card an "Audio Device" line, then "Audio System" with the outputs
+// counted ("outputs: 4"), or the absence of any output or of any card.
+std::string linux_audio_summary(const std::vector<Line>& lines, long long working) {
+    long long faulty = 0, outputs = 0;
+    bool none = false, no_output = false;
+    for (const auto& line : lines) {
+        const auto& s = line.stripped;
+        if (has(s, "[WARN] Audio Device:") || has(s, "[ERROR] Audio Device:")) ++faulty;
+        if (has(s, "Audio System:") && probe::upper(after_last(s, "Audio System:")) == "NOT FOUND")
+            none = true;
+        if (line.indented() && has(s, "no output (playback) device") && !has(s, "(card ")) no_output = true;
+        if (line.indented() && has(s, "outputs: ")) {
+            const auto rest = after_first(s, "outputs: ");
+            if (const auto n = whole_number(rest.substr(0, rest.find(',')))) outputs = *n;
+        }
+    }
+    std::string overall;
+    std::vector<std::string> advice;
+    if (none) {
+        overall = "\u2139\ufe0f Not Present";
+        advice = {
+            "\u2139\ufe0f No sound card found on this machine.",
+            "\U0001F527 If it has sound hardware, look for its driver's errors with `dmesg | grep -i snd`."};
+    } else if (no_output) {
+        overall = "\u26a0\ufe0f No output device";
+        advice = {fmt::format("\u26a0\ufe0f No output (playback) device: the sound card{} only record{}.",
+                              plural(working + faulty), working + faulty == 1 ? "s" : ""),
+                  "\U0001F527 Connect speakers or headphones, or enable the on-board sound in the firmware "
+                  "settings; `aplay -l` lists the playback devices."};
+    } else if (faulty > 0) {
+        overall = "\u26a0\ufe0f Partial Issues";
+        advice = {fmt::format("\u2705 {} audio device{} working.", working, plural(working)),
+                  fmt::format(
+                      "\u26a0\ufe0f {} sound card{} without playback or capture. Look for driver errors with "
+                      "`dmesg | grep -i snd`.",
+                      faulty, plural(faulty))};
+    } else {
+        overall = "\u2705 Working";
+        advice = {fmt::format("\u2705 {} audio device{} working properly.", working, plural(working)),
+                  "\U0001F3B5 Audio system is functioning correctly."};
+    }
+    return result_heading() + fmt::format("\U0001F50A Audio Devices: {} found<br>\n", working + faulty) +
+           fmt::format("\u2705 Working: {}<br>\n", working) +
+           fmt::format("\U0001F508 Outputs: {}<br>\n", outputs) +
+           fmt::format("\U0001F4C8 Status: {}<br>\n", overall) + recommendations(joined(advice));
+}
+
+}  // namespace
+
+std::string audio_summary(const std::vector<Line>& lines, const std::string& text) {
     long long working = 0;
     bool running = false;
     for (const auto& line : lines) {
         if (has(line.raw, "[OK] Audio Device:")) ++working;
         if (has(line.raw, "Service: Running")) running = true;
+    }
+    // Windows reports its audio service; Linux has none and counts the outputs instead
+    if (has(text, "Audio System: Not Found") || has(text, "outputs: ") ||
+        has(text, "no output (playback) device")) {
+        return linux_audio_summary(lines, working);
     }
     std::vector<std::string> advice;
     if (working > 0) {

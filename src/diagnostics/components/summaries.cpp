@@ -8,6 +8,7 @@
 
 #include "diagnostics/components/catalogue.h"
 #include "diagnostics/components/summary_text.h"
+#include "platform/host.h"
 #include "probe/text.h"
 
 namespace pexlo::components {
@@ -131,7 +132,7 @@ std::string performance_summary(const std::vector<Line>& lines, const std::strin
            row("\U0001F4CA Memory Usage", 4, usage) + row(STATUS, 11, status) + recommendations(advice);
 }
 
-std::string wifi_summary(const std::vector<Line>& lines, const std::string& /*text*/) {
+std::string wifi_summary(const std::vector<Line>& lines, const std::string& text) {
     std::string state = "Unknown", network = "Unknown", signal = "Unknown";
     for (const auto& line : lines) {
         const auto& s = line.stripped;
@@ -167,6 +168,13 @@ std::string wifi_summary(const std::vector<Line>& lines, const std::string& /*te
     } else if (upper_state == "NOT AVAILABLE") {
         status = "\U0001F534 Not Available";
         advice = "\U0001F527 Wi-Fi adapter not found. Check device drivers and hardware.";
+    } else if (upper_state == "NOT FOUND") {
+        // The probe looked for Wi-Fi hardware and found none: a machine on a cable may simply lack it.
+        status = "\u26a0\ufe0f Not Found";
+        advice = has(text, "/sys/class/net")
+                     ? "\U0001F527 No Wi-Fi adapter found. Connect by cable, or look for an adapter without a driver "
+                       "with lspci, lsusb and dmesg."
+                     : "\U0001F527 No Wi-Fi adapter found. Check device drivers and hardware.";
     } else if (upper_state == "ERROR") {
         status = "\U0001F534 Error";
         advice = "\U0001F527 Unable to check Wi-Fi status. Check Wi-Fi adapter and drivers.";
@@ -178,7 +186,7 @@ std::string wifi_summary(const std::vector<Line>& lines, const std::string& /*te
            row("\U0001F4E1 Signal Strength", 1, signal) + row(STATUS, 10, status) + recommendations(advice);
 }
 
-std::string bluetooth_summary(const std::vector<Line>& lines, const std::string& /*text*/) {
+std::string bluetooth_summary(const std::vector<Line>& lines, const std::string& text) {
     std::string state = "Unknown", count = "Unknown";
     for (const auto& line : lines) {
         const auto& s = line.stripped;
@@ -196,6 +204,13 @@ std::string bluetooth_summary(const std::vector<Line>& lines, const std::string&
     } else if (upper_state == "ERROR") {
         status = "\U0001F534 Error";
         advice = "\U0001F527 Bluetooth devices found but not working. Check device drivers and restart Bluetooth service.";
+    } else if (upper_state == "WARNING") {
+        // The adapter is there, its radio switched off.
+        status = "\u26a0\ufe0f Switched off";
+        advice = has(text, "rfkill")
+                     ? "\U0001F535 Bluetooth is switched off. Turn it on in the system settings, or run 'rfkill unblock "
+                       "bluetooth'."
+                     : "\U0001F535 Bluetooth is switched off. Turn it on in the system settings.";
     } else if (upper_state == "NOT FOUND") {
         status = "\U0001F534 Not Found";
         advice = "\U0001F527 No Bluetooth hardware detected. Check if your device has Bluetooth capability or if drivers "
@@ -210,11 +225,17 @@ std::string bluetooth_summary(const std::vector<Line>& lines, const std::string&
 std::string battery_summary(const std::vector<Line>& lines, const std::string& /*text*/) {
     bool found = false, charging = false;
     std::string level = "Unknown", state = "Unknown";
+    // The capacity against design, where the check reports it (Linux).
+    std::string health, capacity;
     for (const auto& line : lines) {
         const auto& s = line.stripped;
         if (has(s, "Battery:") && line.marked()) {
             found = true;
             state = after_last(s, "Battery:");
+        } else if (has(s, "Battery Health:") && line.marked()) {
+            health = after_last(s, "Battery Health:");
+        } else if (line.indented() && has(s, "% of design capacity")) {
+            if (const auto n = number_before(s, "% of design capacity")) capacity = *n + "%";
         } else if (line.indented() && has(s, "Level:") && has(s, "%")) {
             const auto value = after_last(s, "Level:");
             level = strip(value.substr(0, value.find('%'))) + "%";
@@ -239,8 +260,27 @@ std::string battery_summary(const std::vector<Line>& lines, const std::string& /
         status = "\u2705 Healthy";
         advice = "\u2705 Battery level is good. You can continue using on battery power.";
     }
+    std::string health_row;
+    if (!health.empty()) {
+        const auto upper_health = probe::upper(health);
+        const auto of_design = capacity.empty() ? std::string("less than its design capacity")
+                                                : capacity + " of its design capacity";
+        health_row = row("\U0001FA7A Battery Health", 3,
+                         capacity.empty() ? health : health + " (" + capacity + " of design)");
+        if (upper_health == "WORN OUT") {
+            status = "\U0001F534 Worn Out";
+            advice += "<br>\U0001F50B The battery holds only " + of_design + ". Replace the battery.";
+        } else if (upper_health == "DEGRADED") {
+            if (status == "\u2705 Healthy") status = "\u26a0\ufe0f Degraded";
+            advice += "<br>\U0001F50B The battery holds " + of_design +
+                      ". Plan a replacement when its running time no longer suffices.";
+        } else if (upper_health == "GOOD") {
+            advice += "<br>\u2705 Battery capacity is good (" +
+                      (capacity.empty() ? health : capacity + " of design") + ").";
+        }
+    }
     return result_heading() + row("\U0001F50B Battery Level", 3, level + (charging ? " (Charging)" : "")) +
-           row("\U0001F50B Battery Status", 3, state) + row(STATUS, 12, status) +
+           row("\U0001F50B Battery Status", 3, state) + health_row + row(STATUS, 12, status) +
            row("\u26a1 Charging", 9, charging ? "Yes" : "No") + recommendations(advice);
 }
 
@@ -310,6 +350,12 @@ std::string fan_summary(const std::vector<Line>& lines, const std::string& /*tex
             advice.push_back("\u26a0\ufe0f Temperature is elevated. Check ventilation and clean dust from fans.");
         } else if (upper_state == "NORMAL") {
             advice.push_back("\u2705 Temperature is within normal range.");
+        } else if (upper_state == "NOT PRESENT") {
+            overall = "\u2139\ufe0f Not Present";
+            advice.push_back("\U0001F321\ufe0f No temperature sensor is reported on this system.");
+        } else if (upper_state == "UNKNOWN") {
+            overall = "\u2753 Unknown";
+            advice.push_back("\U0001F321\ufe0f The temperature sensors report no plausible reading.");
         } else if (has(temperature_state, "Admin Required") || has(temperature_state, "Restricted")) {
             if (overall == OK) overall = "\u26a0\ufe0f Restricted";
             advice.push_back("\U0001F512 Temperature access restricted. Try running as Administrator.");
@@ -322,7 +368,7 @@ std::string fan_summary(const std::vector<Line>& lines, const std::string& /*tex
                                                        devices, plural(devices))
                                          : std::string("\u2705 Cooling system is functioning properly."));
         } else if (upper_state == "WARNING") {
-            if (overall == OK || overall == "\u26a0\ufe0f Restricted") overall = WARNING;
+            if (overall != CRITICAL) overall = WARNING;
             advice.push_back("\u26a0\ufe0f Cooling devices detected but may have issues. Check fan operation.");
         } else if (has(cooling_state, "Not Present")) {
             advice.push_back("\U0001F4BB Modern systems use embedded cooling control.");
@@ -439,25 +485,32 @@ std::string system_summary(const std::vector<Line>& lines, const std::string& /*
 std::string display_summary(const std::vector<Line>& lines, const std::string& /*text*/) {
     struct Display {
         std::string name = "Unknown Display", resolution;
-        bool working;
+        std::string_view mark;
     };
     std::vector<Display> displays;
     std::string overall = "\u2705 Working";
-    int count = 0;
+    int count = 0, switched_off = 0;
     Display* current = nullptr;
     for (const auto& line : lines) {
         const auto& s = line.stripped;
         if (s.starts_with("[") && has(s, "Display") && has(s, ":")) {
+            current = nullptr;
+            // "Display: Not Found" says that there is none: it is no display of its own.
+            const auto state = probe::upper(after_last(s, ":"));
+            if (state == "NOT FOUND" || state == "NOT PRESENT" || state == "NOT DETECTED") continue;
             ++count;
             if (s.starts_with("[OK]")) {
-                displays.push_back({"Unknown Display", "Unknown", true});
-                current = &displays.back();
+                displays.push_back({"Unknown Display", "Unknown", "\u2705"});
             } else if (s.starts_with("[ERROR]")) {
                 overall = "\U0001F534 Error";
-                displays.push_back({"Unknown Display", "Error", false});
-                current = &displays.back();
+                displays.push_back({"Unknown Display", "Error", "\u274c"});
+            } else {
+                ++switched_off;
+                displays.push_back({"Unknown Display", "Unknown", "\u26a0\ufe0f"});
             }
+            current = &displays.back();
         } else if (line.indented() && !s.empty() && current != nullptr && !s.starts_with("\u2192")) {
+            // The first line under a display names it: "{name} - {resolution}[ - {more}]".
             const auto first = s.find(" - ");
             if (first != std::string::npos) {
                 current->name = strip(std::string_view(s).substr(0, first));
@@ -466,6 +519,7 @@ std::string display_summary(const std::vector<Line>& lines, const std::string& /
             } else {
                 current->name = s;
             }
+            current = nullptr;
         }
     }
     if (count == 0) {
@@ -474,17 +528,32 @@ std::string display_summary(const std::vector<Line>& lines, const std::string& /
                recommendations("\U0001F4BB No display detected. Check graphics drivers or display connections.");
     }
     std::vector<std::string> advice;
-    if (overall == "\u2705 Working") {
-        advice.push_back("\u2705 All displays are functioning properly.");
-        if (count > 1) advice.push_back(fmt::format("\u2139\ufe0f {} displays detected - multi-monitor setup working.", count));
+    if (overall == "\u2705 Working" && switched_off == count) {
+        overall = "\u26a0\ufe0f Not In Use";
+        advice.push_back(
+            "\u26a0\ufe0f The connected display is switched off. Switch it on in the display settings.");
+    } else if (overall == "\u2705 Working") {
+        advice.push_back(switched_off > 0
+                             ? std::string("\u2705 The displays in use are functioning properly.")
+                             : std::string("\u2705 All displays are functioning properly."));
+        if (switched_off > 0) {
+            advice.push_back(
+                fmt::format("\u26a0\ufe0f {} connected display{} switched off - switch on in the display "
+                            "settings if needed.",
+                            switched_off, switched_off == 1 ? " is" : "s are"));
+        }
+        if (count - switched_off > 1) {
+            advice.push_back(fmt::format("\u2139\ufe0f {} displays detected - multi-monitor setup working.",
+                                         count - switched_off));
+        }
     } else {
         advice.push_back("\u274c Some displays have issues. Check graphics drivers and display connections.");
         advice.push_back("\U0001F527 Try updating graphics drivers or reconnecting display cables.");
     }
     std::vector<std::string> listed;
     for (std::size_t i = 0; i < displays.size(); ++i) {
-        listed.push_back(fmt::format("{} Display {}: {} ({})", displays[i].working ? "\u2705" : "\u274c", i + 1,
-                                     displays[i].name, displays[i].resolution));
+        listed.push_back(fmt::format("{} Display {}: {} ({})", displays[i].mark, i + 1, displays[i].name,
+                                     displays[i].resolution));
     }
     return result_heading() + row("\U0001F5A5\ufe0f Displays Found", 6, std::to_string(count)) + row(STATUS, 15, overall) +
            list_section("Detected Displays", 23, joined(listed)) + recommendations(joined(advice));
@@ -504,6 +573,8 @@ std::string usb_summary(const std::vector<Line>& lines, const std::string& /*tex
             } else if (s.starts_with("[ERROR]")) {
                 state = "Error";
                 overall = "\U0001F534 Error";
+            } else if (s.starts_with("[WARN]") && probe::upper(after_last(s, "USB:")) == "NOT FOUND") {
+                state = "Not Found";
             } else if (s.starts_with("[WARN]")) {
                 state = "Warning";
                 overall = WARNING;
@@ -515,6 +586,14 @@ std::string usb_summary(const std::vector<Line>& lines, const std::string& /*tex
     if (!found) {
         return result_heading() + row("\U0001F50C USB Status", 10, "Not Detected") + row(STATUS, 15, "\u274c Not Available") +
                recommendations("\U0001F4BB No USB status detected. Check USB controllers and drivers.");
+    }
+    if (state == "Not Found") {
+        // a machine without a USB controller (a virtual one, say): nothing to repair
+        return result_heading() + row("\U0001F50C USB Status", 10, "Not Found") +
+               row(STATUS, 15, "\u2139\ufe0f Not Present") +
+               recommendations(
+                   "\u2139\ufe0f No USB controller found on this machine.<br>\U0001F527 If it has USB ports, "
+                   "check that the USB controller is enabled in the firmware settings.");
     }
     std::vector<std::string> advice;
     const auto upper_state = probe::upper(state);
@@ -529,7 +608,11 @@ std::string usb_summary(const std::vector<Line>& lines, const std::string& /*tex
         advice.push_back("\U0001F527 Try reconnecting USB devices or updating USB drivers.");
     } else if (upper_state == "ERROR") {
         advice.push_back("\u274c USB system has issues. Check USB controllers and drivers.");
-        advice.push_back("\U0001F527 Update USB drivers or check Device Manager for USB controller errors.");
+        advice.push_back(
+            platform::host().os() == platform::OsKind::Linux
+                ? "\U0001F527 Look for USB controller errors with `dmesg | grep -i usb` and list the devices "
+                  "with `lsusb -t`."
+                : "\U0001F527 Update USB drivers or check Device Manager for USB controller errors.");
     }
     return result_heading() + row("\U0001F50C USB Status", 10, state) +
            row("\U0001F522 USB Hubs Found", 6, hubs > 0 ? std::to_string(hubs) : std::string("Unknown")) +

@@ -100,25 +100,26 @@ void performance_details(Details& details) {
                            "Get-Counter \"\\Memory\\Available Bytes\",\"\\Memory\\Committed Bytes\" | Format-List *",
                            10s);
     });
-    const auto name = metrics_name();
-    group(details, name + " Error: ", [&] {
-        details.add("=== " + name + " Memory Information ===");
-        const auto memory = required(metrics().virtual_memory());
-        details.add(fmt::format("Total: {}", memory.total));
-        details.add(fmt::format("Available: {}", memory.available));
-        details.add("Percent Used: " + fixed(memory.percent, 1) + "%");
-        details.add(fmt::format("Used: {}", memory.used));
-        details.add(fmt::format("Free: {}", memory.free));
-        details.blank();
-        details.add("=== Swap Memory ===");
-        const auto swap = required(metrics().swap_memory());
-        details.add(fmt::format("Total: {}", swap.total));
-        details.add(fmt::format("Used: {}", swap.used));
-        details.add(fmt::format("Free: {}", swap.free));
-        details.add("Percent Used: " + fixed(swap.percent, 1) + "%");
-        details.add(fmt::format("Sin (swapped in): {}", swap.sin));
-        details.add(fmt::format("Sout (swapped out): {}", swap.sout));
-    });
+    group(details, metrics_name() + " Error: ", [&] { memory_metrics_section(details); });
+}
+
+void memory_metrics_section(Details& details) {
+    details.add("=== " + metrics_name() + " Memory Information ===");
+    const auto memory = required(metrics().virtual_memory());
+    details.add(fmt::format("Total: {}", memory.total));
+    details.add(fmt::format("Available: {}", memory.available));
+    details.add("Percent Used: " + fixed(memory.percent, 1) + "%");
+    details.add(fmt::format("Used: {}", memory.used));
+    details.add(fmt::format("Free: {}", memory.free));
+    details.blank();
+    details.add("=== Swap Memory ===");
+    const auto swap = required(metrics().swap_memory());
+    details.add(fmt::format("Total: {}", swap.total));
+    details.add(fmt::format("Used: {}", swap.used));
+    details.add(fmt::format("Free: {}", swap.free));
+    details.add("Percent Used: " + fixed(swap.percent, 1) + "%");
+    details.add(fmt::format("Sin (swapped in): {}", swap.sin));
+    details.add(fmt::format("Sout (swapped out): {}", swap.sout));
 }
 
 void wifi_details(Details& details) {
@@ -364,8 +365,6 @@ void fan_details(Details& details) {
     });
 }
 
-namespace {
-
 void system_metrics_sections(Details& details) {
     auto& facility = metrics();
     const auto values = platform_values();
@@ -474,8 +473,6 @@ void system_metrics_sections(Details& details) {
     }
     details.blank();
 }
-
-}  // namespace
 
 void system_details(Details& details) {
     group(details, metrics_name() + " Error: ", [&] { system_metrics_sections(details); });

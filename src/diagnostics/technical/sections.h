@@ -17,6 +17,10 @@ void battery_details(Details& details);
 void fan_details(Details& details);
 void system_details(Details& details);
 
+// The metrics facility's parts of the memory and system details, which Linux shows as Windows does.
+void memory_metrics_section(Details& details);
+void system_metrics_sections(Details& details);
+
 void keyboard_details(Details& details);
 void touchpad_details(Details& details);
 void display_details(Details& details);

@@ -2,13 +2,17 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <exception>
 
+#include "diagnostics/components/linux/power_sources.h"
 #include "diagnostics/technical/sources.h"
 #include "diagnostics/technical/technical.h"
 #include "platform/local_time.h"
+#include "platform/machine_files.h"
 #include "probe/runners.h"
+#include "probe/text.h"
 
 namespace pexlo::technical {
 
@@ -22,6 +26,21 @@ void block(Details& details, std::string_view error_prefix, const std::function<
         details.add(std::string(error_prefix) + failure_text());
     }
     details.blank();
+}
+
+// /etc/os-release's PRETTY_NAME, quotes removed; empty when it names none.
+std::string linux_distribution() {
+    const auto text = platform::machine_text("/etc/os-release");
+    for (const auto line : probe::split_lines(text)) {
+        if (!line.starts_with("PRETTY_NAME=")) continue;
+        auto value = probe::trim_view(line.substr(12));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front()) {
+            value = value.substr(1, value.size() - 2);
+        }
+        return std::string(value);
+    }
+    return {};
 }
 
 void cpu_block(Details& details) {
@@ -125,8 +144,33 @@ void network_block(Details& details) {
     }
 }
 
+// Linux: the power-supply class as the power checks read it.
+void linux_battery_block(Details& details) {
+    const auto supplies = components::linux_power::read_power_supplies();
+    if (supplies.unchecked) {
+        details.add("Battery: Not checked: " + supplies.unchecked->reason);
+        return;
+    }
+    if (supplies.batteries.empty()) {
+        details.add("No battery information available (Desktop system)");
+        return;
+    }
+    const auto& battery = supplies.batteries.front();
+    details.add(battery.percent ? fmt::format("Battery Percentage: {}%", std::lround(*battery.percent))
+                                : std::string("Battery Percentage: not reported"));
+    const auto plugged = supplies.plugged();
+    details.add(!plugged ? "Power Plugged: Unknown" : *plugged ? "Power Plugged: Yes" : "Power Plugged: No");
+    if (plugged.value_or(false)) return;
+    const auto seconds = battery.seconds_left();
+    details.add(seconds ? "Time Left: " + hours_minutes(*seconds) : std::string("Battery time estimation not available"));
+}
+
 void battery_block(Details& details) {
     details.add("=== BATTERY INFORMATION ===");
+    if (platform::host().os() == platform::OsKind::Linux) {
+        linux_battery_block(details);
+        return;
+    }
     const auto battery = metrics().sensors_battery();
     if (battery.failed()) throw std::runtime_error(battery.error_text);
     if (!battery) {
@@ -158,6 +202,10 @@ std::string get_comprehensive_technical_details() {
             details.add("=== SYSTEM INFORMATION ===");
             const auto values = platform_values();
             details.add("Operating System: " + values.system + " " + values.release + " " + values.version);
+            if (platform::host().os() == platform::OsKind::Linux) {
+                const auto pretty = linux_distribution();
+                if (!pretty.empty()) details.add("Distribution: " + pretty);
+            }
             details.add("Platform: " + values.platform);
             details.add("Architecture: " + values.bits);
             details.add("Processor: " + values.processor);

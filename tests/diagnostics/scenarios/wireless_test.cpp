@@ -15,7 +15,7 @@ using testing_support::printed_lines;
 using testing_support::ReplayGuard;
 using testing_support::run_scenario;
 
-constexpr std::string_view DETAILS = "wireless_connectivity_details.txt";
+constexpr std::string_view WIRELESS_DETAILS = "wireless_connectivity_details.txt";
 
 constexpr std::string_view NO_CONNECTIVITY =
     "No internet connectivity detected.\n"
@@ -26,7 +26,7 @@ constexpr std::string_view CONNECTIVITY =
     "WiFi, restart router, or check adapter settings one by one.\n";
 
 testing_support::ScenarioOutcome run_wireless() {
-    return run_scenario(find_diagnostic("wireless_connectivity"), DETAILS);
+    return run_scenario(find_diagnostic("wireless_connectivity"), WIRELESS_DETAILS);
 }
 
 TEST(WirelessConnectivity, RecordedMachinesEndInTheirVerdict) {
@@ -152,7 +152,7 @@ TEST(WirelessConnectivity, PingsWithoutRepliesMeanNoConnectivityAndPingsThatCann
 
 TEST(WirelessConnectivity, AnUnwritableDetailsFileIsWarnedAboutAndTheVerdictStillFollows) {
     ReplayGuard replay(testing_support::machine("win10-desktop-wired"));
-    const auto outcome = testing_support::run_with_unwritable_details(find_diagnostic("wireless_connectivity"), DETAILS);
+    const auto outcome = testing_support::run_with_unwritable_details(find_diagnostic("wireless_connectivity"), WIRELESS_DETAILS);
     EXPECT_FALSE(outcome.error);
     EXPECT_TRUE(probe::contains(outcome.printed, "\nWarning: Could not save technical details: ")) << outcome.printed;
     EXPECT_TRUE(outcome.printed.ends_with(CONNECTIVITY)) << outcome.printed;

@@ -27,6 +27,21 @@ TEST(NativeTechnicalDetails, EveryComponentCompletesFromLinuxSources) {
     }
 }
 
+TEST(NativeTechnicalDetails, SystemDetailsOfThisMachine) {
+    const auto system = get_raw_technical_details("system");
+    SCOPED_TRACE(system);
+    utsname names{};
+    ASSERT_EQ(::uname(&names), 0);
+    EXPECT_TRUE(has(system, "=== System Information ===\nPlatform: " + std::string(names.sysname) + "-" +
+                                names.release + "-"));
+    EXPECT_TRUE(has(system, "\nMachine: " + std::string(names.machine) + "\n"));
+    EXPECT_TRUE(has(system, "\nArchitecture: ('64bit', 'ELF')\n"));
+    EXPECT_TRUE(has(system, "\nTop 50 processes by CPU usage:\n  PID "));
+    EXPECT_TRUE(has(system, "=== Operating System (/etc/os-release) ===\n"));
+    EXPECT_TRUE(has(system, "=== Kernel ===\nRelease: " + std::string(names.release) + "\n"));
+    EXPECT_TRUE(has(system, "=== Processor (/proc/cpuinfo) ===\nLogical processors listed: "));
+}
+
 TEST(NativeTechnicalDetails, SystemWideDumpOfThisMachine) {
     const auto text = get_comprehensive_technical_details();
     SCOPED_TRACE(text);
@@ -37,6 +52,12 @@ TEST(NativeTechnicalDetails, SystemWideDumpOfThisMachine) {
         EXPECT_TRUE(has(text, heading)) << heading;
     }
     EXPECT_FALSE(has(text, "information error")) << "no block of this machine fails";
+    utsname names{};
+    ASSERT_EQ(::uname(&names), 0);
+    EXPECT_TRUE(has(text, "\nOperating System: " + std::string(names.sysname) + " " + names.release + " "));
+    EXPECT_TRUE(has(text, "\nMachine: " + std::string(names.machine) + "\n"));
+    for (const char* windows : {"WMI", "PowerShell", "Registry", "netsh"})
+        EXPECT_FALSE(has(text, windows)) << windows;
 }
 
 }  // namespace
