@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 
@@ -40,7 +41,10 @@ Json machine(double memory_percent, double battery_percent, bool battery = true)
                     {"disk_usage", {{"C:\\", {{"total", 536870912000}, {"used", 1}, {"free", 128849018880}, {"percent", 76.0}}}}},
                     {"boot_time", 1000000000}};
     if (battery) metrics["sensors_battery"] = {{"percent", battery_percent}, {"power_plugged", true}, {"seconds_left", "unlimited"}};
-    return {{"os", "windows"}, {"metrics", metrics}};
+    // The data folder the fixture chose: there the sharing question is answered, so it never comes up
+    // in a test that runs longer than its 800 ms (a slow build).
+    const char* data = std::getenv("LOCALAPPDATA");
+    return {{"os", "windows"}, {"metrics", metrics}, {"env", {{"LOCALAPPDATA", data != nullptr ? data : ""}}}};
 }
 
 class DevicePageTest : public WindowTest {
