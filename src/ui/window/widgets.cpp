@@ -104,18 +104,22 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, pa
 }
 
 QSize ElidedLabel::sizeHint() const {
+    // Layouts ask often; the width is measured once per font.
+    if (full_width_ < 0) {
+        // Rounded up, and a pixel more: elidedText measures the fractional width and would shorten a text
+        // given exactly its rounded width.
+        full_width_ = static_cast<int>(std::ceil(QFontMetricsF(font(), this).horizontalAdvance(full_text_))) + 1;
+        least_width_ = std::min(fontMetrics().horizontalAdvance(full_text_.left(4) + QChar(0x2026)), full_width_);
+    }
     const QMargins margins = contentsMargins();
-    // Rounded up, and a pixel more: elidedText measures the fractional width and would shorten a text
-    // given exactly its rounded width.
-    const int text_width = static_cast<int>(std::ceil(QFontMetricsF(font(), this).horizontalAdvance(full_text_))) + 1;
-    return {text_width + margins.left() + margins.right() + 2 * margin(), QLabel::sizeHint().height()};
+    return {full_width_ + margins.left() + margins.right() + 2 * margin(), QLabel::sizeHint().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
+    sizeHint();
     const QMargins margins = contentsMargins();
     // Room for a few letters and the ellipsis.
-    const int least = fontMetrics().horizontalAdvance(full_text_.left(4) + QChar(0x2026));
-    return {std::min(least, sizeHint().width()) + margins.left() + margins.right(), QLabel::minimumSizeHint().height()};
+    return {least_width_ + margins.left() + margins.right() + 2 * margin(), QLabel::minimumSizeHint().height()};
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
@@ -125,7 +129,10 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
 
 void ElidedLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) elide();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        full_width_ = -1;
+        elide();
+    }
 }
 
 void ElidedLabel::elide() {

@@ -50,6 +50,8 @@ class ElidedLabel : public QLabel {
   private:
     void elide();
     QString full_text_;
+    mutable int full_width_ = -1;  // of the whole text in the current font; -1 until measured
+    mutable int least_width_ = 0;
 };
 
 // A combo box whose arrow is drawn here, as a thin chevron: with a style-sheet frame the platform's
