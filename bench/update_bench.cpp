@@ -1,5 +1,6 @@
 // The update scan's own work around its commands: reading a winget table and an apt list of 20,000
-// packages, and building the results document for them. Both must grow linearly.
+// packages, and building the results document for them (as on Windows and as on Linux). All must grow
+// linearly.
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -45,5 +46,19 @@ void ResultsDocument(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(ResultsDocument)->Arg(2000)->Arg(20000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+void LinuxResultsDocument(benchmark::State& state) {
+    std::string text = "Listing...\n";
+    for (int i = 0; i < state.range(0); ++i)
+        text += fmt::format("package-{0}/{1} 2.{0} amd64 [upgradable from: 1.{0}]\n", i,
+                            i % 3 == 0 ? "stable-security" : "stable");
+    UpdateScanResults results;
+    results.software = parse_apt_upgradable(text);
+    results.linux_state = LinuxUpdateState{};
+    results.linux_state->apt = SourceState::Checked;
+    for (auto _ : state) benchmark::DoNotOptimize(format_update_results(results));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(LinuxResultsDocument)->Arg(2000)->Arg(20000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 }  // namespace

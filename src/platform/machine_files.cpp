@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -97,6 +98,15 @@ class TreeFiles final : public MachineFiles {
         return std::filesystem::exists(std::filesystem::symlink_status(where(path), error));
     }
 
+    std::optional<std::time_t> modified_time(std::string_view path) const override {
+        std::error_code error;
+        const auto written = std::filesystem::last_write_time(where(path), error);
+        if (error) return std::nullopt;
+        const auto system = std::chrono::file_clock::to_sys(written);
+        return static_cast<std::time_t>(
+            std::chrono::floor<std::chrono::seconds>(system.time_since_epoch()).count());
+    }
+
   private:
     std::filesystem::path where(std::string_view path) const {
         while (!path.empty() && path.front() == '/') path.remove_prefix(1);
@@ -124,6 +134,11 @@ class RecordedFiles final : public MachineFiles {
         if (const auto folders = profile.find("directories"); folders != profile.end() && folders->is_object()) {
             for (const auto& [path, value] : folders->items()) folders_.emplace(normal(path), value);
         }
+        if (const auto times = profile.find("mtimes"); times != profile.end() && times->is_object()) {
+            for (const auto& [path, value] : times->items()) {
+                if (value.is_number_integer()) mtimes_.emplace(normal(path), value.get<std::time_t>());
+            }
+        }
         // Every recorded path makes its folders exist and be listed.
         const auto add_parents = [this](const std::string& path) {
             std::string child = path;
@@ -136,6 +151,7 @@ class RecordedFiles final : public MachineFiles {
         };
         for (const auto& [path, value] : files_) add_parents(path);
         for (const auto& [path, value] : links_) add_parents(path);
+        for (const auto& [path, value] : mtimes_) add_parents(path);
         for (const auto& [path, value] : folders_) {
             add_parents(path);
             if (value.is_array()) {
@@ -159,7 +175,7 @@ class RecordedFiles final : public MachineFiles {
         } else if (value.is_array()) {
             for (const auto& line : value) read.text += line.get<std::string>() + "\n";
         } else if (value.is_object() && value.contains("base64")) {
-            read.text = base64_bytes(value["base64"].get<std::string>());
+            read.text = decode_base64(value["base64"].get<std::string>());
         } else if (value.is_object() && value.contains("error")) {
             const auto error = value["error"].get<std::string>();
             return failed_read(path, error, mentions_denial(error));
@@ -194,29 +210,21 @@ class RecordedFiles final : public MachineFiles {
         return it->second;
     }
 
-  private:
-    static std::string base64_bytes(std::string_view text) {
-        static constexpr std::string_view alphabet =
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        std::string out;
-        unsigned buffer = 0;
-        int bits = 0;
-        for (const char c : text) {
-            const auto pos = alphabet.find(c);
-            if (pos == std::string_view::npos) continue;
-            buffer = (buffer << 6) | static_cast<unsigned>(pos);
-            bits += 6;
-            if (bits >= 8) {
-                bits -= 8;
-                out.push_back(static_cast<char>((buffer >> bits) & 0xFF));
-            }
-        }
-        return out;
+    bool exists(std::string_view path) const override {
+        return mtimes_.count(normal(path)) > 0 || MachineFiles::exists(path);
     }
 
+    std::optional<std::time_t> modified_time(std::string_view path) const override {
+        const auto it = mtimes_.find(normal(path));
+        if (it == mtimes_.end()) return std::nullopt;
+        return it->second;
+    }
+
+  private:
     std::map<std::string, json, std::less<>> files_;
     std::map<std::string, std::string, std::less<>> links_;
     std::map<std::string, json, std::less<>> folders_;
+    std::map<std::string, std::time_t, std::less<>> mtimes_;
     std::map<std::string, std::set<std::string>, std::less<>> children_;
 };
 
@@ -269,6 +277,11 @@ std::string machine_link_name(std::string_view path) {
 bool machine_path_exists(std::string_view path) {
     const auto* files = host().machine_files();
     return files != nullptr && files->exists(path);
+}
+
+std::optional<std::time_t> machine_modified_time(std::string_view path) {
+    const auto* files = host().machine_files();
+    return files != nullptr ? files->modified_time(path) : std::nullopt;
 }
 
 std::string machine_path(std::string_view folder, std::string_view name) {

@@ -4,6 +4,7 @@
 // code: a recorded Linux machine is replayed under wine too.
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -38,6 +39,9 @@ class MachineFiles {
     virtual std::optional<std::string> link_target(std::string_view path) const = 0;
     // Whether anything (file, folder, link) is at the path.
     virtual bool exists(std::string_view path) const;
+    // When the file or folder was last modified, in seconds since the epoch; nullopt when absent or
+    // not known (how old apt's package lists are).
+    virtual std::optional<std::time_t> modified_time(std::string_view /*path*/) const { return std::nullopt; }
 };
 
 // The real files below a folder of this machine: "/" for the machine itself, a recorded tree in tests.
@@ -49,7 +53,9 @@ std::unique_ptr<MachineFiles> make_tree_files(std::filesystem::path root);
 //             "/sys/class/drm/card0-eDP-1/edid": {"base64": "AP///..."}, or bytes,
 //             "/sys/kernel/debug/x": {"error": "permission denied"}},    or a read that fails
 //   "links": {"/sys/class/net/wlp2s0/device/driver": "../../../bus/pci/drivers/iwlwifi"},
-//   "directories": {"/dev/snd": [], "/root": {"error": "permission denied"}}
+//   "directories": {"/dev/snd": [], "/root": {"error": "permission denied"}},
+//   "mtimes": {"/var/lib/apt/lists/x_InRelease": 1795400000}            modification times (epoch)
+// A path with only a modification time exists and is listed, but has no content to read.
 // A folder lists the next name of every recorded path below it; "directories" adds empty folders and
 // folders that cannot be listed. Any other path is absent. Errors that mention "denied" or
 // "permission" are AccessDenied, the rest Failed.
@@ -69,6 +75,8 @@ std::optional<std::string> machine_link(std::string_view path);
 // The last part of a link's target: the driver's name behind ".../device/driver"; "" without a link.
 std::string machine_link_name(std::string_view path);
 bool machine_path_exists(std::string_view path);
+// nullopt when the host has no machine files or the time is not known.
+std::optional<std::time_t> machine_modified_time(std::string_view path);
 
 // "folder/name" with one separator.
 std::string machine_path(std::string_view folder, std::string_view name);

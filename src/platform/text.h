@@ -25,6 +25,12 @@ std::string upper(std::string_view text);
 // Whether the text begins with one of the prefixes (status markers, for example).
 bool starts_with_any(std::string_view text, std::initializer_list<std::string_view> prefixes);
 
+// "hwmon9" before "hwmon10", "port 5" before "port 10": runs of digits compare as numbers.
+bool natural_less(std::string_view a, std::string_view b);
+
+// The bytes of a base64 text; padding, line breaks and other characters outside the alphabet are skipped.
+std::string decode_base64(std::string_view text);
+
 // How numbers are read from text, everywhere:
 //   white space around the number is ignored, then an optional sign (+ or -), then decimal digits;
 //   nothing else may follow. A whole number has digits only. A number may add a fraction (".5", "5.",

@@ -1,4 +1,6 @@
-// The tables package managers print: `winget upgrade` on Windows, `apt list --upgradable` elsewhere.
+// The tables package managers print: `winget upgrade` on Windows; `apt list --upgradable`,
+// `flatpak remote-ls --updates` and `snap refresh --list` on Linux.
+#include <algorithm>
 #include <optional>
 
 #include "probe/text.h"
@@ -56,6 +58,17 @@ bool is_header(std::string_view line) {
            word("Available");
 }
 
+// The parts between the separators, empty ones included.
+std::vector<std::string_view> split_fields(std::string_view text, char separator) {
+    std::vector<std::string_view> fields;
+    for (;;) {
+        const auto at = text.find(separator);
+        fields.push_back(text.substr(0, at));
+        if (at == std::string_view::npos) return fields;
+        text.remove_prefix(at + 1);
+    }
+}
+
 bool says_nothing_to_upgrade(std::string_view output) {
     const std::string lowered = probe::lower(output);
     for (std::string_view phrase : {"no upgrade found", "no upgrades found", "no available upgrade found",
@@ -96,6 +109,13 @@ std::vector<SoftwareItem> parse_winget_upgrade(std::string_view output, int exit
     return items;
 }
 
+bool is_security_suite(std::string_view suites) {
+    for (std::string_view suite : split_fields(suites, ',')) {
+        if (suite.find("-security") != std::string_view::npos) return true;
+    }
+    return false;
+}
+
 std::vector<SoftwareItem> parse_apt_upgradable(std::string_view output) {
     std::vector<SoftwareItem> items;
     for (std::string_view line : probe::split_lines(output)) {
@@ -108,12 +128,62 @@ std::vector<SoftwareItem> parse_apt_upgradable(std::string_view output) {
         item.name = std::string(words[0].substr(0, slash));
         item.id = item.name;
         item.available = std::string(words[1]);
+        item.source = "apt";
+        item.origin = std::string(words[0].substr(slash + 1));
+        item.security = is_security_suite(item.origin);
         static constexpr std::string_view FROM = "[upgradable from: ";
         if (const auto from = line.find(FROM); from != std::string_view::npos) {
             auto old = line.substr(from + FROM.size());
             old = old.substr(0, old.find(']'));
             item.current = probe::trim(old);
         }
+        items.push_back(std::move(item));
+    }
+    std::stable_partition(items.begin(), items.end(), [](const SoftwareItem& item) { return item.security; });
+    return items;
+}
+
+std::vector<SoftwareItem> parse_flatpak_updates(std::string_view output) {
+    std::vector<SoftwareItem> items;
+    for (std::string_view line : probe::split_lines(output)) {
+        if (probe::trim_view(line).empty()) continue;
+        std::vector<std::string> fields;
+        for (std::string_view field : split_fields(line, '\t')) fields.push_back(probe::trim(field));
+        // name, application, version, branch, origin; a line without the application is no ref.
+        if (fields.size() < 2 || fields[1].empty()) continue;
+        fields.resize(5);
+        SoftwareItem item;
+        item.name = fields[0].empty() ? fields[1] : fields[0];
+        item.id = fields[1];
+        item.available = !fields[2].empty() ? fields[2] : fields[3];
+        item.source = "flatpak";
+        item.origin = fields[4];
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::vector<SoftwareItem> parse_snap_refresh_list(std::string_view output) {
+    std::vector<SoftwareItem> items;
+    std::optional<std::size_t> publisher;
+    bool table = false;
+    for (std::string_view line : probe::split_lines(output)) {
+        const auto words = probe::split_words(line);
+        if (!table) {
+            if (words.size() >= 2 && words[0] == "Name" && words[1] == "Version") {
+                table = true;
+                const auto at = std::find(words.begin(), words.end(), "Publisher");
+                if (at != words.end()) publisher = static_cast<std::size_t>(at - words.begin());
+            }
+            continue;
+        }
+        if (words.size() < 2) continue;
+        SoftwareItem item;
+        item.name = std::string(words[0]);
+        item.id = item.name;
+        item.available = std::string(words[1]);
+        item.source = "snap";
+        if (publisher && *publisher < words.size()) item.origin = std::string(words[*publisher]);
         items.push_back(std::move(item));
     }
     return items;

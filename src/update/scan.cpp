@@ -70,37 +70,6 @@ std::vector<SoftwareItem> scan_winget(const ScanContext& context) {
     return parse_winget_upgrade(result.out, result.exit_code);
 }
 
-std::vector<SoftwareItem> scan_apt(const ScanContext& context) {
-    // Read only: the lists apt already has; nothing is refreshed or installed.
-    auto request = ProcessRequest::args({"apt", "list", "--upgradable"});
-    request.timeout = std::chrono::seconds(WINGET_TIMEOUT_SECONDS);
-    request.environment = {{"LC_ALL", "C"}};  // the "[upgradable from: ...]" wording is read
-    const auto result = _run(std::move(request), context);
-    switch (result.status) {
-        case ProcessStatus::StartFailed:
-            throw ScanError("Software check skipped: apt is not available on this system");
-        case ProcessStatus::TimedOut:
-            throw ScanError("Software check timed out (apt did not respond within 2 minutes)");
-        case ProcessStatus::Cancelled:
-            throw ScanError("Software check stopped before apt finished");
-        default:
-            break;
-    }
-    if (result.exit_code != 0) {
-        std::string reason;
-        for (std::string_view line : probe::split_lines(result.err)) {
-            auto trimmed = probe::trim(line);
-            if (!trimmed.empty() && !trimmed.starts_with("WARNING: apt does not have a stable CLI")) {
-                reason = trimmed;
-                break;
-            }
-        }
-        throw ScanError(fmt::format("Software check failed: apt list --upgradable ended with exit code {}{}",
-                                    result.exit_code, reason.empty() ? "" : ": " + reason));
-    }
-    return parse_apt_upgradable(result.out);
-}
-
 std::string timeout_text(int seconds) {
     return fmt::format(
         "Windows Update did not respond within {} minutes - try again later or open Settings → Windows Update",
@@ -146,7 +115,7 @@ std::vector<SoftwareItem> scan_software_updates(const ScanContext& context) {
         case OsKind::Windows:
             return scan_winget(context);
         case OsKind::Linux:
-            return scan_apt(context);
+            return scan_apt_upgradable(context);
         default:
             throw ScanError("Software check skipped: no supported package manager on this system");
     }
@@ -206,9 +175,9 @@ WindowsUpdateResult scan_windows_updates(bool online, const ScanContext& context
 }
 
 UpdateScanResults run_update_scan(bool online, const ScanContext& context) {
+    if (platform::host().os() == OsKind::Linux) return run_linux_update_scan(online, context);
     UpdateScanResults results;
     const bool windows = is_windows();
-    const bool linux_apt = platform::host().os() == OsKind::Linux;
     const auto step = [&](int percent, const std::string& message, const auto& body) {
         if (context.stop.stop_requested()) return;
         if (context.progress) context.progress(percent, message);
@@ -220,9 +189,7 @@ UpdateScanResults run_update_scan(bool online, const ScanContext& context) {
     };
     step(5, "Checking devices for driver problems...",
          [&] { results.problem_devices = scan_problem_devices(context); });
-    step(20,
-         windows || !linux_apt ? "Checking installed software for updates (winget)..."
-                               : "Checking installed software for updates (apt)...",
+    step(20, "Checking installed software for updates (winget)...",
          [&] { results.software = scan_software_updates(context); });
     step(50, "Checking Windows Update...", [&] {
         auto found = scan_windows_updates(online, context);
@@ -232,10 +199,7 @@ UpdateScanResults run_update_scan(bool online, const ScanContext& context) {
         results.wu_last_checked = std::move(found.last_checked);
     });
     if (!windows) {
-        results.notes.push_back(
-            linux_apt ? "Software updates: the system's package manager (apt list --upgradable, read only; "
-                        "nothing was refreshed or installed)."
-                      : "Software updates: no package manager is checked on this system.");
+        results.notes.push_back("Software updates: no package manager is checked on this system.");
         results.notes.push_back(
             "Windows Update and Device Manager exist only on Windows: no Windows or driver updates and no "
             "devices with driver problems are listed here.");

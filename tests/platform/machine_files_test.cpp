@@ -56,6 +56,23 @@ TEST(RecordedMachineFiles, ReadsListingsAndLinks) {
     EXPECT_FALSE(machine_path_exists("/sys/class/net/eth0"));
 }
 
+TEST(RecordedMachineFiles, ModificationTimesMakeTheirPathsExist) {
+    testing_support::ReplayGuard machine(ordered_json::parse(R"({"os": "linux",
+      "files": {"/var/lib/apt/lists/lock": ""},
+      "mtimes": {"/var/lib/apt/lists/a_InRelease": 1795400000, "/var/lib/apt/lists/": 1795400100,
+                 "/var/lib/apt/lists/odd": "yesterday"}})"));
+    EXPECT_EQ(machine_modified_time("/var/lib/apt/lists/a_InRelease"), 1795400000);
+    EXPECT_EQ(machine_modified_time("/var/lib/apt/lists"), 1795400100);  // compared without the separator
+    EXPECT_EQ(machine_modified_time("/var/lib/apt/lists/lock"), std::nullopt)
+        << "a file without a recorded time";
+    EXPECT_EQ(machine_modified_time("/var/lib/apt/lists/odd"), std::nullopt) << "not a number";
+    EXPECT_EQ(machine_folder_names("/var/lib/apt/lists"), (std::vector<std::string>{"a_InRelease", "lock"}));
+    EXPECT_TRUE(machine_path_exists("/var/lib/apt/lists/a_InRelease"));
+
+    ScopedHost windows(std::make_unique<ReplayHost>(ordered_json{{"os", "windows"}}));
+    EXPECT_EQ(machine_modified_time("/var/lib/apt/lists/a_InRelease"), std::nullopt);
+}
+
 TEST(RecordedMachineFiles, WindowsHasNone) {
     testing_support::ReplayGuard machine(ordered_json{{"os", "windows"}});
     EXPECT_EQ(machine->machine_files(), nullptr);
@@ -81,6 +98,14 @@ TEST(TreeMachineFiles, ReadsBelowItsRoot) {
         EXPECT_TRUE(files->exists("/sys/class/net/link0"));  // a dangling link is still there
     }
     EXPECT_FALSE(files->exists("/sys/class/net/eth1"));
+
+    // The time the file system keeps, in seconds since the epoch.
+    const auto written = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 5);
+    std::filesystem::last_write_time(dir.path() / "sys/class/net/eth0/operstate", written);
+    ASSERT_TRUE(files->modified_time("/sys/class/net/eth0/operstate"));
+    EXPECT_NEAR(static_cast<double>(*files->modified_time("/sys/class/net/eth0/operstate")),
+                static_cast<double>(std::time(nullptr) - 5 * 86400), 60.0);
+    EXPECT_EQ(files->modified_time("/sys/class/net/eth1/operstate"), std::nullopt);
 }
 
 TEST(ReplayProfileIncludes, PartsJoinTheProfile) {

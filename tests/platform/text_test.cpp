@@ -66,3 +66,29 @@ TEST(TextTest, ParseNumber) {
 
 }  // namespace
 }  // namespace pexlo::platform
+
+namespace pexlo::platform {
+namespace {
+
+TEST(NaturalOrder, DigitRunsCompareAsNumbers) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool less;
+    };
+    for (const auto& c : {Case{"hwmon9", "hwmon10", true}, Case{"hwmon10", "hwmon9", false},
+                          Case{"temp2_input", "temp10_input", true}, Case{"port 05", "port 5", false},
+                          Case{"port 5", "port 05", false}, Case{"card0", "card0-eDP-1", true},
+                          Case{"a", "b", true}, Case{"", "a", true}, Case{"a", "", false}}) {
+        EXPECT_EQ(natural_less(c.a, c.b), c.less) << c.a << " < " << c.b;
+    }
+}
+
+TEST(Base64, BytesWithPaddingAndBreaks) {
+    EXPECT_EQ(decode_base64("AP///////wA="), std::string("\0\xff\xff\xff\xff\xff\xff\0", 8));
+    EXPECT_EQ(decode_base64("U1NJ\nRDog"), "SSID: ");
+    EXPECT_EQ(decode_base64(""), "");
+}
+
+}  // namespace
+}  // namespace pexlo::platform

@@ -1,5 +1,6 @@
 // The System Update page: the scan off the interface thread, progress and results, result texts shown
-// as text, the history entry, the forced online search, and closing the window mid-scan.
+// as text, the history entry, the forced online search, closing the window mid-scan, and the page on
+// Linux (its wording, the lists' age, security updates and refreshing the lists with and without root).
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <atomic>
 #include <ctime>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -48,6 +50,8 @@ class UpdatePageTest : public PageTest {
         UpdatePage::scanner() = [this](bool online, const update::ScanContext& context) {
             scan_thread_ = std::this_thread::get_id();
             onlines_.push_back(online);
+            update::ScanContext timed = context;
+            if (clock_) timed.clock = clock_;
             if (gate_) {
                 context.progress(5, "Checking devices for driver problems...");
                 // Held until the test lets go, or until the window stops the scan.
@@ -58,7 +62,7 @@ class UpdatePageTest : public PageTest {
                     }
                 }
             }
-            return update::run_update_scan(online, context);
+            return update::run_update_scan(online, timed);
         };
     }
     void TearDown() override {
@@ -68,8 +72,8 @@ class UpdatePageTest : public PageTest {
         UpdatePage::scanner() = {};
     }
 
-    UpdatePage& open_update_page() {
-        auto& window = make_page_window("windows");
+    UpdatePage& open_update_page(const std::string& os = "windows") {
+        auto& window = make_page_window(os);
         window.show();
         window.show_system_update();
         auto* page = window.page<UpdatePage>();
@@ -102,6 +106,33 @@ class UpdatePageTest : public PageTest {
     std::thread::id scan_thread_;
     std::vector<bool> onlines_;
     std::atomic<bool> stopped_{false};
+    std::function<std::time_t()> clock_;
+};
+
+// The recorded notebook's package sources, five days after its lists were last refreshed.
+class LinuxUpdatePageTest : public UpdatePageTest {
+  protected:
+    static constexpr std::time_t LISTS = 1798500000;
+    void SetUp() override {
+        UpdatePageTest::SetUp();
+        const auto notebook = testing_support::machine("linux-notebook")->profile();
+        profile_extras_ = ordered_json::object();
+        for (const char* key : {"commands", "files", "mtimes", "directories", "links"}) profile_extras_[key] = notebook[key];
+        clock_ = [] { return LISTS + 5 * 86400 + 3600; };
+    }
+    UpdatePage& scanned_page() {
+        auto& page = open_update_page("linux");
+        page.update_scan_btn()->click();
+        EXPECT_TRUE(wait_idle(page));
+        QCoreApplication::processEvents();
+        return page;
+    }
+    bool ran_apt_get() const {
+        for (const auto& run : host_->runs()) {
+            if (!run.argv.empty() && run.argv[0] == "apt-get") return true;
+        }
+        return false;
+    }
 };
 
 TEST_F(UpdatePageTest, ScanRunsOffTheInterfaceThreadShowsProgressThenTheResults) {
@@ -203,6 +234,72 @@ TEST_F(UpdatePageTest, ClosingTheWindowDuringTheScanAsksFirst) {
     EXPECT_TRUE(stopped_) << "Yes stops the scan before the process ends";
 }
 
+TEST_F(LinuxUpdatePageTest, SpeaksOfPackagesListsAgeAndSecurityUpdates) {
+    auto& page = open_update_page("linux");
+    EXPECT_EQ(page.update_online_btn()->text(), "Refresh Package Lists");
+    EXPECT_TRUE(page.update_hint_label()->text().contains("needs administrator (root) rights"));
+    EXPECT_TRUE(page.update_online_btn()->toolTip().contains("root"));
+    const auto visible_texts = [&page] {
+        QStringList texts;
+        for (const QLabel* label : page.findChildren<QLabel*>()) texts << label->text();
+        for (const QPushButton* button : page.findChildren<QPushButton*>()) texts << button->text();
+        return texts.join("\n");
+    };
+    EXPECT_TRUE(visible_texts().contains("the packages apt can upgrade, security updates first"));
+    EXPECT_FALSE(visible_texts().contains("Windows")) << visible_texts().toStdString();
+
+    page.update_scan_btn()->click();
+    ASSERT_TRUE(wait_idle(page));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(onlines_, std::vector<bool>{false});
+    ASSERT_TRUE(page.update_results_frame()->isVisible());
+    const QString shown = page.update_results_area()->toPlainText();
+    for (const char* part : {"⏳ Check is old", "5 days ago", "🛡️ Security Updates (apt)", "libssl3",
+                             "Security updates: 2 found", "All package updates (apt): 4 found", "Flatpak updates: 1 found",
+                             "Snap updates: not installed", "check is old", "Restart required: no",
+                             "Total updates available: 5", "sudo apt upgrade"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(part))) << part << "\n" << shown.toStdString();
+    for (const char* word : {"Windows", "Device Manager", "Administrator", "winget", "System Up to Date"})
+        EXPECT_FALSE(shown.contains(word)) << word;
+    EXPECT_FALSE(visible_texts().contains("Windows"));
+    EXPECT_FALSE(ran_apt_get());
+
+    const auto entries = history();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]["additional_info"].dump(),
+              R"({"updates_found":5,"software":5,"security":2,"flatpak":1,"snap":0,"reboot_required":false})");
+}
+
+TEST_F(LinuxUpdatePageTest, RefreshWithoutRootSaysSoAndStartsNothing) {
+    auto& page = scanned_page();
+    page.update_online_btn()->click();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].title, "Root Rights Needed");
+    EXPECT_TRUE(boxes_[0].text.contains("needs administrator (root) rights"));
+    EXPECT_TRUE(boxes_[0].text.contains("sudo apt update"));
+    EXPECT_EQ(page.update_worker_thread(), nullptr);
+    EXPECT_EQ(onlines_, std::vector<bool>{false});
+    EXPECT_FALSE(ran_apt_get());
+    EXPECT_TRUE(page.update_results_frame()->isVisible()) << "the last results stay";
+}
+
+TEST_F(LinuxUpdatePageTest, RefreshWithRootRunsAptGetUpdateThenTheScan) {
+    profile_extras_["admin"] = true;
+    const ordered_json refresh = {{"argv", {"apt-get", "update"}}, {"stdout", "Reading package lists...\n"}};
+    profile_extras_["commands"].insert(profile_extras_["commands"].begin(), refresh);
+    auto& page = open_update_page("linux");
+    page.update_online_btn()->click();
+    EXPECT_FALSE(page.update_online_btn()->isEnabled());
+    ASSERT_TRUE(wait_idle(page));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(onlines_, std::vector<bool>{true});
+    ASSERT_FALSE(host_->runs().empty());
+    EXPECT_EQ(host_->runs()[0].argv, (std::vector<std::string>{"apt-get", "update"}));
+    const QString shown = page.update_results_area()->toPlainText();
+    EXPECT_TRUE(shown.contains("after refreshing the package lists with apt-get update")) << shown.toStdString();
+}
+
 // This machine for real, drawn as the user sees it. With PEXLO_UPDATE_SCREENSHOT set, the picture is
 // written there (docs/update-page.png is made this way).
 TEST_F(UpdatePageTest, RendersThisMachine) {
@@ -219,6 +316,10 @@ TEST_F(UpdatePageTest, RendersThisMachine) {
     const QString shown = page.update_results_area()->toPlainText();
     if (platform::host().os() == platform::OsKind::Linux) {
         EXPECT_TRUE(shown.contains("apt list --upgradable"));
+        EXPECT_TRUE(shown.contains("Security updates: "));
+        EXPECT_TRUE(shown.contains("Package lists: "));
+        EXPECT_FALSE(shown.contains("Windows"));
+        EXPECT_EQ(page.update_online_btn()->text(), "Refresh Package Lists");
     }
     QTest::qWait(50);
     const QString path = qEnvironmentVariable("PEXLO_UPDATE_SCREENSHOT");

@@ -54,19 +54,50 @@ TEST(WingetTable, WithoutAHeader) {
     }
 }
 
-TEST(AptList, UpgradableLines) {
+TEST(AptList, UpgradableLinesWithSecurityUpdatesFirst) {
     const std::string output =
         "Listing...\n"
-        "apt/oldstable-security 2.6.2 amd64 [upgradable from: 2.6.1]\n"
         "base-files/oldstable 12.4+deb12u15 amd64 [upgradable from: 12.4+deb12u11]\n"
+        "apt/oldstable-security 2.6.2 amd64 [upgradable from: 2.6.1]\n"
+        "tzdata/bookworm-updates 2024b-0+deb12u1 all [upgradable from: 2024a-0+deb12u1]\n"
+        "libssl3/bookworm-updates,bookworm-security 3.0.15-1~deb12u1 amd64 [upgradable from: 3.0.14-1~deb12u2]\n"
         "N: There is 1 additional version. Please use the '-a' switch to see it\n"
         "\n";
     const std::vector<SoftwareItem> expected = {
-        {"apt", "apt", "2.6.1", "2.6.2"},
-        {"base-files", "base-files", "12.4+deb12u11", "12.4+deb12u15"},
+        {"apt", "apt", "2.6.1", "2.6.2", "apt", "oldstable-security", true},
+        {"libssl3", "libssl3", "3.0.14-1~deb12u2", "3.0.15-1~deb12u1", "apt", "bookworm-updates,bookworm-security", true},
+        {"base-files", "base-files", "12.4+deb12u11", "12.4+deb12u15", "apt", "oldstable", false},
+        {"tzdata", "tzdata", "2024a-0+deb12u1", "2024b-0+deb12u1", "apt", "bookworm-updates", false},
     };
     EXPECT_EQ(parse_apt_upgradable(output), expected);
     EXPECT_TRUE(parse_apt_upgradable("Listing... Done\n").empty());
+    // A suite that only mentions security in another way is no security suite.
+    EXPECT_FALSE(is_security_suite("security-tools"));
+    EXPECT_TRUE(is_security_suite("jammy-security"));
+}
+
+TEST(AppUpdates, FlatpakAndSnapListings) {
+    const std::string flatpak =
+        "Imagined Notes\torg.example.Notes\t4.2.1\tstable\tflathub\n"
+        "\torg.example.Platform\t\t23.08\tflathub\n"  // a runtime: no name, no version
+        "\n";
+    const std::vector<SoftwareItem> flatpak_items = {
+        {"Imagined Notes", "org.example.Notes", "", "4.2.1", "flatpak", "flathub"},
+        {"org.example.Platform", "org.example.Platform", "", "23.08", "flatpak", "flathub"},
+    };
+    EXPECT_EQ(parse_flatpak_updates(flatpak), flatpak_items);
+    EXPECT_TRUE(parse_flatpak_updates("").empty());
+
+    const std::string snap =
+        "Name      Version   Rev   Size   Publisher     Notes\n"
+        "lumen     128.0.2   4012  95MB   imagined✓     -\n"
+        "core22    20241119  1722  77MB   canonical✓    base\n";
+    const std::vector<SoftwareItem> snap_items = {
+        {"lumen", "lumen", "", "128.0.2", "snap", "imagined✓"},
+        {"core22", "core22", "", "20241119", "snap", "canonical✓"},
+    };
+    EXPECT_EQ(parse_snap_refresh_list(snap), snap_items);
+    EXPECT_TRUE(parse_snap_refresh_list("All snaps up to date.\n").empty());
 }
 
 }  // namespace

@@ -1,11 +1,9 @@
-// The scan on replayed machines: the three steps, Windows Update asked cheaply first, its bound, and
-// the scan on this Linux machine.
+// The scan on replayed Windows machines: the three steps, Windows Update asked cheaply first and its
+// bound (the Linux scan: linux_scan_test.cpp).
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <ctime>
-#include <set>
 #include <thread>
 
 #include "platform/local_time.h"
@@ -296,57 +294,6 @@ TEST(SoftwareStep, WingetTimeOutAndItsRun) {
         EXPECT_STREQ(error.what(), "Software check timed out (winget did not respond within 2 minutes)");
     }
     EXPECT_EQ(replay->runs().at(0).timeout, std::chrono::seconds(120));
-}
-
-TEST(UpdateScan, LinuxAsksAptReadOnlyAndSaysWhichSourcesWereUsed) {
-    ReplayGuard replay(Json{{"os", "linux"},
-                            {"commands",
-                             {{{"argv", {"apt", "list", "--upgradable"}},
-                               {"stdout", "Listing...\nbash/stable 5.2.15-2+deb12u1 amd64 [upgradable from: 5.2.15-2]\n"},
-                               {"stderr", "\nWARNING: apt does not have a stable CLI interface."}}}}});
-    Recorder recorder;
-    const auto results = run_update_scan(false, recorder.context());
-    EXPECT_TRUE(results.errors.empty());
-    EXPECT_EQ(results.software, (std::vector<SoftwareItem>{{"bash", "bash", "5.2.15-2", "5.2.15-2+deb12u1"}}));
-    EXPECT_TRUE(results.windows.empty() && results.drivers.empty() && results.problem_devices.empty());
-    ASSERT_EQ(results.notes.size(), 2u);
-    EXPECT_NE(results.notes[0].find("apt list --upgradable"), std::string::npos);
-    EXPECT_NE(results.notes[1].find("Windows Update"), std::string::npos);
-    EXPECT_EQ(recorder.steps[1].second, "Checking installed software for updates (apt)...");
-    ASSERT_EQ(replay->runs().size(), 1u);  // nothing but the read-only list
-    EXPECT_EQ(replay->runs()[0].environment, (std::vector<std::pair<std::string, std::string>>{{"LC_ALL", "C"}}));
-
-    ReplayGuard without(Json{{"os", "linux"}});
-    EXPECT_EQ(run_update_scan(false).errors,
-              std::vector<std::string>{"Software check skipped: apt is not available on this system"});
-}
-
-// The names `apt list --upgradable` gives, read here without the scan's code.
-std::set<std::string> apt_upgradable_names() {
-    std::set<std::string> names;
-    FILE* pipe = ::popen("LC_ALL=C apt list --upgradable 2>/dev/null", "r");
-    if (!pipe) return names;
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe)) {
-        const std::string text = line;
-        if (text.find("[upgradable from:") == std::string::npos) continue;
-        names.insert(text.substr(0, text.find('/')));
-    }
-    ::pclose(pipe);
-    return names;
-}
-
-TEST(UpdateScanOnThisMachine, ListsWhatAptReportsAsUpgradable) {
-    auto& host = platform::host();
-    if (host.os() != platform::OsKind::Linux || std::system("command -v apt >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no apt here";
-    const auto expected = apt_upgradable_names();
-    const auto results = run_update_scan(false);
-    EXPECT_TRUE(results.errors.empty()) << results.errors.front();
-    std::set<std::string> listed;
-    for (const auto& item : results.software) listed.insert(item.name);
-    EXPECT_EQ(listed, expected);
-    EXPECT_EQ(results.notes.size(), 2u);
 }
 
 }  // namespace

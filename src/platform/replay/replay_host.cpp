@@ -22,24 +22,6 @@ OsKind parse_os(const json& profile) {
     throw std::runtime_error("machine profile: unknown os \"" + name + "\"");
 }
 
-std::string base64_decode(std::string_view text) {
-    static constexpr std::string_view alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned buffer = 0;
-    int bits = 0;
-    for (const char c : text) {
-        const auto pos = alphabet.find(c);
-        if (pos == std::string_view::npos) continue;  // padding and line breaks
-        buffer = (buffer << 6) | static_cast<unsigned>(pos);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<char>((buffer >> bits) & 0xFF));
-        }
-    }
-    return out;
-}
 
 // A recorded output: one text, or a list of lines joined with "\r\n".
 std::string recorded_output(const json& value) {
@@ -256,7 +238,7 @@ ProcessResult ReplayHost::run(const ProcessRequest& request) {
         return result;
     }
     const std::string out_bytes = answer->contains("stdout_base64")
-                                      ? base64_decode(answer->at("stdout_base64").get<std::string>())
+                                      ? decode_base64(answer->at("stdout_base64").get<std::string>())
                                       : recorded_output(answer->value("stdout", json()));
     auto out = decode_portable(out_bytes, request.decoding, request.errors);
     if (!out) {

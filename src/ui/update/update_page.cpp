@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "platform/host.h"
 #include "runs/update_report.h"
 #include "ui/window/main_window.h"
 #include "ui/window/style.h"
@@ -23,7 +24,8 @@ UpdateScanWorker::Scanner& UpdatePage::scanner() {
     return scan;
 }
 
-UpdatePage::UpdatePage(VorquilUi& owner) : Page(owner) {
+UpdatePage::UpdatePage(VorquilUi& owner)
+    : Page(owner), on_linux_(platform::host().os() == platform::OsKind::Linux) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(36, 28, 36, 36);
     column->setSpacing(24);
@@ -35,8 +37,14 @@ UpdatePage::UpdatePage(VorquilUi& owner) : Page(owner) {
 
     auto [panel, button] = make_panel_with_button(
         QStringLiteral("System Update Scanner"),
-        QStringLiteral("Scan your system for available updates including drivers, software, and Windows updates. "
-                       "Keep your system secure and up-to-date with the latest patches and improvements."),
+        on_linux_
+            ? QStringLiteral("Scan your system for available updates: the packages apt can upgrade, security "
+                             "updates first, Flatpak and Snap applications, and a restart that installed "
+                             "updates wait for. Keep your system secure and up-to-date.")
+            : QStringLiteral(
+                  "Scan your system for available updates including drivers, software, and Windows "
+                  "updates. Keep your system secure and up-to-date with the latest patches and "
+                  "improvements."),
         QStringLiteral("Scan for Updates"), true);
     update_scan_btn_ = button;
     connect(update_scan_btn_, &QPushButton::clicked, this, [this] { run_update_scan_inline(false); });
@@ -85,16 +93,31 @@ UpdatePage::UpdatePage(VorquilUi& owner) : Page(owner) {
     results->addWidget(update_results_area_, 1);
 
     auto* row = new QHBoxLayout;
-    auto* hint = new QLabel(QStringLiteral("Windows Update results come from Windows' own last check. Search online "
-                                           "for the very latest (can take a few minutes)."));
+    auto* hint = update_hint_label_ = new QLabel(
+        on_linux_
+            ? QStringLiteral("The results come from the package lists apt last downloaded. Refreshing them "
+                             "runs apt-get update, which needs administrator (root) rights.")
+            : QStringLiteral(
+                  "Windows Update results come from Windows' own last check. Search online for the "
+                  "very latest (can take a few minutes)."));
     hint->setWordWrap(true);
     hint->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     hint->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(MUTED));
     row->addWidget(hint, 1);
-    update_online_btn_ = new QPushButton(QStringLiteral("Search Windows Update Online"));
+    update_online_btn_ = new QPushButton(on_linux_ ? QStringLiteral("Refresh Package Lists")
+                                                   : QStringLiteral("Search Windows Update Online"));
     update_online_btn_->setCursor(Qt::PointingHandCursor);
     update_online_btn_->setStyleSheet(device_secondary_button_style());
-    connect(update_online_btn_, &QPushButton::clicked, this, [this] { run_update_scan_inline(true); });
+    if (on_linux_)
+        update_online_btn_->setToolTip(
+            QStringLiteral("Runs apt-get update; needs administrator (root) rights"));
+    connect(update_online_btn_, &QPushButton::clicked, this, [this] {
+        if (on_linux_) {
+            refresh_package_lists();
+        } else {
+            run_update_scan_inline(true);
+        }
+    });
     row->addWidget(update_online_btn_);
     results->addLayout(row);
     update_results_frame_->hide();
@@ -128,6 +151,20 @@ void UpdatePage::run_update_scan_inline(bool online) {
     // Closing the window while the scan runs asks first, as for a diagnosis.
     track_thread(thread, OnClose::Ask);
     thread->start();
+}
+
+void UpdatePage::refresh_package_lists() {
+    // Without root, apt-get update cannot write the lists: say so instead of starting it.
+    if (!platform::host().is_user_admin()) {
+        owner().exec_message_box(owner().create_styled_message_box(
+            QMessageBox::Information, QStringLiteral("Root Rights Needed"),
+            QStringLiteral(
+                "Refreshing the package lists runs apt-get update, which needs administrator (root) "
+                "rights.\n\nRun sudo apt update in a terminal, then scan again."),
+            QMessageBox::Ok));
+        return;
+    }
+    run_update_scan_inline(true);
 }
 
 void UpdatePage::update_scan_progress_inline(int percent, const QString& message) {

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "platform/machine_files.h"
+#include "platform/text.h"
 #include "probe/text.h"
 
 namespace pexlo::components::linux_power {
@@ -47,31 +48,9 @@ std::optional<double> number_at(const std::string& path) {
     return number_at(path, ignored);
 }
 
-// "hwmon10" after "hwmon9", "temp10_input" after "temp2_input".
-bool natural_less(std::string_view a, std::string_view b) {
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (probe::is_ascii_digit(a[i]) && probe::is_ascii_digit(b[j])) {
-            std::size_t ei = i, ej = j;
-            while (ei < a.size() && probe::is_ascii_digit(a[ei])) ++ei;
-            while (ej < b.size() && probe::is_ascii_digit(b[ej])) ++ej;
-            // Without leading zeros, the longer run is the larger number.
-            const auto na = a.substr(i, ei - i), nb = b.substr(j, ej - j);
-            if (na.size() != nb.size()) return na.size() < nb.size();
-            if (na != nb) return na < nb;
-            i = ei;
-            j = ej;
-        } else {
-            if (a[i] != b[j]) return a[i] < b[j];
-            ++i;
-            ++j;
-        }
-    }
-    return a.size() - i < b.size() - j;
-}
 
 std::vector<std::string> natural_order(std::vector<std::string> names) {
-    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return natural_less(a, b); });
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return platform::natural_less(a, b); });
     return names;
 }
 
