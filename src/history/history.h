@@ -63,7 +63,9 @@ bool is_openable_report(std::string_view path);
 
 // ---- Scan types ------------------------------------------------------------------------------------
 
-// Icon for a scan type: exact, case-sensitive match on the whole text; anything else gets "📊".
+// Icon for a scan type: the names the window records and the names earlier versions recorded (exact,
+// case-sensitive match on the whole text), a custom scan by its "Custom Component Scan (...)" form, a
+// scenario by its name or legacy scan type; anything else gets "📊".
 std::string get_scan_icon(std::string_view scan_type);
 
 // The canonical name (first history alias) of the scenario the scan type belongs to by its legacy scan
@@ -110,6 +112,9 @@ struct HistoryListItem {
     std::string file_size;
     std::string status;
     bool report_exists = false;
+    // The report exists and the viewer opens it (is_openable_report); decided with the listing, off the
+    // interface thread.
+    bool report_openable = false;
     // The stored timestamp text of the entry (for an adopted file, of the entry the adoption wrote);
     // delete_diagnosis_entry finds the entry by it.
     std::string timestamp;

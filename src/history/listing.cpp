@@ -88,6 +88,7 @@ HistoryListItem item_from_entry(const ordered_json& entry) {
         if (!ec) {
             item.file_size = size_text(static_cast<std::int64_t>(size));
             item.report_exists = true;
+            item.report_openable = is_openable_report(*item.report_file);
             return item;
         }
     }
@@ -155,6 +156,7 @@ std::vector<HistoryListItem> list_history(const HistoryRead& read) {
                 item.report_file = report_file;
                 item.status = "Completed";
                 item.report_exists = true;
+                item.report_openable = is_openable_report(report_file);
                 item.timestamp = detail::try_append_entry(item.scan_type, {}, report_file, "Completed",
                                                           {{"legacy_import", true}})
                                      .value_or("");
@@ -187,6 +189,7 @@ std::vector<HistoryListItem> list_history(const HistoryRead& read) {
                 item.report_file = filename;
                 item.status = "Completed";
                 item.report_exists = true;
+                item.report_openable = is_openable_report(filename);
                 item.timestamp = detail::try_append_entry(item.scan_type, {}, filename, "Completed",
                                                           {{"legacy_import", true}})
                                      .value_or("");

@@ -145,32 +145,43 @@ fs::path get_history_file_path() {
 }
 
 std::string get_scan_icon(std::string_view scan_type) {
+    // What the window writes (the single-component diagnostic's "{Key} Scan" of the catalogue's keys,
+    // the scans of all components, the update scan), then the names earlier versions wrote, kept for
+    // the entries they stored.
     static const std::unordered_map<std::string_view, std::string_view> kIcons = {
         {"Full System Scan", "🔍"},
         {"Comprehensive System Scan", "🔧"},
         {"Custom Component Scan", "⚙️"},
         {"Hardware Scan", "🔌"},
         {"Performance Scan", "🧠"},
-        {"Wi-Fi Scan", "📶"},
+        {"Wifi Scan", "📶"},
         {"Bluetooth Scan", "🟦"},
         {"Disk Scan", "💾"},
+        {"Battery Scan", "🔋"},
         {"Fan Scan", "🌀"},
-        {"System Check", "🖥️"},
+        {"System Scan", "🖥️"},
         {"Keyboard Scan", "⌨️"},
-        {"Mouse/Touchpad Scan", "🖱️"},
+        {"Touchpad Scan", "🖱️"},
         {"Display Scan", "🖥️"},
-        {"USB Scan", "🔌"},
+        {"Usb Scan", "🔌"},
         {"Network Scan", "🌐"},
         {"Audio Scan", "🔊"},
         {"Webcam Scan", "📹"},
+        {"Gpu Scan", "🎮"},
         {"System Update Scan", "🔄"},
+        // Earlier names.
+        {"Wi-Fi Scan", "📶"},
+        {"System Check", "🖥️"},
+        {"Mouse/Touchpad Scan", "🖱️"},
+        {"USB Scan", "🔌"},
     };
     const auto it = kIcons.find(scan_type);
     if (it != kIcons.end()) return std::string(it->second);
-    // An adopted details file is listed under its scenario's legacy scan type, with the scenario's icon.
-    for (const auto& scenario : app::SCENARIOS) {
-        if (scan_type == scenario.legacy_scan_type) return std::string(scenario.icon);
-    }
+    // The custom scan names its components: "Custom Component Scan (Disk, Wifi)".
+    if (scan_type.starts_with("Custom Component Scan (") && scan_type.ends_with(")")) return "⚙️";
+    // A scenario run is recorded under its name, an adopted details file under its legacy scan type;
+    // both get the scenario's icon.
+    if (const auto* scenario = app::find_scenario_by_scan_type(scan_type)) return std::string(scenario->icon);
     return "📊";
 }
 

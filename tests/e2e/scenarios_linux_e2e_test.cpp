@@ -105,13 +105,20 @@ TEST(ScenariosFurtherChecksLinux, OnThisMachineEachEndsNormallyAndNamesWhatItCou
     }
     if (!on_search_path("smartctl")) {
         EXPECT_TRUE(probe::contains(
-            all,
-            "\nDisk Health: Not checked: smartctl is not installed - Install the smartmontools "
-            "package"))
+            all, "\nDisk Health: Not checked: smartctl is not installed - Install the smartmontools package"))
             << all;
     }
     EXPECT_TRUE(probe::contains(all, "\nNot checked: network speed (the speed-test client is not installed"))
         << all;
+    std::ifstream mounts("/proc/mounts");
+    std::stringstream mounted;
+    mounted << mounts.rdbuf();
+    if (!probe::contains(mounted.str(), " pstore ") && !has_entries("/var/lib/systemd/pstore") &&
+        !has_entries("/var/crash")) {
+        EXPECT_TRUE(
+            probe::contains(all, "\nKernel Crashes: Not checked: pstore is not mounted at /sys/fs/pstore - "))
+            << all;
+    }
     // The scan's report, and its rendering by the last option.
     std::ifstream report(folder.path() / "full_report.txt");
     std::stringstream text;

@@ -237,13 +237,27 @@ TEST_F(HistoryTest, ReportPathsLieInTheReportsFolder) {
     EXPECT_EQ(get_history_file_path(), std::filesystem::path("diagnosis_logs") / "diagnosis_history.json");
 }
 
-TEST(ScanIcons, MatchTheWholeTypeExactly) {
+TEST(ScanIcons, MatchTheWholeTypeExactlyOrTheCustomScansForm) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Full System Scan", "🔍"},    {"Custom Component Scan", "⚙️"},
-        {"Boot Analysis", "⏱️"},  {"Mouse/Touchpad Scan", "🖱️"},
-        {"System Update Scan", "🔄"},  {"full system scan", "📊"},
-        {"Wifi Scan", "📊"},           {"Custom Component Scan (Wifi)", "📊"},
-        {"💻 Blue screen error", "📊"}, {"", "📊"},
+        {"Full System Scan", "🔍"},
+        {"Custom Component Scan", "⚙️"},
+        {"Custom Component Scan (Wifi)", "⚙️"},
+        {"Custom Component Scan (Disk, Wifi", "📊"},
+        {"Boot Analysis", "⏱️"},
+        {"💻 Blue screen error", "💻"},
+        {"Slow boot", "⏱️"},
+        {"Wifi Scan", "📶"},
+        {"Battery Scan", "🔋"},
+        {"Touchpad Scan", "🖱️"},
+        // Earlier versions' names keep their icons.
+        {"Wi-Fi Scan", "📶"},
+        {"Mouse/Touchpad Scan", "🖱️"},
+        {"System Check", "🖥️"},
+        {"USB Scan", "🔌"},
+        {"System Update Scan", "🔄"},
+        {"full system scan", "📊"},
+        {"wifi scan", "📊"},
+        {"", "📊"},
     };
     for (const auto& [type, icon] : cases) EXPECT_EQ(get_scan_icon(type), icon) << type;
 }

@@ -9,16 +9,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "diagnostics/components/runtime.h"
 #include "history/history.h"
 #include "platform/output.h"
 #include "support/replay.h"
 #include "ui/diagnosis/diagnosis_page.h"
+#include "ui/window/style.h"
 #include "window_fixture.h"
 
 namespace pexlo::ui::testing {
@@ -178,6 +181,62 @@ TEST_F(ComponentPanel, TheLockDisablesEveryTriggerWhileTheScanOfAllComponentsRun
     ASSERT_EQ(written.size(), 1u);
     EXPECT_TRUE(written[0].starts_with("comprehensive_scan_report_")) << written[0];
     EXPECT_EQ(dialogs_, std::vector<QString>{QStringLiteral("Comprehensive Hardware Scan - Results")});
+}
+
+// The colour a control is drawn with at a point of its own.
+QColor drawn_colour(QWidget* widget, QPoint at) {
+    return widget->grab().toImage().pixelColor(at);
+}
+
+TEST_F(ComponentPanel, EveryTriggerLooksDisabledWhileARunHoldsTheLock) {
+    auto& diagnosis = page();
+    window_->resize(1360, 840);
+    window_->show();
+    QTest::mouseClick(pill(diagnosis, "wifi"), Qt::LeftButton);
+    // Where each control shows its background: above a pill's text inside its 2 px border, left of a
+    // button's text.
+    struct Control {
+        const char* name;
+        QWidget* widget;
+        QPoint at;
+        QColor disabled;
+    };
+    const auto above_text = [](QWidget* w) { return QPoint(w->width() / 2, 4); };
+    const auto left_of_text = [](QWidget* w) { return QPoint(4, w->height() / 2); };
+    QWidget* selected = pill(diagnosis, "wifi");
+    QWidget* unselected = pill(diagnosis, "usb");
+    const Control controls[] = {
+        {"selected pill", selected, above_text(selected), QColor(PILL_CHECKED_DISABLED_BG)},
+        {"pill", unselected, above_text(unselected), QColor(PILL_DISABLED_BG)},
+        {"custom scan", diagnosis.custom_scan_btn(), left_of_text(diagnosis.custom_scan_btn()), QColor(GREEN_DISABLED)},
+        {"scan all", diagnosis.scan_all_btn(), left_of_text(diagnosis.scan_all_btn()), QColor(BLUE_DISABLED)},
+        {"full scan", diagnosis.oneclick_btn(), left_of_text(diagnosis.oneclick_btn()), QColor(BLUE_DISABLED)},
+        {"checkup", diagnosis.scenario_buttons().front(), left_of_text(diagnosis.scenario_buttons().front()),
+         QColor(BLUE_DISABLED)},
+    };
+    std::vector<QColor> enabled;
+    for (const auto& control : controls) enabled.push_back(drawn_colour(control.widget, control.at));
+
+    std::atomic<bool> release{false};
+    diagnosis.set_job_observer([&release](const std::string&) {
+        while (!release) std::this_thread::sleep_for(5ms);
+    });
+    QTest::mouseClick(diagnosis.custom_scan_btn(), Qt::LeftButton);
+    ASSERT_TRUE(window_->scan_active());
+    QCoreApplication::processEvents();
+    for (std::size_t i = 0; i < std::size(controls); ++i) {
+        SCOPED_TRACE(controls[i].name);
+        EXPECT_FALSE(controls[i].widget->isEnabled());
+        const QColor shown = drawn_colour(controls[i].widget, controls[i].at);
+        EXPECT_NE(shown, enabled[i]);
+        EXPECT_EQ(shown.name().toStdString(), controls[i].disabled.name().toStdString());
+    }
+    release = true;
+    ASSERT_TRUE(wait_until_unlocked());
+    for (std::size_t i = 0; i < std::size(controls); ++i) {
+        SCOPED_TRACE(controls[i].name);
+        EXPECT_EQ(drawn_colour(controls[i].widget, controls[i].at), enabled[i]) << "enabled again";
+    }
 }
 
 TEST_F(ComponentPanel, CustomScanOfTheSelectedPillsWritesBothReportsAndOneEntry) {

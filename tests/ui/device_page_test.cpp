@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 
@@ -40,7 +41,10 @@ Json machine(double memory_percent, double battery_percent, bool battery = true)
                     {"disk_usage", {{"C:\\", {{"total", 536870912000}, {"used", 1}, {"free", 128849018880}, {"percent", 76.0}}}}},
                     {"boot_time", 1000000000}};
     if (battery) metrics["sensors_battery"] = {{"percent", battery_percent}, {"power_plugged", true}, {"seconds_left", "unlimited"}};
-    return {{"os", "windows"}, {"metrics", metrics}};
+    // The data folder the fixture chose: there the sharing question is answered, so it never comes up
+    // in a test that runs longer than its 800 ms (a slow build).
+    const char* data = std::getenv("LOCALAPPDATA");
+    return {{"os", "windows"}, {"metrics", metrics}, {"env", {{"LOCALAPPDATA", data != nullptr ? data : ""}}}};
 }
 
 class DevicePageTest : public WindowTest {
@@ -380,6 +384,76 @@ TEST_F(SupportActionsTest, ABrowserThatCannotStartShowsTheAddress) {
     EXPECT_TRUE(boxes_[0].text.startsWith("Please visit: " + QString::fromStdString(std::string(app::SUPPORT_URL))));
     EXPECT_EQ(boxes_[1].title, "Open Driver Downloads");
     EXPECT_TRUE(boxes_[1].text.contains("driver_no=VQ7&submit=Search+Drivers"));
+}
+
+// A host whose commands wait until the test lets go, so that a look-up stays busy meanwhile; let go at
+// the latest when the host goes.
+class HeldHost : public platform::ReplayHost {
+  public:
+    using ReplayHost::ReplayHost;
+    ~HeldHost() override { let_go(); }
+    platform::ProcessResult run(const platform::ProcessRequest& request) override {
+        held_.wait();
+        return ReplayHost::run(request);
+    }
+    void let_go() {
+        if (!released_.exchange(true)) release_.set_value();
+    }
+
+  private:
+    std::promise<void> release_;
+    std::shared_future<void> held_ = release_.get_future().share();
+    std::atomic<bool> released_{false};
+};
+
+TEST_F(SupportActionsTest, TheLookUpButtonsSayTheyAreLookingUpUntilTheAnswerComes) {
+    auto held = std::make_unique<HeldHost>(windows_with_lookups("VQ7\r\n", "VQ 5000\r\n"));
+    HeldHost* host = held.get();
+    ReplayGuard replay(std::move(held));
+    results_.push_back([] {
+        auto info = recorded("notebook-two-gpus");
+        info.summary.serial.clear();  // both look-ups ask the machine
+        info.summary.uuid.clear();
+        return info;
+    });
+    auto& window = window_with_opener();
+    auto& device = open_device_page(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.device_info() != nullptr; }, 5000));
+    const auto hero_button = [&](const QString& text) -> QPushButton* {
+        for (auto* button : device.findChildren<QPushButton*>()) {
+            if (button->text() == text) return button;
+        }
+        return nullptr;
+    };
+    QPushButton* hero_drivers = hero_button("Driver Downloads");
+    QPushButton* hero_warranty = hero_button("Warranty Details");
+    ASSERT_TRUE(hero_drivers && hero_warranty);
+    window.show_customer_support();
+    auto* support = window.page<SupportPage>();
+    const QString looking_up = QString::fromUtf8("Looking up\u2026");
+
+    support->driver_download_btn->click();
+    for (QPushButton* busy : {support->driver_download_btn, hero_drivers}) {
+        EXPECT_FALSE(busy->isEnabled());
+        EXPECT_EQ(busy->text(), looking_up);
+    }
+    for (QPushButton* idle : {support->warranty_details_btn, hero_warranty}) {
+        EXPECT_TRUE(idle->isEnabled());
+        EXPECT_NE(idle->text(), looking_up);
+    }
+    hero_warranty->click();
+    EXPECT_FALSE(support->warranty_details_btn->isEnabled());
+    EXPECT_EQ(support->warranty_details_btn->text(), looking_up);
+
+    host->let_go();
+    wait_for_lookups(window);
+    EXPECT_EQ(opened_.size(), 2u);
+    EXPECT_EQ(support->driver_download_btn->text(), "Download Drivers");
+    EXPECT_EQ(support->warranty_details_btn->text(), "Check Warranty");
+    EXPECT_EQ(hero_drivers->text(), "Driver Downloads");
+    EXPECT_EQ(hero_warranty->text(), "Warranty Details");
+    for (QPushButton* button : {support->driver_download_btn, support->warranty_details_btn, hero_drivers, hero_warranty})
+        EXPECT_TRUE(button->isEnabled());
 }
 
 // This machine for real, drawn as the user sees it. With PEXLO_SCREENSHOT_DIR set, the device and

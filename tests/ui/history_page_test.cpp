@@ -12,14 +12,24 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QCursor>
+#include <QEnterEvent>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
+#include "app/scenarios.h"
+#include "diagnostics/components/catalogue.h"
 #include "page_fixture.h"
 #include "queue_gate.h"
+#include "runs/component_jobs.h"
+#include "runs/history_record.h"
+#include "runs/update_report.h"
 #include "ui/history/history_page.h"
+#include "ui/window/style.h"
+#include "ui/window/widgets.h"
 
 namespace pexlo::ui::testing {
 namespace {
@@ -52,6 +62,18 @@ QStringList texts_of(const QMenu& menu) {
     for (const QAction* action : menu.actions())
         texts << (action->isSeparator() ? QStringLiteral("---") : action->text());
     return texts;
+}
+
+// The colour the widget is drawn with at a point (its own coordinates).
+QColor drawn_colour(QWidget* widget, QPoint at) {
+    return widget->grab().toImage().pixelColor(at);
+}
+
+// The custom scan of every pill: the longest title a run writes.
+std::string every_pill_scan_name() {
+    std::vector<std::string> keys;
+    for (const auto& pill : components::pills()) keys.emplace_back(pill.key);
+    return runs::custom_scan_name(keys);
 }
 
 QAction* action_named(const QMenu& menu, const QString& text) {
@@ -107,18 +129,23 @@ TEST_F(HistoryPageTest, AnEmptyHistoryShowsThePlaceholderOnly) {
 }
 
 TEST_F(HistoryPageTest, CardsShowEachEntryNewestFirstWithTheButtonsItsReportAllows) {
+    TempDir elsewhere;
+    const auto outside = elsewhere.write("notes.txt", "not ours");
     write_file(data_ / "reports" / "PEXLO_Comprehensive_Scan_1.html", "<html>scan</html>");
     write_file(data_ / "reports" / "PEXLO_Custom_1.txt", "custom scan");
+    write_file(data_ / "reports" / "tool.sh", "#!/bin/sh\n");
     write_history(ordered_json::array(
         {entry("2024-05-04T09:30:00", "Disk Scan", "reports/PEXLO_Custom_1.txt", "Failed"),
          entry("2024-05-03T08:15:00.250000", "Full System Scan", "reports/PEXLO_Comprehensive_Scan_1.html"),
          entry("2024-05-02T07:00:00", "Fan Scan", nullptr, "Pending"),
-         entry("2024-05-01T06:00:00", "Wi-Fi Scan", "reports/gone.html", "Completed", 2048)}));
+         entry("2024-05-01T06:00:00", "Wi-Fi Scan", "reports/gone.html", "Completed", 2048),
+         entry("2024-04-30T06:00:00", "Battery Scan", outside.string()),
+         entry("2024-04-29T06:00:00", "Usb Scan", "reports/tool.sh")}));
 
     auto& page = open_page();
     EXPECT_FALSE(page.no_history_label()->isVisible());
     const auto cards = page.cards();
-    ASSERT_EQ(cards.size(), 4u);
+    ASSERT_EQ(cards.size(), 6u);
 
     struct Expected {
         QString scan_type, date, status, status_colour, size, view_text;
@@ -152,6 +179,25 @@ TEST_F(HistoryPageTest, CardsShowEachEntryNewestFirstWithTheButtonsItsReportAllo
          false,
          true,
          {"🗑️ Delete Entry"}},
+        // The viewer would refuse these: outside the data folder, and no report of ours.
+        {"Battery Scan",
+         "2024-04-30 06:00",
+         "Status: Completed",
+         "#28a745",
+         "Size: 0.0 KB",
+         "📄 View Report",
+         false,
+         false,
+         {"📋 Copy File Path", "📂 Open File Location", "---", "🗑️ Delete Entry"}},
+        {"Usb Scan",
+         "2024-04-29 06:00",
+         "Status: Completed",
+         "#28a745",
+         "Size: 0.0 KB",
+         "📄 View Report",
+         false,
+         false,
+         {"📋 Copy File Path", "📂 Open File Location", "---", "🗑️ Delete Entry"}},
     };
     for (std::size_t i = 0; i < cards.size(); ++i) {
         const auto& want = expected[i];
@@ -166,6 +212,8 @@ TEST_F(HistoryPageTest, CardsShowEachEntryNewestFirstWithTheButtonsItsReportAllo
         EXPECT_EQ(card->findChild<QLabel*>("size")->text(), want.size);
         EXPECT_EQ(button(card, "viewButton")->text(), want.view_text);
         EXPECT_EQ(button(card, "viewButton")->isEnabled(), want.view_enabled);
+        // A report that is there but would not be opened says why.
+        EXPECT_EQ(button(card, "viewButton")->toolTip().isEmpty(), want.view_enabled || !card->item().report_exists);
         EXPECT_EQ(card->findChild<QLabel*>("fileMissing") != nullptr, want.missing_label);
         EXPECT_EQ(button(card, "deleteButton")->text(), "🗑️ Delete");
         std::unique_ptr<QMenu> menu(page.history_context_menu(card->item(), nullptr));
@@ -440,6 +488,89 @@ TEST_F(HistoryPageTest, ClearAsksThreeWaysAndDoesWhatWasChosen) {
     EXPECT_TRUE(page.no_history_label()->isVisible());
 }
 
+TEST_F(HistoryPageTest, TheClearQuestionDrawsEverythingRedAndHistoryOnlyBlue) {
+    auto& window = make_page_window();
+    std::map<QString, QColor> colours;
+    window.set_message_box_runner([&](QMessageBox& box) {
+        box.show();  // laid out, as the user sees it
+        for (QAbstractButton* choice : box.buttons()) {
+            // Left of the text, inside the rounded corners and the 4 px margin.
+            colours[choice->text()] = drawn_colour(choice, {10, choice->height() / 2});
+        }
+        box.hide();
+        return static_cast<int>(QMessageBox::Cancel);
+    });
+    window.clear_diagnosis_history();
+    ASSERT_EQ(colours.size(), 3u);
+    EXPECT_EQ(colours["Everything"], QColor("#dc3545"));
+    EXPECT_EQ(colours["History Only"], QColor(BLUE));
+    EXPECT_EQ(colours["Cancel"], QColor("#6c757d"));
+}
+
+TEST_F(HistoryPageTest, EachProducersScanTypeGetsItsIcon) {
+    // Recorded as the runs record them, with what each should show beside it.
+    std::vector<std::pair<std::string, std::string>> expected;
+    const auto record = [&](const runs::RunRecord& made, std::string_view icon) {
+        runs::record_run(made);
+        expected.emplace_back(made.scan_type, std::string(icon));
+    };
+    for (const auto& pill : components::pills())
+        record(runs::component_record(std::string(pill.key), {}), components::find_component_by_key(pill.key)->icon);
+    record(runs::custom_scan_record({"disk", "wifi"}, {}), "\u2699\uFE0F");
+    record(runs::custom_scan_record({"battery"}, {}), "\u2699\uFE0F");
+    record(runs::comprehensive_scan_record({}), "\U0001F527");
+    runs::ScanRunResult full_scan;
+    full_scan.success = true;
+    record(runs::full_scan_record(full_scan), "\U0001F50D");
+    for (const auto& scenario : app::SCENARIOS) {
+        runs::ScenarioRunResult result;
+        result.scenario_type = std::string(scenario.key);
+        result.scenario_name = std::string(scenario.name);
+        record(runs::scenario_record(result), scenario.icon);
+    }
+    record(runs::update_scan_record({}, std::nullopt), "\U0001F504");
+
+    auto& page = open_page();
+    while (page.cards().size() < page.items().size()) page.load_more_cards();
+    ASSERT_EQ(page.cards().size(), expected.size());
+    for (const auto& [scan_type, icon] : expected) {
+        SCOPED_TRACE(scan_type);
+        HistoryCard* card = card_of(page, scan_type);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->findChild<QLabel*>("cardIcon")->text().toStdString(), icon);
+    }
+}
+
+TEST_F(HistoryPageTest, ACardsHoverLookEndsWhenItsMenuClosesElsewhere) {
+    write_history(ordered_json::array({entry("2024-05-04T08:00:00", "Fan Scan", nullptr),
+                                       entry("2024-05-03T08:00:00", "Disk Scan", nullptr)}));
+    auto& page = open_page();
+    HistoryCard* card = card_of(page, "Fan Scan");
+    ASSERT_NE(card, nullptr);
+    const QPoint inside(card->width() / 2, 6);
+    const QColor resting = drawn_colour(card, inside);
+
+    const QPoint on_card = card->mapToGlobal(QPoint(card->width() / 2, card->height() / 2));
+    QCursor::setPos(on_card);
+    QEnterEvent enter(QPointF(card->width() / 2.0, card->height() / 2.0), QPointF(on_card), QPointF(on_card));
+    QCoreApplication::sendEvent(card, &enter);
+    ASSERT_TRUE(card->hovered());
+    EXPECT_NE(drawn_colour(card, inside), resting);
+
+    for (const bool cursor_stays : {true, false}) {
+        SCOPED_TRACE(cursor_stays ? "closed over the card" : "closed elsewhere");
+        page.show_history_context_menu(card, card->item(), on_card);
+        auto* menu = card->findChild<QMenu*>();
+        ASSERT_NE(menu, nullptr);
+        // The menu has the mouse now; the cursor goes where the user clicks to close it.
+        if (!cursor_stays) QCursor::setPos(window_->mapToGlobal(QPoint(5, 5)));
+        menu->close();
+        settle();
+        EXPECT_EQ(card->hovered(), cursor_stays);
+        EXPECT_EQ(drawn_colour(card, inside) == resting, !cursor_stays);
+    }
+}
+
 TEST_F(HistoryPageTest, EverySwitchToThePageAndRefreshReloadTheList) {
     auto& page = open_page();
     EXPECT_THAT(page.cards(), IsEmpty());
@@ -487,24 +618,26 @@ TEST_F(HistoryPageTest, ALongHistoryShowsItsFirstCardsAtOnceAndTheOthersWhenScro
     EXPECT_NE(layout->itemAt(layout->count() - 1)->spacerItem(), nullptr) << "the closing stretch stays last";
 }
 
-// The page as a user sees it with a few diagnoses. With PEXLO_HISTORY_SCREENSHOT set, the picture is
-// written there (docs/history-page.png is made this way).
-TEST_F(HistoryPageTest, RendersTheCardsAt1360x840) {
+// The page as a user sees it with a few diagnoses, the newest a custom scan of every component: its
+// title is shortened and every card keeps View and Delete in sight. With PEXLO_HISTORY_SCREENSHOT set,
+// the picture is written there (docs/history-page.png is made this way).
+TEST_F(HistoryPageTest, RendersTheCardsAt1360x840WithTheButtonsOfALongTitleInSight) {
+    const std::string long_title = every_pill_scan_name();
+    write_file(data_ / "reports" / "custom_component_scan_20250306_081200_114.html", std::string(41 * 1024, 'x'));
     write_file(data_ / "reports" / "PEXLO_Comprehensive_Scan_20250305_101500.html",
                std::string(183 * 1024, 'x'));
-    write_file(data_ / "reports" / "PEXLO_Custom_Scan_20250304_162200.txt", std::string(6 * 1024, 'x'));
-    write_file(data_ / "reports" / "PEXLO_Scenario_Slow_boot_20250303_090500.html",
-               std::string(24 * 1024, 'x'));
-    write_history(
-        ordered_json::array({entry("2025-03-05T10:15:00.412000", "Full System Scan",
-                                   "reports/PEXLO_Comprehensive_Scan_20250305_101500.html"),
-                             entry("2025-03-04T16:22:00", "Custom Component Scan (Disk, Wifi)",
-                                   "reports/PEXLO_Custom_Scan_20250304_162200.txt"),
-                             entry("2025-03-03T09:05:00", "⏱️ Slow boot time",
-                                   "reports/PEXLO_Scenario_Slow_boot_20250303_090500.html"),
-                             entry("2025-03-02T14:40:00", "Disk Scan",
-                                   "reports/PEXLO_Disk_Scan_20250302_144000.html", "Completed", 9830),
-                             entry("2025-03-01T11:00:00", "System Update Scan", nullptr, "Failed")}));
+    write_file(data_ / "reports" / "scenario_slow_boot_20250303_090500_020.html", std::string(24 * 1024, 'x'));
+    write_file(data_ / "reports" / "update_scan_20250301_110000_300.html", std::string(12 * 1024, 'x'));
+    write_history(ordered_json::array(
+        {entry("2025-03-06T08:12:00", long_title, "reports/custom_component_scan_20250306_081200_114.html"),
+         entry("2025-03-05T10:15:00.412000", "Full System Scan",
+               "reports/PEXLO_Comprehensive_Scan_20250305_101500.html"),
+         entry("2025-03-04T16:22:00", "Wifi Scan", nullptr, "Failed"),
+         entry("2025-03-03T09:05:00", std::string(app::find_scenario("slow_boot")->name),
+               "reports/scenario_slow_boot_20250303_090500_020.html"),
+         entry("2025-03-02T14:40:00", "Battery Scan", "reports/component_battery_20250302_144000_512.html",
+               "Completed", 9830),
+         entry("2025-03-01T11:00:00", "System Update Scan", "reports/update_scan_20250301_110000_300.html")}));
     profile_extras_ = {{"executable", QCoreApplication::applicationFilePath().toStdString()}};  // the logo
     auto& window = make_page_window();
     window.resize(1360, 840);
@@ -513,9 +646,33 @@ TEST_F(HistoryPageTest, RendersTheCardsAt1360x840) {
     settle();
     QTest::qWait(50);
     const QPixmap shot = window.grab();
-    ASSERT_EQ(window.page<HistoryPage>()->cards().size(), 5u);
+    auto& page = *window.page<HistoryPage>();
+    ASSERT_EQ(page.cards().size(), 6u);
+
+    QWidget* viewport = page.findChild<QScrollArea*>()->viewport();
+    const QRect visible = viewport->rect();
+    for (HistoryCard* card : page.cards()) {
+        SCOPED_TRACE(card->item().scan_type);
+        for (const char* name : {"viewButton", "deleteButton"}) {
+            QPushButton* pressed = button(card, name);
+            const QRect at(pressed->mapTo(viewport, QPoint(0, 0)), pressed->size());
+            EXPECT_GE(at.left(), visible.left()) << name;
+            EXPECT_LE(at.right(), visible.right()) << name;
+        }
+        EXPECT_LE(card->width(), visible.width());
+    }
+    // The window shows the whole page: no card pushed it wider than the window.
+    EXPECT_LE(page.width(), window.content_container()->width());
+    const auto* title = static_cast<ElidedLabel*>(card_of(page, long_title)->findChild<QLabel*>("scanType"));
+    EXPECT_TRUE(title->elided());
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().toStdString();
+    EXPECT_EQ(title->toolTip().toStdString(), long_title);
+    const auto* short_title =
+        static_cast<ElidedLabel*>(card_of(page, "Full System Scan")->findChild<QLabel*>("scanType"));
+    EXPECT_FALSE(short_title->elided());
+    EXPECT_TRUE(short_title->toolTip().isEmpty());
     if (const char* target = std::getenv("PEXLO_HISTORY_SCREENSHOT")) {
-        ASSERT_TRUE(shot.save(QString::fromLocal8Bit(target), "PNG")) << target;
+        ASSERT_TRUE(shot.save(QString::fromLocal8Bit(target), "PNG"));
     }
 }
 

@@ -2,7 +2,10 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -31,6 +34,8 @@ class ResultDialogs : public testing::WindowTest {
     // Records every dialog; presses its details link or button when asked, which opens the next one.
     VorquilUi& window(bool follow_details = false) {
         auto& w = make_window();
+        // The screen the pictures in docs/ are drawn for.
+        w.set_dialog_screen_area(QRect(0, 0, 1360, 840));
         w.set_dialog_runner([this, follow_details](QDialog& dialog) {
             Shown shown;
             shown.title = dialog.windowTitle();
@@ -58,7 +63,6 @@ class ResultDialogs : public testing::WindowTest {
             static bool pictured = false;
             if (const char* picture = std::getenv("PEXLO_DIALOG_SCREENSHOT"); picture != nullptr && !pictured) {
                 pictured = true;
-                dialog.resize(640, 520);
                 dialog.show();
                 QTest::qWait(50);
                 dialog.grab().save(QString::fromLocal8Bit(picture));
@@ -71,6 +75,27 @@ class ResultDialogs : public testing::WindowTest {
     }
     std::vector<Shown> shown_;
 };
+
+std::string component_output(const std::vector<int>& options) {
+    std::string text;
+    for (const int option : options) {
+        std::ifstream in(std::string(PEXLO_SOURCE_DIR) + "/tests/fixtures/component_outputs/win11-notebook-wifi/option-" +
+                         std::to_string(option) + ".txt");
+        std::stringstream read;
+        read << in.rdbuf();
+        text += read.str();
+    }
+    return text;
+}
+
+// What the wireless scenario printed on the recorded notebook, ipconfig's lines as they came.
+const QString WIRELESS_SUMMARY = QStringLiteral(
+    "=== Diagnosing Wireless Connectivity ===\nNetwork Configuration:\nWindows IP Configuration\r\n\r\n\r\n"
+    "Wireless LAN adapter Wi-Fi:\r\n\r\n   Connection-specific DNS Suffix  . : \r\n"
+    "   IPv4 Address. . . . . . . . . . . : 192.0.2.23\r\n   Subnet Mask . . . . . . . . . . . : 255.255.255.0\r\n"
+    "   Default Gateway . . . . . . . . . : 192.0.2.1\r\n\nInternet connectivity OK.\nResult: No wireless connectivity "
+    "problems found. Recommendation: If you experience issues, try reconnecting to WiFi, restart router, or check "
+    "adapter settings one by one.");
 
 TEST(ResultTexts, TitleCaseAndScenarioSummaries) {
     EXPECT_EQ(title_case(QStringLiteral("wifi")), QStringLiteral("Wifi"));
@@ -117,6 +142,104 @@ TEST_F(ResultDialogs, SingleComponentShowsTheSummaryAndItsTechnicalDetails) {
     ASSERT_EQ(shown_.size(), 2u);
     EXPECT_EQ(shown_[1].body, QStringLiteral("No technical details available."));
     EXPECT_EQ(w.raw_technical_data(), QStringLiteral("No technical details available."));
+}
+
+// How a summary dialog came up: its size, how far its summary scrolls, and whether the text after the
+// recommendations' heading lies inside the summary's view.
+struct Fitted {
+    QSize size;
+    int scroll_range = -1;
+    bool recommendations_in_view = false;
+};
+
+TEST_F(ResultDialogs, TheResultAndTheRecommendationsShowWithoutScrollingOnA1360x840Screen) {
+    auto& w = make_window();
+    const QRect screen(0, 0, 1360, 840);
+    w.set_dialog_screen_area(screen);
+    std::vector<Fitted> fitted;
+    std::vector<int> colon_columns;
+    w.set_dialog_runner([&](QDialog& dialog) {
+        dialog.show();
+        QTest::qWait(20);
+        auto* summary = dialog.findChild<QTextEdit*>(QStringLiteral("resultSummary"));
+        ASSERT_NE(summary, nullptr);
+        Fitted seen{dialog.size(), summary->verticalScrollBar()->maximum(), false};
+        QTextDocument* document = summary->document();
+        const QTextCursor heading = document->find(QStringLiteral("Recommendation"));
+        if (!heading.isNull()) {
+            // The heading, and the end of the advice beneath it: the summary's last line.
+            QTextCursor end(document);
+            end.movePosition(QTextCursor::End);
+            const QRect viewport = summary->viewport()->rect();
+            seen.recommendations_in_view =
+                viewport.contains(summary->cursorRect(heading)) && viewport.contains(summary->cursorRect(end));
+        }
+        // ipconfig's colons, where the view draws them.
+        for (const char* name : {"IPv4 Address", "Subnet Mask", "Default Gateway"}) {
+            const QTextCursor at = document->find(QString::fromLatin1(name));
+            if (at.isNull()) continue;
+            QTextCursor colon(document);
+            colon.setPosition(document->find(QStringLiteral(":"), at).selectionStart());
+            colon_columns.push_back(summary->cursorRect(colon).x());
+        }
+        fitted.push_back(seen);
+        dialog.accept();
+    });
+
+    struct Case {
+        const char* what;
+        std::string key;
+        std::vector<int> options;
+    };
+    // The longest summaries of the recorded notebook among them.
+    const Case components[] = {{"wifi", "wifi", {3}}, {"touchpad", "touchpad", {11, 12}},
+                               {"display", "display", {13}}, {"webcam", "webcam", {18}}};
+    for (const auto& one : components)
+        w.show_diagnostic_result(one.key, QString::fromStdString(component_output(one.options)), QStringLiteral("raw"));
+    w.show_scenario_result(QString::fromUtf8("\U0001F4F6 Wireless connectivity problems"), WIRELESS_SUMMARY,
+                           QStringLiteral("details"));
+    w.show_scenario_result(QString::fromUtf8("\U0001F4BB Blue screen error"),
+                           QStringLiteral("=== Diagnosing Blue Screen Error ===\nResult: - Found 2 minidump file(s).\n"
+                                          "- 3 unexpected shutdown(s) in the last 7 days.\n- Memory usage: 45.2%.\n"
+                                          "Recommendation: - Analyze minidump files for error codes and drivers "
+                                          "involved.\n- Check for hardware issues and update drivers."),
+                           QStringLiteral("details"));
+
+    const char* names[] = {"wifi", "touchpad", "display", "webcam", "wireless scenario", "blue screen scenario"};
+    ASSERT_EQ(fitted.size(), std::size(names));
+    for (std::size_t i = 0; i < fitted.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(fitted[i].scroll_range, 0) << "the summary scrolls";
+        EXPECT_TRUE(fitted[i].recommendations_in_view);
+        EXPECT_LE(fitted[i].size.width(), screen.width());
+        EXPECT_LE(fitted[i].size.height(), screen.height());
+        EXPECT_GE(fitted[i].size.width(), 600);
+    }
+    // The columns of ipconfig's lines line up: their spaces were kept, in a fixed-width font.
+    ASSERT_EQ(colon_columns.size(), 3u);
+    EXPECT_EQ(colon_columns[0], colon_columns[1]);
+    EXPECT_EQ(colon_columns[1], colon_columns[2]);
+}
+
+TEST_F(ResultDialogs, ASummaryLongerThanTheScreenScrollsInADialogThatStaysOnIt) {
+    auto& w = make_window();
+    const QRect screen(0, 0, 1360, 840);
+    w.set_dialog_screen_area(screen);
+    QSize size;
+    int scroll_range = 0;
+    w.set_dialog_runner([&](QDialog& dialog) {
+        dialog.show();
+        QTest::qWait(20);
+        size = dialog.size();
+        scroll_range = dialog.findChild<QTextEdit*>(QStringLiteral("resultSummary"))->verticalScrollBar()->maximum();
+        dialog.accept();
+    });
+    QString output = QStringLiteral("=== Diagnosing Slow System ===\nResult:");
+    for (int i = 0; i < 120; ++i) output += QStringLiteral("\n- finding %1").arg(i);
+    w.show_scenario_result(QStringLiteral("Slow system"), output, {});
+    EXPECT_LE(size.height(), screen.height());
+    EXPECT_GT(size.height(), screen.height() / 2);
+    EXPECT_GT(scroll_range, 0);
 }
 
 TEST_F(ResultDialogs, ListingsOfTheCustomAndTheComprehensiveScan) {

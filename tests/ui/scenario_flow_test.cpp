@@ -243,12 +243,12 @@ TEST_F(ScenarioFlow, TheBlueScreenCardRunsTheRealScenarioOnARecordedMachine) {
     w.set_dialog_runner([runner](QDialog& dialog) {
         runner(dialog);
         if (const char* picture = std::getenv("PEXLO_SCENARIO_SCREENSHOT")) {
-            dialog.resize(640, 560);
             dialog.show();
             QTest::qWait(50);
             dialog.grab().save(QString::fromLocal8Bit(picture));
         }
     });
+    w.set_dialog_screen_area(QRect(0, 0, 1360, 840));  // the dialog as docs/scenario-result.png shows it
     card(*w.main_widget(), "blue_screen")->click();
     ASSERT_TRUE(wait_until_unlocked());
 

@@ -87,16 +87,37 @@ TEST_F(SettingsPageTest, AHistoryLimitThatIsNotOfferedShows100WithoutChangingIt)
     }
 }
 
-TEST_F(SettingsPageTest, AFailedSaveIsShownAndTheControlStaysWhereTheUserPutIt) {
+TEST_F(SettingsPageTest, AfterAFailedSaveEachControlShowsWhatIsStoredAndTheError) {
     // A folder in the place of settings.json: it reads as the defaults and cannot be replaced.
     fs::create_directories(app::settings_file());
     auto& page = open_settings();
     page.share_reports_check()->click();
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].title, "Settings");
-    EXPECT_THAT(boxes_[0].text.toStdString(), HasSubstr("Could not save settings: "));
-    EXPECT_TRUE(page.share_reports_check()->isChecked());
+    page.open_report_check()->click();
+    page.history_limit_combo()->setCurrentIndex(3);
+    emit page.history_limit_combo()->activated(3);
+
+    ASSERT_EQ(boxes_.size(), 3u);
+    for (const auto& box : boxes_) {
+        EXPECT_EQ(box.title, "Settings");
+        EXPECT_THAT(box.text.toStdString(), HasSubstr("Could not save settings: "));
+    }
+    EXPECT_FALSE(page.share_reports_check()->isChecked()) << "sharing stays off, as stored";
+    EXPECT_FALSE(upload::ui_copy::uploads_allowed());
+    EXPECT_TRUE(page.open_report_check()->isChecked());
+    EXPECT_EQ(page.history_limit_combo()->currentText(), "100 scans");
+    for (QLabel* error : {page.share_reports_error(), page.open_report_error(), page.history_limit_error()}) {
+        EXPECT_FALSE(error->isHidden());
+        EXPECT_THAT(error->text().toStdString(), HasSubstr("Not saved: "));
+    }
     EXPECT_TRUE(fs::is_directory(app::settings_file()));
+
+    // The next save that works takes the line away.
+    fs::remove(app::settings_file());
+    page.share_reports_check()->click();
+    EXPECT_TRUE(page.share_reports_check()->isChecked());
+    EXPECT_TRUE(page.share_reports_error()->isHidden());
+    EXPECT_EQ(stored_settings()["share_reports"], true);
+    EXPECT_EQ(boxes_.size(), 3u);
 }
 
 TEST_F(SettingsPageTest, ResetAsksThenSavesTheDefaultsWithSharingOff) {
@@ -284,7 +305,7 @@ TEST_F(UpdateCheckPageTest, OnlyOneCheckRunsAtATime) {
 
 // The page as a user sees it. With PEXLO_SETTINGS_SCREENSHOT set, the picture is written there
 // (docs/settings-page.png is made this way).
-TEST_F(SettingsPageTest, RendersTheThreeCardsAt1360x840) {
+TEST_F(SettingsPageTest, RendersTheThreeCardsAt1360x840WithACleanSelector) {
     store_settings({{"share_reports", true}, {"open_report_after_scan", true}, {"history_limit", 250}});
     profile_extras_ = {{"executable", QCoreApplication::applicationFilePath().toStdString()},
                        {"platform", {{"release", "6.1.0-28-amd64"}}}};
@@ -294,6 +315,24 @@ TEST_F(SettingsPageTest, RendersTheThreeCardsAt1360x840) {
     QTest::qWait(50);
     EXPECT_TRUE(page.isVisible());
     const QPixmap shot = window_->grab();
+
+    // The history-limit selector beside its arrow: inside the frame, nothing dark but the arrow itself.
+    QComboBox* selector = page.history_limit_combo();
+    const QImage drawn = selector->grab().toImage();
+    const QRect arrow(selector->width() - 21, selector->height() / 2 - 4, 13, 9);
+    int stray = 0;
+    for (int x = selector->width() - 28; x < selector->width() - 2; ++x) {
+        for (int y = 2; y < selector->height() - 2; ++y) {
+            if (!arrow.contains(x, y) && qGray(drawn.pixel(x, y)) < 200) ++stray;
+        }
+    }
+    EXPECT_EQ(stray, 0) << "dark pixels beside the selector's arrow";
+    int arrow_pixels = 0;
+    for (int x = arrow.left(); x <= arrow.right(); ++x) {
+        for (int y = arrow.top(); y <= arrow.bottom(); ++y) arrow_pixels += qGray(drawn.pixel(x, y)) < 150 ? 1 : 0;
+    }
+    EXPECT_GT(arrow_pixels, 4) << "the arrow is drawn";
+
     if (const char* target = std::getenv("PEXLO_SETTINGS_SCREENSHOT")) {
         ASSERT_TRUE(shot.save(QString::fromLocal8Bit(target), "PNG")) << target;
     }

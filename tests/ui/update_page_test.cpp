@@ -14,6 +14,7 @@
 #include <future>
 #include <thread>
 
+#include "history/history.h"
 #include "page_fixture.h"
 #include "platform/local_time.h"
 #include "ui/update/update_page.h"
@@ -181,6 +182,15 @@ TEST_F(UpdatePageTest, ScanRunsOffTheInterfaceThreadShowsProgressThenTheResults)
     EXPECT_EQ(entries[0]["status"], "Completed");
     EXPECT_EQ(entries[0]["additional_info"].dump(),
               R"({"updates_found":1,"drivers":0,"software":0,"windows":1,"problem_devices":1})");
+    // The results are kept as a report, so that the history can show them again.
+    ASSERT_TRUE(entries[0]["report_file"].is_string());
+    const std::string report = entries[0]["report_file"];
+    EXPECT_TRUE(report.starts_with("reports/update_scan_") && report.ends_with(".html")) << report;
+    const auto html = read(data_ / report);
+    EXPECT_NE(html.find("Imagined Security Update (KB5099001)"), std::string::npos);
+    EXPECT_NE(html.find("&lt;b&gt;Imagined&lt;/b&gt; Reader"), std::string::npos) << "escaped as on the page";
+    EXPECT_NE(html.find("<b>Generated:</b>"), std::string::npos);
+    EXPECT_TRUE(history::is_openable_report(report));
 }
 
 TEST_F(UpdatePageTest, OnlineButtonRunsTheWholeScanAgainWithTheSearchForced) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/scenarios/linux/kernel_scenarios.h"
 #include "diagnostics/scenarios/runtime.h"
 #include "diagnostics/scenarios/scenarios.h"
 #include "platform/files.h"
@@ -152,6 +153,7 @@ std::vector<std::string> check_devices(Findings& found) {
 }  // namespace
 
 void diagnose_blue_screen(const app::Scenario& scenario) {
+    if (platform::host().os() == platform::OsKind::Linux) return diagnose_blue_screen_on_linux(scenario);
     print_heading(scenario.heading_title);
     Findings found;
     try {

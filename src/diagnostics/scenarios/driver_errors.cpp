@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/scenarios/linux/kernel_scenarios.h"
 #include "diagnostics/scenarios/runtime.h"
 #include "diagnostics/scenarios/scenarios.h"
 #include "probe/text.h"
@@ -112,6 +113,7 @@ void check_unsigned_drivers(DriverScan& run) {
 }  // namespace
 
 void diagnose_driver_errors(const app::Scenario& scenario) {
+    if (platform::host().os() == platform::OsKind::Linux) return diagnose_driver_errors_on_linux(scenario);
     print_heading(scenario.heading_title);
     DriverScan run;
     check_problem_devices(run);

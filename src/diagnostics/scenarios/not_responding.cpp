@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/scenarios/linux/kernel_scenarios.h"
 #include "diagnostics/scenarios/runtime.h"
 #include "diagnostics/scenarios/scenarios.h"
 #include "platform/output.h"
@@ -175,6 +176,7 @@ void pending_restart(Run& run) {
 }  // namespace
 
 void diagnose_system_not_responding(const app::Scenario& scenario) {
+    if (platform::host().os() == platform::OsKind::Linux) return diagnose_not_responding_on_linux(scenario);
     auto& metrics = metrics_facility();
     print_heading(scenario.heading_title);
     Run run;

@@ -258,6 +258,8 @@ QFrame* DevicePage::build_hero_card(const device::DeviceInfo& info) {
     connect(drivers, &QPushButton::clicked, this, [this] { owner().open_driver_downloads(); });
     auto* warranty = action(QStringLiteral("Warranty Details"), device_secondary_button_style());
     connect(warranty, &QPushButton::clicked, this, [this] { owner().open_warranty_details(); });
+    owner().support_actions().follow(drivers, SupportActions::Lookup::Serial);
+    owner().support_actions().follow(warranty, SupportActions::Lookup::DeviceId);
     auto* copy = action(QStringLiteral("Copy Device Info"), device_secondary_button_style());
     connect(copy, &QPushButton::clicked, this, [this, copy] { copy_device_info(copy); });
     actions->addStretch();

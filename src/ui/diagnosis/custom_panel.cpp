@@ -60,16 +60,21 @@ QString pill_style() {
                "QPushButton { background: #ffffff; border: 2px solid #e9ecef; border-radius: 16px;"
                " padding: 6px 16px; font-size: 13px; color: #495057; text-align: center; font-weight: 500; }"
                "QPushButton:hover { background: #f8f9fa; border-color: %1; }"
-               "QPushButton:checked { background: %1; border-color: %1; color: white; }")
-        .arg(BLUE);
+               "QPushButton:checked { background: %1; border-color: %1; color: white; }"
+               // A run disables the pills: they must look it, selected or not.
+               "QPushButton:disabled { background: %2; border-color: %2; color: %3; }"
+               "QPushButton:checked:disabled { background: %4; border-color: %4; color: %2; }")
+        .arg(QLatin1String(BLUE), QLatin1String(PILL_DISABLED_BG), QLatin1String(PILL_DISABLED_TEXT),
+             QLatin1String(PILL_CHECKED_DISABLED_BG));
 }
 
-QString action_button_style(const char* background, const char* hover) {
+QString action_button_style(const char* background, const char* hover, const char* disabled) {
     return QStringLiteral(
                "QPushButton { background: %1; color: white; border: none; padding: 10px 14px;"
                " border-radius: 8px; font-weight: 600; }"
-               "QPushButton:hover { background: %2; }")
-        .arg(QLatin1String(background), QLatin1String(hover));
+               "QPushButton:hover { background: %2; }"
+               "QPushButton:disabled { background: %3; color: #f4f6f8; }")
+        .arg(QLatin1String(background), QLatin1String(hover), QLatin1String(disabled));
 }
 
 QString error_text(const TaskResult& result) {
@@ -130,7 +135,7 @@ QWidget* DiagnosisPage::make_custom_panel() {
     buttons->addStretch();
     custom_scan_btn_ = new QPushButton(QStringLiteral("Scan selected components"));
     custom_scan_btn_->setCursor(Qt::PointingHandCursor);
-    custom_scan_btn_->setStyleSheet(action_button_style("#28a745", "#218838"));
+    custom_scan_btn_->setStyleSheet(action_button_style("#28a745", "#218838", GREEN_DISABLED));
     custom_scan_btn_->hide();
     connect(custom_scan_btn_, &QPushButton::clicked, this, &DiagnosisPage::run_custom_component_scan);
     run_.add_trigger(custom_scan_btn_);
@@ -138,7 +143,7 @@ QWidget* DiagnosisPage::make_custom_panel() {
     buttons->addSpacing(12);
     scan_all_btn_ = new QPushButton(QStringLiteral("Scan all components"));
     scan_all_btn_->setCursor(Qt::PointingHandCursor);
-    scan_all_btn_->setStyleSheet(action_button_style(BLUE, BLUE_HOVER));
+    scan_all_btn_->setStyleSheet(action_button_style(BLUE, BLUE_HOVER, BLUE_DISABLED));
     connect(scan_all_btn_, &QPushButton::clicked, this, &DiagnosisPage::run_comprehensive_scan);
     run_.add_trigger(scan_all_btn_);
     buttons->addWidget(scan_all_btn_);

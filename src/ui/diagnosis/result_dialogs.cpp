@@ -3,12 +3,17 @@
 #include "ui/diagnosis/result_dialogs.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "diagnostics/components/summaries.h"
 #include "runs/reports.h"
@@ -114,10 +119,34 @@ QVBoxLayout* summary_dialog(QDialog& dialog, const QString& name, const QString&
     layout->addWidget(heading(name + QStringLiteral(" Diagnostic Results")));
     auto* summary = view(SUMMARY_STYLE, QStringLiteral("resultSummary"));
     summary->setMinimumHeight(150);
-    summary->setMaximumHeight(400);
     summary->setHtml(html);
     layout->addWidget(summary);
     return layout;
+}
+
+// Sizes a summary dialog to its content: wide enough for its lines up to a comfortable reading width,
+// tall enough that the summary shows whole, both within 90 % of the area; beyond that the summary
+// scrolls.
+void fit_to_summary(QDialog& dialog, const QRect& area) {
+    auto* summary = dialog.findChild<QTextEdit*>(QStringLiteral("resultSummary"));
+    if (summary == nullptr || dialog.layout() == nullptr) return;
+    const int most_width = std::max(dialog.minimumWidth(), area.width() * 9 / 10);
+    const int most_height = area.height() * 9 / 10;
+    constexpr int READING_WIDTH = 900;
+    // Laid out once at the least width: what surrounds the summary's text, across and down, is then
+    // known (the summary takes whatever height is left over).
+    dialog.ensurePolished();
+    dialog.resize(dialog.minimumWidth(), dialog.minimumSizeHint().height());
+    dialog.layout()->activate();
+    const int around_width = dialog.width() - summary->contentsRect().width();
+    const int around_height = dialog.height() - summary->contentsRect().height();
+    QTextDocument& document = *summary->document();
+    const int ideal = static_cast<int>(std::ceil(document.idealWidth())) + around_width;
+    const int width = std::clamp(ideal, dialog.minimumWidth(), std::min(READING_WIDTH, most_width));
+    document.setTextWidth(width - around_width);
+    // A little slack: the view lays the text out again once shown.
+    const int wanted = around_height + static_cast<int>(std::ceil(document.size().height())) + 8;
+    dialog.resize(width, std::clamp(wanted, dialog.minimumSizeHint().height(), std::max(most_height, 200)));
 }
 
 // The listing as plain text; with lines of probes that could not run, as HTML with those lines grey.
@@ -149,9 +178,23 @@ QString title_case(const QString& text) {
 }
 
 QString scenario_summary_html(const QString& output) {
-    QString html = output;
-    html.replace('&', QStringLiteral("&amp;")).replace('<', QStringLiteral("&lt;")).replace('>', QStringLiteral("&gt;"));
-    html.replace('\n', QStringLiteral("<br>"));
+    // Command output the scenario passes on as printed (ipconfig's indented "name . . . : value" lines)
+    // keeps its spaces and a fixed-width font, so that its columns still line up.
+    QStringList lines;
+    for (QString line : output.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        const bool preformatted = line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t')) ||
+                                  line.contains(QStringLiteral("  "));
+        line.replace('&', QStringLiteral("&amp;")).replace('<', QStringLiteral("&lt;")).replace('>', QStringLiteral("&gt;"));
+        if (preformatted) {
+            line.replace(QLatin1Char('\t'), QStringLiteral("    "));
+            line.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+            line = QStringLiteral("<span style=\"font-family: 'Consolas', 'DejaVu Sans Mono', monospace;\">") + line +
+                   QStringLiteral("</span>");
+        }
+        lines << line;
+    }
+    QString html = lines.join(QStringLiteral("<br>"));
     QString headed;
     qsizetype at = 0;
     while (true) {
@@ -167,6 +210,12 @@ QString scenario_summary_html(const QString& output) {
     headed.replace(QStringLiteral("Result:"), QStringLiteral("<br><b>\U0001F4CA Result:</b><br>"));
     headed.replace(QStringLiteral("Recommendation:"), QStringLiteral("<br><b>\U0001F4A1 Recommendation:</b><br>"));
     return headed;
+}
+
+QRect ResultDialogs::screen_area() const {
+    if (!screen_area_.isNull()) return screen_area_;
+    const QScreen* screen = window_.screen() != nullptr ? window_.screen() : QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
 void ResultDialogs::run(QDialog& dialog) {
@@ -216,6 +265,7 @@ void ResultDialogs::show_diagnostic_result(const std::string& component, const Q
         show_technical_details(title, raw_technical_data_);
     });
     add_close_button(dialog, *layout);
+    fit_to_summary(dialog, screen_area());
     run(dialog);
 }
 
@@ -238,6 +288,7 @@ void ResultDialogs::show_scenario_result(const QString& name, const QString& out
         layout->addWidget(button);
     }
     add_close_button(dialog, *layout, QStringLiteral("margin-top: 10px;"))->setCursor(Qt::PointingHandCursor);
+    fit_to_summary(dialog, screen_area());
     run(dialog);
 }
 

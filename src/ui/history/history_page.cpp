@@ -3,16 +3,21 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDir>
+#include <QEnterEvent>
 #include <QFont>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -76,7 +81,7 @@ QString header_button_style(const char* background, const char* hover, int left_
 QString card_style_sheet() {
     return QStringLiteral(
                "QFrame#historyCard { background: white; border-radius: 8px; border: 1px solid #e9ecef; }"
-               "QFrame#historyCard:hover { border-color: %1; background: #f8f9ff; }"
+               "QFrame#historyCard[hovered=\"true\"] { border-color: %1; background: #f8f9ff; }"
                "QFrame#historyCard QLabel { border: none; background: transparent; }"
                "QFrame#historyCard QLabel#cardIcon { background: #f1f5f8; border-radius: 25px; }"
                "QLabel#scanType { color: #22272b; }"
@@ -123,6 +128,29 @@ HistoryCard::HistoryCard(HistoryListItem item, QWidget* parent) : QFrame(parent)
 void HistoryCard::contextMenuEvent(QContextMenuEvent* event) {
     emit context_menu_requested(event->globalPos());
     event->accept();
+}
+
+void HistoryCard::set_hovered(bool hovered) {
+    if (property("hovered").toBool() == hovered) return;
+    setProperty("hovered", hovered);
+    // The style sheet reads the property at polish time.
+    style()->unpolish(this);
+    style()->polish(this);
+    update();
+}
+
+void HistoryCard::update_hover_from_cursor() {
+    set_hovered(isVisible() && rect().contains(mapFromGlobal(QCursor::pos())));
+}
+
+void HistoryCard::enterEvent(QEnterEvent* event) {
+    QFrame::enterEvent(event);
+    set_hovered(true);
+}
+
+void HistoryCard::leaveEvent(QEvent* event) {
+    QFrame::leaveEvent(event);
+    set_hovered(false);
 }
 
 // --- Page ---------------------------------------------------------------------------------------------
@@ -253,7 +281,6 @@ void HistoryPage::load_more_cards() {
 HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
     auto* card = new HistoryCard(item);
     card->setObjectName(QStringLiteral("historyCard"));
-    card->setAttribute(Qt::WA_Hover);
     card->setMinimumHeight(100);
     card->setMaximumHeight(120);
     make_shadow(card, 8, 3, QColor(0, 0, 0, 15));
@@ -272,11 +299,13 @@ HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
     auto* text = new QVBoxLayout;
     text->setSpacing(5);
     auto* first = new QHBoxLayout;
-    auto* type = new QLabel(from_utf8(item.scan_type));
+    // A custom scan of many components has a long name: shortened, it leaves the buttons their room.
+    auto* type = new ElidedLabel(from_utf8(item.scan_type));
     type->setObjectName(QStringLiteral("scanType"));
     type->setFont(QFont(UI_FONT, 12, QFont::Bold));
     auto* date = new QLabel(from_utf8(item.date.date_minute_text()));
     date->setObjectName(QStringLiteral("date"));
+    date->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     first->addWidget(type);
     first->addWidget(date);
     first->addStretch();
@@ -307,8 +336,15 @@ HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
     if (item.has_report_path() && item.report_exists) {
         view->setText(is_html_path(report) ? QStringLiteral("🌐 View in Browser")
                                            : QStringLiteral("📄 View Report"));
-        view->setCursor(Qt::PointingHandCursor);
-        connect(view, &QPushButton::clicked, this, [this, report] { view_diagnosis_report(report); });
+        if (item.report_openable) {
+            view->setCursor(Qt::PointingHandCursor);
+            connect(view, &QPushButton::clicked, this, [this, report] { view_diagnosis_report(report); });
+        } else {
+            // The viewer would refuse it: say why instead of offering the click.
+            view->setEnabled(false);
+            view->setToolTip(QStringLiteral("Only HTML and text reports inside the VORQUIL PEXLO data folder "
+                                            "are opened."));
+        }
     } else {
         view->setText(item.has_report_path() ? QStringLiteral("📄 File Missing")
                                              : QStringLiteral("📄 No Report"));
@@ -318,6 +354,8 @@ HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
     remove->setObjectName(QStringLiteral("deleteButton"));
     remove->setCursor(Qt::PointingHandCursor);
     connect(remove, &QPushButton::clicked, this, [this, item] { delete_diagnosis_report(item); });
+    // One width for every card's buttons, so that they line up down the list.
+    for (QPushButton* button : {view, remove}) button->setMinimumWidth(150);
     buttons->addWidget(view);
     buttons->addWidget(remove);
     row->addLayout(buttons);
@@ -335,10 +373,12 @@ QMenu* HistoryPage::history_context_menu(const HistoryListItem& item, QWidget* p
         "QMenu::item:selected { background: #f1f5f8; }"));
     if (item.has_report_path() && item.report_exists) {
         const QString report = from_utf8(*item.report_file);
-        menu->addAction(
-            is_html_path(report) ? QStringLiteral("🌐 Open in Browser") : QStringLiteral("📄 View Report"),
-            this, [this, report] { view_diagnosis_report(report); });
-        menu->addSeparator();
+        if (item.report_openable) {
+            menu->addAction(
+                is_html_path(report) ? QStringLiteral("🌐 Open in Browser") : QStringLiteral("📄 View Report"),
+                this, [this, report] { view_diagnosis_report(report); });
+            menu->addSeparator();
+        }
         menu->addAction(QStringLiteral("📋 Copy File Path"), this,
                         [this, report] { copy_to_clipboard(absolute_text(report)); });
         menu->addAction(QStringLiteral("📂 Open File Location"), this,
@@ -354,6 +394,15 @@ void HistoryPage::show_history_context_menu(HistoryCard* card, const HistoryList
                                             const QPoint& global_position) {
     QMenu* menu = history_context_menu(item, card);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The menu takes the mouse: the card gets no leave event for the time it was open, so its hover
+    // look is decided again from where the cursor is once the menu is gone.
+    card->set_hovered(true);
+    const QPointer<HistoryCard> guarded(card);
+    connect(menu, &QMenu::aboutToHide, card, [guarded] {
+        QTimer::singleShot(0, guarded.data(), [guarded] {
+            if (guarded) guarded->update_hover_from_cursor();
+        });
+    });
     menu->popup(global_position);
 }
 

@@ -28,11 +28,19 @@ class HistoryCard : public QFrame {
     explicit HistoryCard(history::HistoryListItem item, QWidget* parent = nullptr);
     const history::HistoryListItem& item() const { return item_; }
 
+    // The hover look (the "hovered" property the style sheet reads).
+    bool hovered() const { return property("hovered").toBool(); }
+    void set_hovered(bool hovered);
+    // Hovered exactly when the cursor is over the card (after its context menu closed).
+    void update_hover_from_cursor();
+
   signals:
     void context_menu_requested(const QPoint& global_position);
 
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
   private:
     history::HistoryListItem item_;

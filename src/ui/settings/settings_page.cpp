@@ -30,6 +30,7 @@
 #include "probe/system_version.h"
 #include "ui/window/main_window.h"
 #include "ui/window/style.h"
+#include "ui/window/widgets.h"
 #include "upload/texts.h"
 #include "upload/ui_copy.h"
 
@@ -52,6 +53,26 @@ QString checkbox_style() {
                " background: white; }"
                "QCheckBox::indicator:checked { background: %2; border-color: %2; }")
         .arg(QLatin1String(BLACK), QLatin1String(BLUE));
+}
+
+// The line under a control that says its last change was not saved; hidden until then.
+QLabel* save_error_label() {
+    auto* label = new QLabel;
+    label->setObjectName(QStringLiteral("saveError"));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(QStringLiteral("color: #b42318; font-size: 12px; font-weight: 600;"));
+    label->hide();
+    return label;
+}
+
+void show_save_error(QLabel* label, const std::optional<QString>& failure) {
+    if (!failure) {
+        label->hide();
+        return;
+    }
+    label->setText(QStringLiteral("⚠ Not saved: %1. The setting shown is the one stored.").arg(*failure));
+    label->show();
 }
 
 QLabel* muted_label(const QString& text) {
@@ -118,18 +139,26 @@ void UpdateCheckWorker::run() {
 
 // --- Shared operations --------------------------------------------------------------------------------
 
-bool set_setting(VorquilUi& window, const std::string& key, const ordered_json& value) {
+std::optional<QString> save_setting(const std::string& key, const ordered_json& value) {
     try {
         auto settings = app::load_settings();
         settings[key] = value;
         app::save_settings(settings);
-        return true;
+        return std::nullopt;
     } catch (const std::exception& e) {
-        window.exec_message_box(window.create_styled_message_box(
-            QMessageBox::Warning, QStringLiteral("Settings"),
-            QStringLiteral("Could not save settings: %1").arg(QString::fromStdString(e.what()))));
-        return false;
+        return QString::fromStdString(e.what());
     }
+}
+
+void show_save_failure(VorquilUi& window, const QString& error) {
+    window.exec_message_box(window.create_styled_message_box(QMessageBox::Warning, QStringLiteral("Settings"),
+                                                             QStringLiteral("Could not save settings: %1").arg(error)));
+}
+
+bool set_setting(VorquilUi& window, const std::string& key, const ordered_json& value) {
+    const auto failure = save_setting(key, value);
+    if (failure) show_save_failure(window, *failure);
+    return !failure;
 }
 
 bool is_running_as_admin() {
@@ -208,8 +237,8 @@ std::pair<QFrame*, QVBoxLayout*> SettingsPage::settings_card(const QString& titl
     return {card, layout};
 }
 
-std::pair<QWidget*, QCheckBox*> SettingsPage::settings_toggle(const QString& text, const QString& detail,
-                                                              const std::string& key) {
+SettingsPage::Toggle SettingsPage::settings_toggle(const QString& text, const QString& detail,
+                                                  const std::string& key) {
     auto* row = new QWidget;
     auto* layout = new QVBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -219,21 +248,32 @@ std::pair<QWidget*, QCheckBox*> SettingsPage::settings_toggle(const QString& tex
     check->setCursor(Qt::PointingHandCursor);
     const auto settings = app::load_settings();
     check->setChecked(upload::truthy(settings[key]));
-    connect(check, &QCheckBox::toggled, this,
-            [this, key](bool checked) { set_setting(owner(), key, checked); });
+    auto* error = save_error_label();
+    error->setContentsMargins(30, 0, 0, 0);
+    connect(check, &QCheckBox::toggled, this, [this, key, check, error](bool checked) {
+        const auto failure = save_setting(key, checked);
+        if (failure) {
+            // The box shows what is stored, not what the click asked for.
+            const QSignalBlocker quiet(check);
+            check->setChecked(upload::truthy(app::load_settings()[key]));
+        }
+        show_save_error(error, failure);
+        if (failure) show_save_failure(owner(), *failure);
+    });
     layout->addWidget(check);
     if (!detail.isEmpty()) {
         auto* line = muted_label(detail);
         line->setContentsMargins(30, 0, 0, 0);
         layout->addWidget(line);
     }
-    return {row, check};
+    layout->addWidget(error);
+    return {row, check, error};
 }
 
 QFrame* SettingsPage::privacy_card() {
     auto [card, layout] = settings_card(QStringLiteral("🔒  Privacy & Reports"));
 
-    auto [share_row, share] = settings_toggle(
+    auto [share_row, share, share_error] = settings_toggle(
         QStringLiteral("Share diagnostic reports with VORQUIL support"),
         QStringLiteral(
             "When on, reports from your scans are uploaded to VORQUIL so our support team can review "
@@ -241,33 +281,38 @@ QFrame* SettingsPage::privacy_card() {
             "software and running processes. When off, reports stay on this PC only."),
         "share_reports");
     share_reports_check_ = share;
+    share_reports_error_ = share_error;
     layout->addWidget(share_row);
 
-    auto [open_row, open] = settings_toggle(
+    auto [open_row, open, open_error] = settings_toggle(
         QStringLiteral("Open the full system scan report when it finishes"),
         QStringLiteral("Shows the HTML report in your default browser after a one-click diagnosis."),
         "open_report_after_scan");
     open_report_check_ = open;
+    open_report_error_ = open_error;
     layout->addWidget(open_row);
 
     auto* limit_row = new QHBoxLayout;
     auto* limit_label = new QLabel(QStringLiteral("Diagnosis history: keep the last"));
     limit_label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(QLatin1String(BLACK)));
-    history_limit_combo_ = new QComboBox;
+    history_limit_combo_ = new FlatComboBox;
     for (const int choice : HISTORY_LIMIT_CHOICES)
         history_limit_combo_->addItem(QStringLiteral("%1 scans").arg(choice), choice);
     history_limit_combo_->setMinimumWidth(110);
-    history_limit_combo_->setStyleSheet(QStringLiteral(
-        "QComboBox { padding: 4px 10px; border: 1px solid #c9d6e8; border-radius: 6px; background: white;"
-        " color: #1f2430; }"));
+    history_limit_combo_->setStyleSheet(flat_combo_style());
     show_history_limit(app::load_settings()["history_limit"]);
+    history_limit_error_ = save_error_label();
     connect(history_limit_combo_, &QComboBox::activated, this, [this](int index) {
-        set_setting(owner(), "history_limit", history_limit_combo_->itemData(index).toInt());
+        const auto failure = save_setting("history_limit", history_limit_combo_->itemData(index).toInt());
+        if (failure) show_history_limit(app::load_settings()["history_limit"]);
+        show_save_error(history_limit_error_, failure);
+        if (failure) show_save_failure(owner(), *failure);
     });
     limit_row->addWidget(limit_label);
     limit_row->addWidget(history_limit_combo_);
     limit_row->addStretch();
     layout->addLayout(limit_row);
+    layout->addWidget(history_limit_error_);
 
     auto* folder_row = new QHBoxLayout;
     const QString reports = QString::fromStdString(
@@ -354,6 +399,7 @@ void SettingsPage::show_history_limit(const ordered_json& value) {
 void SettingsPage::set_share_reports_checked(bool checked) {
     const QSignalBlocker quiet(share_reports_check_);
     share_reports_check_->setChecked(checked);
+    share_reports_error_->hide();
 }
 
 // --- Update check -------------------------------------------------------------------------------------
@@ -436,7 +482,9 @@ void SettingsPage::reset_to_defaults() {
         const QSignalBlocker quiet(open_report_check_);
         open_report_check_->setChecked(upload::truthy(defaults["open_report_after_scan"]));
     }
+    open_report_error_->hide();
     show_history_limit(defaults["history_limit"]);
+    history_limit_error_->hide();
     window.show_information(QStringLiteral("Reset to Defaults"),
                             QStringLiteral("Settings have been reset to their default values."));
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,8 +41,10 @@ class UpdateCheckWorker : public QObject {
     update_check::FeedRequest request_;
 };
 
-// Loads the settings, sets one key and saves at once; a failed save shows the warning "Settings" and
-// returns false (the file keeps its old value).
+// Loads the settings, sets one key and saves at once; the error text when the save failed (the file
+// then keeps its old value).
+std::optional<QString> save_setting(const std::string& key, const nlohmann::ordered_json& value);
+// The same; a failed save shows the warning "Settings" and returns false.
 bool set_setting(VorquilUi& window, const std::string& key, const nlohmann::ordered_json& value);
 
 // True when the process runs elevated; false on any failure.
@@ -61,6 +64,10 @@ class SettingsPage : public Page {
     QCheckBox* share_reports_check() const { return share_reports_check_; }
     QCheckBox* open_report_check() const { return open_report_check_; }
     QComboBox* history_limit_combo() const { return history_limit_combo_; }
+    // The lines under the controls that tell a failed save; hidden while the last save worked.
+    QLabel* share_reports_error() const { return share_reports_error_; }
+    QLabel* open_report_error() const { return open_report_error_; }
+    QLabel* history_limit_error() const { return history_limit_error_; }
     QPushButton* reset_defaults_btn() const { return reset_defaults_btn_; }
     QPushButton* open_reports_folder_btn() const { return open_reports_folder_btn_; }
     QLabel* reports_folder_label() const { return reports_folder_label_; }
@@ -82,8 +89,14 @@ class SettingsPage : public Page {
 
   private:
     std::pair<QFrame*, QVBoxLayout*> settings_card(const QString& title, const QString& description = {});
-    std::pair<QWidget*, QCheckBox*> settings_toggle(const QString& text, const QString& detail,
-                                                    const std::string& key);
+    // A check box that saves its key on every change; after a failed save it shows the stored value and
+    // its error line says why.
+    struct Toggle {
+        QWidget* row;
+        QCheckBox* check;
+        QLabel* error;
+    };
+    Toggle settings_toggle(const QString& text, const QString& detail, const std::string& key);
     QFrame* privacy_card();
     QFrame* updates_card();
     QFrame* about_card();
@@ -92,6 +105,9 @@ class SettingsPage : public Page {
     QCheckBox* share_reports_check_ = nullptr;
     QCheckBox* open_report_check_ = nullptr;
     QComboBox* history_limit_combo_ = nullptr;
+    QLabel* share_reports_error_ = nullptr;
+    QLabel* open_report_error_ = nullptr;
+    QLabel* history_limit_error_ = nullptr;
     QPushButton* reset_defaults_btn_ = nullptr;
     QPushButton* open_reports_folder_btn_ = nullptr;
     QLabel* reports_folder_label_ = nullptr;

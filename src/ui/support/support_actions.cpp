@@ -1,5 +1,6 @@
 #include "ui/support/support_actions.h"
 
+#include <QPushButton>
 #include <QString>
 #include <optional>
 #include <string>
@@ -22,6 +23,23 @@ QString q(const std::string& text) {
 const QString BROWSER_FAILURE = QStringLiteral("the default browser could not be started");
 
 }  // namespace
+
+void SupportActions::follow(QPushButton* button, Lookup lookup) {
+    const QString idle_text = button->text();
+    const auto show = [button, idle_text](bool busy) {
+        button->setEnabled(!busy);
+        button->setText(busy ? QString::fromUtf8(LOOKING_UP_TEXT) : idle_text);
+    };
+    show(busy(lookup));
+    connect(this, &SupportActions::busy_changed, button, [show, lookup](Lookup changed, bool busy) {
+        if (changed == lookup) show(busy);
+    });
+}
+
+void SupportActions::set_busy(Lookup lookup, bool busy) {
+    (lookup == Lookup::Serial ? driver_lookup_active_ : warranty_lookup_active_) = busy;
+    emit busy_changed(lookup, busy);
+}
 
 bool SupportActions::open_url(const std::string& url) {
     return url_opener_ ? url_opener_(url) : platform::host().open_with_default_handler(url);
@@ -47,27 +65,27 @@ void SupportActions::open_raise_ticket() {
 
 void SupportActions::open_driver_downloads() {
     if (driver_lookup_active_) return;
-    driver_lookup_active_ = true;
+    set_busy(Lookup::Serial, true);
     // The look-up reads its own copy: the page may collect again meanwhile.
     std::optional<device::DeviceInfo> collected;
     if (const auto* info = window_.device_info()) collected = *info;
     window_.run_async(
         [collected](const ProgressFn&) { return device::get_serial_number(collected ? &*collected : nullptr); },
         [this](JobResult<std::optional<std::string>> result) {
-            driver_lookup_active_ = false;
+            set_busy(Lookup::Serial, false);
             open_driver_page(result.value ? *result.value : std::nullopt);
         });
 }
 
 void SupportActions::open_warranty_details() {
     if (warranty_lookup_active_) return;
-    warranty_lookup_active_ = true;
+    set_busy(Lookup::DeviceId, true);
     std::optional<device::DeviceInfo> collected;
     if (const auto* info = window_.device_info()) collected = *info;
     window_.run_async(
         [collected](const ProgressFn&) { return device::get_unique_device_id(collected ? &*collected : nullptr); },
         [this](JobResult<std::optional<std::string>> result) {
-            warranty_lookup_active_ = false;
+            set_busy(Lookup::DeviceId, false);
             open_warranty_page(result.value ? *result.value : std::nullopt);
         });
 }

@@ -45,6 +45,8 @@ SupportPage::SupportPage(VorquilUi& owner) : Page(owner) {
         QStringLiteral("Check your device warranty status, coverage details, and claim information. View warranty "
                        "terms, expiration dates, and access warranty-related services for your VORQUIL device."),
         QStringLiteral("Check Warranty"), &VorquilUi::open_warranty_details);
+    this->owner().support_actions().follow(driver_download_btn, SupportActions::Lookup::Serial);
+    this->owner().support_actions().follow(warranty_details_btn, SupportActions::Lookup::DeviceId);
     column->addStretch();
 }
 

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "platform/host.h"
+#include "runs/update_report.h"
 #include "ui/window/main_window.h"
 #include "ui/window/style.h"
 #include "ui/window/widgets.h"
@@ -171,15 +172,15 @@ void UpdatePage::update_scan_progress_inline(int percent, const QString& message
     update_progress_label_->setText(message);
 }
 
-void UpdatePage::on_update_scan_finished_inline(const update::UpdateScanResults& results) {
+void UpdatePage::on_update_scan_finished_inline(const update::UpdateScanResults& results, const QString& report_file) {
     update_scan_btn_->setEnabled(true);
     update_online_btn_->setEnabled(true);
     update_scan_progress_bar_->hide();
     update_progress_label_->hide();
     update_results_area_->setHtml(QString::fromStdString(update::format_update_results(results)));
     update_results_frame_->show();
-    owner().create_diagnosis_log_entry("System Update Scan", {}, std::nullopt, "Completed",
-                                       update::history_counts(results));
+    owner().record_run(runs::update_scan_record(
+        results, report_file.isEmpty() ? std::nullopt : std::optional<std::string>(report_file.toStdString())));
 }
 
 void UpdatePage::_cleanup_update_worker() {

@@ -32,7 +32,7 @@ class UpdatePage : public Page {
     // Linux: the scan after apt-get update with root rights; without them, a message saying so.
     void refresh_package_lists();
     void update_scan_progress_inline(int percent, const QString& message);
-    void on_update_scan_finished_inline(const update::UpdateScanResults& results);
+    void on_update_scan_finished_inline(const update::UpdateScanResults& results, const QString& report_file = {});
     // Ends the scan's running child when the window is closing.
     void stop_child_processes() override;
 

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "runs/update_report.h"
+
 namespace pexlo::ui {
 
 UpdateScanWorker::UpdateScanWorker(bool online, Scanner scan, QObject* parent)
@@ -23,8 +25,13 @@ void UpdateScanWorker::run() {
         // without a result.
         results.errors.emplace_back(error.what());
     }
+    // The results are kept as a report for the history; not when the window is closing.
+    QString report_file;
+    if (!context.stop.stop_requested()) {
+        if (const auto written = runs::write_update_report(results)) report_file = QString::fromStdString(*written);
+    }
     control_->done_ = true;
-    emit finished(results);
+    emit finished(results, report_file);
 }
 
 bool UpdateScanWorker::Control::stop_and_wait(std::chrono::milliseconds at_most) {

@@ -1,4 +1,5 @@
-// Runs the update scan on a worker thread: progress as it goes, then the results exactly once.
+// Runs the update scan on a worker thread: progress as it goes, then the results and their report
+// exactly once.
 #pragma once
 
 #include <QObject>
@@ -43,7 +44,8 @@ class UpdateScanWorker : public QObject {
 
   signals:
     void progress_updated(int percent, const QString& message);
-    void finished(const pexlo::update::UpdateScanResults& results);
+    // report_file: the results document under the reports folder; empty when none was written.
+    void finished(const pexlo::update::UpdateScanResults& results, const QString& report_file);
 
   private:
     bool online_;

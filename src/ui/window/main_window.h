@@ -95,6 +95,8 @@ class VorquilUi : public QMainWindow {
     void open_raise_ticket() { support_.open_raise_ticket(); }
     void open_driver_downloads() { support_.open_driver_downloads(); }
     void open_warranty_details() { support_.open_warranty_details(); }
+    // Their look-ups' busy states, for the buttons that start them.
+    SupportActions& support_actions() { return support_; }
     // The device page's last collected device, or null before the first collection.
     const device::DeviceInfo* device_info() const;
 
@@ -151,6 +153,8 @@ class VorquilUi : public QMainWindow {
     // Runs a result or details dialog; exec() when empty.
     void set_dialog_runner(ResultDialogs::Runner runner) { dialogs_.set_runner(std::move(runner)); }
     const ResultDialogs::Runner& dialog_runner() const { return dialogs_.runner(); }
+    // The screen area the result dialogs size themselves to; the window's screen when unset.
+    void set_dialog_screen_area(const QRect& area) { dialogs_.set_screen_area(area); }
     // Runs a message box; exec() when empty.
     void set_message_box_runner(std::function<int(QMessageBox&)> runner) { message_box_runner_ = std::move(runner); }
     // Ends the process at once; std::_Exit after flushing when empty.

@@ -29,10 +29,11 @@ QString primary_button_style(int padding_v, int padding_h) {
                "QPushButton { background: %1; color: white; border: none; padding: %3px %4px;"
                " border-radius: 8px; font-weight: 600; }"
                "QPushButton:hover { background: %2; }"
-               "QPushButton:disabled { background: #9db7d6; }")
+               "QPushButton:disabled { background: %5; }")
         .arg(BLUE, BLUE_HOVER)
         .arg(padding_v)
-        .arg(padding_h);
+        .arg(padding_h)
+        .arg(BLUE_DISABLED);
 }
 
 QString scroll_area_style() {
@@ -56,7 +57,10 @@ QString message_box_style() {
                "QMessageBox QPushButton:hover { background: %2; }"
                "QMessageBox QPushButton:pressed { background: %3; }"
                "QMessageBox QPushButton[secondary=\"true\"] { background: #6c757d; }"
-               "QMessageBox QPushButton[secondary=\"true\"]:hover { background: #5a6268; }")
+               "QMessageBox QPushButton[secondary=\"true\"]:hover { background: #5a6268; }"
+               "QMessageBox QPushButton[destructive=\"true\"] { background: #dc3545; }"
+               "QMessageBox QPushButton[destructive=\"true\"]:hover { background: #c82333; }"
+               "QMessageBox QPushButton[destructive=\"true\"]:pressed { background: #a71d2a; }")
         .arg(BLUE, BLUE_HOVER, BLUE_PRESSED);
 }
 
@@ -76,7 +80,9 @@ QString device_primary_button_style() {
     return QStringLiteral(
         "QPushButton { background: #0053b3; color: white; border: none; padding: 9px 16px; border-radius: 8px;"
         " font-weight: 600; font-size: 12px; }"
-        "QPushButton:hover { background: #003f8a; }");
+        "QPushButton:hover { background: #003f8a; }"
+        "QPushButton:disabled { background: %1; }")
+        .arg(BLUE_DISABLED);
 }
 
 }  // namespace pexlo::ui

@@ -19,6 +19,13 @@ inline constexpr const char* BLUE_HOVER = "#003f8a";
 inline constexpr const char* BLUE_PRESSED = "#002a5c";
 inline constexpr const char* SELECTED_BG = "#f1f7ff";
 
+// Disabled controls (a run holds the lock): the blue and green buttons faded, the pills greyed.
+inline constexpr const char* BLUE_DISABLED = "#9db7d6";
+inline constexpr const char* GREEN_DISABLED = "#a3cfae";
+inline constexpr const char* PILL_DISABLED_BG = "#eef1f4";
+inline constexpr const char* PILL_DISABLED_TEXT = "#a3aab1";
+inline constexpr const char* PILL_CHECKED_DISABLED_BG = "#9db7d6";
+
 // The family every label names; the system substitutes where it is not installed.
 inline constexpr const char* UI_FONT = "Segoe UI";
 

@@ -1,15 +1,21 @@
 #include "ui/window/widgets.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "ui/window/style.h"
 
@@ -58,8 +64,8 @@ std::pair<QFrame*, QPushButton*> make_panel_with_button(const QString& heading, 
             QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 10px 16px;"
                            " border-radius: 8px; font-weight: 600; }"
                            "QPushButton:hover { background: %2; }"
-                           "QPushButton:disabled { background: #9db7d6; }")
-                .arg(background, hover));
+                           "QPushButton:disabled { background: %3; }")
+                .arg(background, hover, QLatin1String(BLUE_DISABLED)));
         row->addWidget(button, 0, Qt::AlignRight | Qt::AlignVCenter);
     }
     make_shadow(panel, 16, 6, QColor(0, 0, 0, 20));
@@ -79,12 +85,91 @@ void mark_secondary_buttons(QMessageBox& box) {
     for (QAbstractButton* button : box.buttons()) {
         const QString text = button->text().remove(QLatin1Char('&'));
         const bool secondary = text == QLatin1String("No") || text == QLatin1String("Cancel");
-        if (button->property("secondary").toBool() == secondary) continue;
+        const bool destructive = box.buttonRole(button) == QMessageBox::DestructiveRole;
+        if (button->property("secondary").toBool() == secondary &&
+            button->property("destructive").toBool() == destructive)
+            continue;
         button->setProperty("secondary", secondary);
+        button->setProperty("destructive", destructive);
         // A changed property is only picked up by the style sheet after a re-polish.
         button->style()->unpolish(button);
         button->style()->polish(button);
     }
+}
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent), full_text_(text) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize ElidedLabel::sizeHint() const {
+    // Layouts ask often; the width is measured once per font.
+    if (full_width_ < 0) {
+        // Rounded up, and a pixel more: elidedText measures the fractional width and would shorten a text
+        // given exactly its rounded width.
+        full_width_ = static_cast<int>(std::ceil(QFontMetricsF(font(), this).horizontalAdvance(full_text_))) + 1;
+        least_width_ = std::min(fontMetrics().horizontalAdvance(full_text_.left(4) + QChar(0x2026)), full_width_);
+    }
+    const QMargins margins = contentsMargins();
+    return {full_width_ + margins.left() + margins.right() + 2 * margin(), QLabel::sizeHint().height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    sizeHint();
+    const QMargins margins = contentsMargins();
+    // Room for a few letters and the ellipsis.
+    return {least_width_ + margins.left() + margins.right() + 2 * margin(), QLabel::minimumSizeHint().height()};
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void ElidedLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        full_width_ = -1;
+        elide();
+    }
+}
+
+void ElidedLabel::elide() {
+    const int room = contentsRect().width() - 2 * margin();
+    const QString shown = fontMetrics().elidedText(full_text_, Qt::ElideRight, std::max(room, 0));
+    if (shown != text()) QLabel::setText(shown);
+    const QString tip = shown == full_text_ ? QString() : full_text_;
+    if (toolTip() != tip) setToolTip(tip);
+}
+
+void FlatComboBox::paintEvent(QPaintEvent* event) {
+    QComboBox::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(QColor(hasFocus() || underMouse() ? BLUE : "#5a6270"), 1.6);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    const QPointF centre(width() - 15.0, height() / 2.0);
+    QPainterPath chevron;
+    chevron.moveTo(centre + QPointF(-4.0, -2.0));
+    chevron.lineTo(centre + QPointF(0.0, 2.0));
+    chevron.lineTo(centre + QPointF(4.0, -2.0));
+    painter.drawPath(chevron);
+}
+
+QString flat_combo_style() {
+    return QStringLiteral(
+               "QComboBox { padding: 4px 28px 4px 10px; border: 1px solid #c9d6e8; border-radius: 6px;"
+               " background: white; color: %1; }"
+               "QComboBox:hover, QComboBox:focus { border-color: %2; }"
+               "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 24px;"
+               " border: none; background: transparent; }"
+               "QComboBox::down-arrow { image: none; width: 0; height: 0; border: none; }"
+               "QComboBox QAbstractItemView { background: white; color: %1; border: 1px solid #c9d6e8; outline: 0;"
+               " selection-background-color: %3; selection-color: %1; }")
+        .arg(QLatin1String(BLACK), QLatin1String(BLUE), QLatin1String(SELECTED_BG));
 }
 
 }  // namespace pexlo::ui

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QColor>
+#include <QComboBox>
+#include <QLabel>
 #include <QPixmap>
 #include <QString>
 #include <utility>
@@ -26,7 +28,44 @@ std::pair<QFrame*, QPushButton*> make_panel_with_button(const QString& heading, 
 // be loaded.
 QPixmap logo_pixmap(const QString& path, qreal device_pixel_ratio);
 
-// Gives "No" and "Cancel" buttons of a message box the grey secondary look.
+// Gives "No" and "Cancel" buttons of a message box the grey secondary look, and buttons of the
+// destructive role the red one.
 void mark_secondary_buttons(QMessageBox& box);
+
+// A one-line label that shortens its text with "…" to the width its layout gives it, so that a long
+// text never widens what holds it; the whole text is then its tooltip.
+class ElidedLabel : public QLabel {
+  public:
+    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
+    const QString& full_text() const { return full_text_; }
+    bool elided() const { return text() != full_text_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void elide();
+    QString full_text_;
+    mutable int full_width_ = -1;  // of the whole text in the current font; -1 until measured
+    mutable int least_width_ = 0;
+};
+
+// A combo box whose arrow is drawn here, as a thin chevron: with a style-sheet frame the platform's
+// arrow button keeps a frame of its own, a dark edge beside the rounded one. The style sheet gives the
+// frame, and an empty ::drop-down and ::down-arrow (flat_combo_style).
+class FlatComboBox : public QComboBox {
+  public:
+    using QComboBox::QComboBox;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The style sheet of a FlatComboBox: white, a light rounded frame, blue when hovered or focused.
+QString flat_combo_style();
 
 }  // namespace pexlo::ui

@@ -58,6 +58,18 @@ void uninstall(ordered_json& profile, const std::string& program) {
     }
 }
 
+// The machine keeping no journal: its folders are gone.
+void without_journal(ordered_json& profile) {
+    for (auto& [kind, entries] : profile.items()) {
+        if (kind != "directories" && kind != "files") continue;
+        for (auto it = entries.begin(); it != entries.end();) {
+            const bool journal =
+                it.key().starts_with("/var/log/journal/") || it.key().starts_with("/run/log/journal/");
+            it = journal ? entries.erase(it) : std::next(it);
+        }
+    }
+}
+
 // A journal line as journalctl -o json writes it.
 std::string journal_entry(int priority, const std::string& source, bool kernel, long long at_us) {
     return ordered_json{{"__REALTIME_TIMESTAMP", std::to_string(at_us)},
@@ -89,26 +101,64 @@ ordered_json noisy_journal() {
 
 // --- Security -------------------------------------------------------------------------------------------
 
+// What root reads on the desktop: firewalld's rules and AppArmor's profiles.
+const ordered_json FIREWALLD_RULESET = {"table inet firewalld {",
+                                        "\tchain filter_INPUT {",
+                                        "\t\ttype filter hook input priority filter + 10; policy accept;",
+                                        "\t\tct state { established, related } accept",
+                                        "\t\tct status dnat accept",
+                                        "\t\tiifname \"lo\" accept",
+                                        "\t\tct state invalid drop",
+                                        "\t\tjump filter_INPUT_ZONES",
+                                        "\t\treject with icmpx admin-prohibited",
+                                        "\t}",
+                                        "",
+                                        "\tchain filter_INPUT_ZONES {",
+                                        "\t\tiifname \"enp5s0\" goto filter_IN_home",
+                                        "\t\tgoto filter_IN_public",
+                                        "\t}",
+                                        "",
+                                        "\tchain filter_IN_home {",
+                                        "\t\ttcp dport 22 ip saddr 198.51.100.0/24 accept",
+                                        "\t\tudp dport 5353 accept",
+                                        "\t}",
+                                        "",
+                                        "\tchain filter_IN_public {",
+                                        "\t\ttcp dport 22 accept",
+                                        "\t}",
+                                        "}"};
+const ordered_json APPARMOR_PROFILES = {"/usr/bin/man (enforce)",
+                                        "/usr/lib/NetworkManager/nm-dhcp-client.action (enforce)",
+                                        "/usr/lib/NetworkManager/nm-dhcp-helper (enforce)",
+                                        "/usr/lib/connman/scripts/dhclient-script (enforce)",
+                                        "/usr/sbin/cupsd (enforce)",
+                                        "/usr/sbin/cupsd//third_party (enforce)",
+                                        "/usr/sbin/cups-browsed (enforce)",
+                                        "lsb_release (enforce)",
+                                        "man_filter (enforce)",
+                                        "man_groff (enforce)",
+                                        "nvidia_modprobe (enforce)",
+                                        "nvidia_modprobe//kmod (enforce)",
+                                        "/usr/bin/evince (complain)",
+                                        "/usr/sbin/chronyd (complain)"};
+
 // Each source on its own: the firewall of either frontend or of the kernel's rules, AppArmor or SELinux,
 // apt's unattended upgrades; what could not be read is not checked, never "off".
 TEST(LinuxFurtherSecurity, FirewallAccessControlAndAutomaticUpdates) {
     ScenarioRun recorded_notebook(notebook());
-    EXPECT_EQ(
-        items_text(diagnose_security()),
-        lines({"Firewall: OK - ufw is enabled (ENABLED=yes in /etc/ufw/ufw.conf); its rules can be read by "
-               "root only.",
-               "AppArmor/SELinux: OK - AppArmor is enabled (its profiles can be read by root only).",
-               "Automatic Updates: OK - Unattended upgrades are on: security updates install automatically "
-               "(/etc/apt/apt.conf.d/20auto-upgrades)."}));
+    EXPECT_EQ(items_text(diagnose_security()),
+              lines({"Firewall: OK - ufw is enabled (ENABLED=yes in /etc/ufw/ufw.conf); its rules can be "
+                     "read by root only.",
+                     "AppArmor/SELinux: OK - AppArmor is enabled (its profiles can be read by root only).",
+                     "Automatic Updates: OK - Unattended upgrades are on: security updates install "
+                     "automatically (/etc/apt/apt.conf.d/20auto-upgrades)."}));
     ScenarioRun recorded_desktop(desktop());
-    EXPECT_EQ(
-        items_text(diagnose_security()),
-        lines({"Firewall: OK - firewalld is running.",
-               "AppArmor/SELinux: OK - AppArmor is enabled: 12 profiles enforced, 2 in complain mode.",
-               "Automatic Updates: Needs Attention - Unattended upgrades are off "
-               "(APT::Periodic::Unattended-Upgrade "
-               "\"0\" in /etc/apt/apt.conf.d/20auto-upgrades). Turn them on: sudo dpkg-reconfigure -plow "
-               "unattended-upgrades."}));
+    EXPECT_EQ(items_text(diagnose_security()),
+              lines({"Firewall: OK - firewalld is running.",
+                     "AppArmor/SELinux: OK - AppArmor is enabled (its profiles can be read by root only).",
+                     "Automatic Updates: Needs Attention - Unattended upgrades are off "
+                     "(APT::Periodic::Unattended-Upgrade \"0\" in /etc/apt/apt.conf.d/20auto-upgrades). Turn "
+                     "them on: sudo dpkg-reconfigure -plow unattended-upgrades."}));
 
     const ordered_json accept_only = {"table inet filter {",
                                       "\tchain input {",
@@ -132,7 +182,11 @@ TEST(LinuxFurtherSecurity, FirewallAccessControlAndAutomaticUpdates) {
         std::function<void(ordered_json&)> change;
         std::string item;
     } cases[] = {
-        {"desktop: firewalld stopped, its rules still loaded", desktop(), firewalld_stopped,
+        {"desktop as root: firewalld stopped, its rules still loaded", desktop(),
+         [&](ordered_json& m) {
+             firewalld_stopped(m);
+             answer_first(m, answer({"nft", "list", "ruleset"}, FIREWALLD_RULESET));
+         },
          "Firewall: OK - nftables rules filter incoming traffic (11 rules)."},
         {"desktop: firewalld stopped, no firewall rules", desktop(),
          [&](ordered_json& m) {
@@ -140,21 +194,15 @@ TEST(LinuxFurtherSecurity, FirewallAccessControlAndAutomaticUpdates) {
              answer_first(m, answer({"nft", "list", "ruleset"}, ""));
          },
          "Firewall: Needs Attention - No firewall rules filter incoming traffic (nft list ruleset holds no "
-         "rule). Turn it "
-         "on: sudo systemctl enable --now firewalld."},
+         "rule). Turn it on: sudo systemctl enable --now firewalld."},
         {"desktop: firewalld stopped, rules that accept only", desktop(),
          [&](ordered_json& m) {
              firewalld_stopped(m);
              answer_first(m, answer({"nft", "list", "ruleset"}, accept_only));
          },
          "Firewall: Needs Attention - No firewall rules filter incoming traffic (none of the 3 rules of nft "
-         "list ruleset "
-         "does). Turn it on: sudo systemctl enable --now firewalld."},
-        {"desktop: firewalld stopped, the rules unread", desktop(),
-         [&](ordered_json& m) {
-             firewalld_stopped(m);
-             uninstall(m, "nft");
-         },
+         "list ruleset does). Turn it on: sudo systemctl enable --now firewalld."},
+        {"desktop: firewalld stopped, the rules root's only", desktop(), firewalld_stopped,
          "Firewall: Needs Attention - firewalld is not running. Turn it on: sudo systemctl enable --now "
          "firewalld."},
         {"no firewall tool at all", desktop(),
@@ -163,8 +211,7 @@ TEST(LinuxFurtherSecurity, FirewallAccessControlAndAutomaticUpdates) {
              uninstall(m, "firewall-cmd");
          },
          "Firewall: Not checked: no firewall tool is installed (nft, ufw, firewall-cmd) - Install nftables "
-         "(sudo apt "
-         "install nftables), then run the check again."},
+         "(sudo apt install nftables), then run the check again."},
         {"notebook: ufw turned off", notebook(),
          [](ordered_json& m) { m["files"]["/etc/ufw/ufw.conf"] = "ENABLED=no\nLOGLEVEL=low\n"; },
          "Firewall: Needs Attention - ufw is turned off (ENABLED=no in /etc/ufw/ufw.conf). Turn it on: sudo "
@@ -183,49 +230,48 @@ TEST(LinuxFurtherSecurity, FirewallAccessControlAndAutomaticUpdates) {
         {"notebook: neither ufw's state nor the rules readable", notebook(),
          [](ordered_json& m) { m["files"].erase("/etc/ufw/ufw.conf"); },
          "Firewall: Not checked: ufw status can be asked by root only; the firewall rules can be read by "
-         "root only (nft "
-         "list ruleset) - Run the check again as root (with sudo)."},
+         "root only (nft list ruleset) - Run the check again as root (with sudo)."},
         {"AppArmor off", desktop(),
          [](ordered_json& m) { m["files"]["/sys/module/apparmor/parameters/enabled"] = "N\n"; },
          "AppArmor/SELinux: Needs Attention - AppArmor is turned off. Turn it on at boot: add apparmor=1 "
-         "security=apparmor "
-         "to the kernel command line (GRUB_CMDLINE_LINUX in /etc/default/grub, then sudo update-grub)."},
+         "security=apparmor to the kernel command line (GRUB_CMDLINE_LINUX in /etc/default/grub, then sudo "
+         "update-grub)."},
         {"AppArmor enforcing no profile", desktop(),
          [](ordered_json& m) {
              m["files"]["/sys/kernel/security/apparmor/profiles"] = "/usr/bin/evince (complain)\n";
          },
          "AppArmor/SELinux: Needs Attention - AppArmor is enabled but enforces no profile (1 in complain "
-         "mode). Load the "
-         "profiles: sudo systemctl enable --now apparmor."},
+         "mode). Load the profiles: sudo systemctl enable --now apparmor."},
+        {"desktop as root: AppArmor's profiles", desktop(),
+         [](ordered_json& m) { m["files"]["/sys/kernel/security/apparmor/profiles"] = APPARMOR_PROFILES; },
+         "AppArmor/SELinux: OK - AppArmor is enabled: 12 profiles enforced, 2 in complain mode."},
         {"SELinux enforcing", desktop(), [](ordered_json& m) { m["files"]["/sys/fs/selinux/enforce"] = "1"; },
          "AppArmor/SELinux: OK - SELinux is enforcing."},
         {"SELinux permissive", desktop(),
          [](ordered_json& m) { m["files"]["/sys/fs/selinux/enforce"] = "0"; },
          "AppArmor/SELinux: Needs Attention - SELinux is permissive: it logs but blocks nothing. Turn "
-         "enforcing on: sudo "
-         "setenforce 1, and SELINUX=enforcing in /etc/selinux/config."},
+         "enforcing on: sudo setenforce 1, and SELINUX=enforcing in /etc/selinux/config."},
         {"AppArmor's switch unreadable", notebook(),
          [](ordered_json& m) {
              m["files"]["/sys/module/apparmor/parameters/enabled"] = {{"error", "Permission denied"}};
          },
          "AppArmor/SELinux: Not checked: cannot read /sys/module/apparmor/parameters/enabled: Permission "
-         "denied (root "
-         "only) - Run the check again as root (with sudo)"},
+         "denied (root only) - Run the check again as root (with sudo)"},
         {"unattended upgrades not set", notebook(),
          [](ordered_json& m) {
              m["files"]["/etc/apt/apt.conf.d/20auto-upgrades"] =
                  "APT::Periodic::Update-Package-Lists \"1\";\n";
          },
          "Automatic Updates: Needs Attention - Unattended upgrades are off "
-         "(APT::Periodic::Unattended-Upgrade is not set). "
-         "Turn them on: sudo dpkg-reconfigure -plow unattended-upgrades."},
+         "(APT::Periodic::Unattended-Upgrade is not set). Turn them on: sudo dpkg-reconfigure -plow "
+         "unattended-upgrades."},
         {"a later file turns them off", notebook(),
          [](ordered_json& m) {
              m["files"]["/etc/apt/apt.conf.d/99local"] = "APT::Periodic::Unattended-Upgrade \"0\";\n";
          },
          "Automatic Updates: Needs Attention - Unattended upgrades are off "
-         "(APT::Periodic::Unattended-Upgrade \"0\" in "
-         "/etc/apt/apt.conf.d/99local). Turn them on: sudo dpkg-reconfigure -plow unattended-upgrades."},
+         "(APT::Periodic::Unattended-Upgrade \"0\" in /etc/apt/apt.conf.d/99local). Turn them on: sudo "
+         "dpkg-reconfigure -plow unattended-upgrades."},
         {"a later file turns them on", desktop(),
          [](ordered_json& m) {
              m["files"]["/etc/apt/apt.conf.d/99local"] = "APT::Periodic::Unattended-Upgrade \"1\";\n";
@@ -235,13 +281,11 @@ TEST(LinuxFurtherSecurity, FirewallAccessControlAndAutomaticUpdates) {
         {"set on, the package missing", notebook(),
          [](ordered_json& m) { m["files"].erase("/usr/bin/unattended-upgrade"); },
          "Automatic Updates: Needs Attention - Unattended upgrades are set on in "
-         "/etc/apt/apt.conf.d/20auto-upgrades, but "
-         "the unattended-upgrades package is not installed. Install it: sudo apt install "
-         "unattended-upgrades."},
+         "/etc/apt/apt.conf.d/20auto-upgrades, but the unattended-upgrades package is not installed. Install "
+         "it: sudo apt install unattended-upgrades."},
         {"no apt", desktop(), [](ordered_json& m) { m["files"].erase("/usr/bin/apt-get"); },
          "Automatic Updates: Not checked: apt is not installed (the check reads apt's unattended-upgrades "
-         "settings) - See "
-         "your distribution's documentation for automatic updates."},
+         "settings) - See your distribution's documentation for automatic updates."},
     };
     for (const auto& c : cases) {
         auto machine = c.machine;
@@ -264,10 +308,8 @@ TEST(LinuxFurtherSecurity, NftRulesetsFilterIncomingTrafficOnlyByDropsOrJumps) {
          "table inet f {\n chain in {\n  type filter hook input priority 0; policy drop;\n }\n}\n", 0, true},
         {"a jump to a zone chain (firewalld)",
          "table inet firewalld {\n chain filter_INPUT {\n  type filter hook input priority filter + 10; "
-         "policy accept;\n"
-         "  ct state { established, related } accept\n  jump filter_INPUT_ZONES\n }\n chain "
-         "filter_INPUT_ZONES {\n"
-         "  iifname \"wlp2s0\" goto filter_IN_public\n }\n}\n",
+         "policy accept;\n  ct state { established, related } accept\n  jump filter_INPUT_ZONES\n }\n chain "
+         "filter_INPUT_ZONES {\n  iifname \"wlp2s0\" goto filter_IN_public\n }\n}\n",
          3, true},
         {"drops only on forwarding",
          "table ip f {\n chain fwd {\n  type filter hook forward priority 0; policy drop;\n  ip saddr "
@@ -275,8 +317,7 @@ TEST(LinuxFurtherSecurity, NftRulesetsFilterIncomingTrafficOnlyByDropsOrJumps) {
          1, false},
         {"a set's lines are no rules",
          "table inet f {\n set blocked {\n  type ipv4_addr\n  elements = { 192.0.2.1,\n   192.0.2.2 }\n }\n "
-         "chain in {\n"
-         "  type filter hook input priority 0; policy accept;\n  ip saddr @blocked drop\n }\n}\n",
+         "chain in {\n  type filter hook input priority 0; policy accept;\n  ip saddr @blocked drop\n }\n}\n",
          1, true},
     };
     for (const auto& c : cases) {
@@ -311,31 +352,26 @@ TEST(LinuxFurtherHardware, TemperaturesAndEveryDisksHealth) {
         std::string disk_item;
     } cases[] = {
         {"the notebook as recorded", notebook(), [](ordered_json&) {},
-         "=== Hardware Temperature & Health ===\n"
-         "CPU Temperature(s): coretemp Package id 0 55.0°C, coretemp Core 0 53.0°C, coretemp Core 4 54.0°C, "
-         "coretemp Core "
-         "8 51.0°C, coretemp Core 12 52.0°C, x86_pkg_temp (thermal_zone1) 55.0°C\n"
-         "CPU temperature is normal.\n"
-         "Other Temperature(s): acpitz temp1 48.0°C, halvard_acpi temp1 47.0°C, nvme Composite 41.9°C\n\n"
-         "Disk Health:\nCorvane CN-512 NVMe SSD (/dev/nvme0n1)  OK\nAll disks report OK status.\n" +
+         "=== Hardware Temperature & Health ===\nCPU Temperature(s): coretemp Package id 0 55.0°C, coretemp "
+         "Core 0 53.0°C, coretemp Core 4 54.0°C, coretemp Core 8 51.0°C, coretemp Core 12 52.0°C, "
+         "x86_pkg_temp (thermal_zone1) 55.0°C\nCPU temperature is normal.\nOther Temperature(s): acpitz "
+         "temp1 48.0°C, halvard_acpi temp1 47.0°C, nvme Composite 41.9°C\n\nDisk Health:\nCorvane CN-512 "
+         "NVMe SSD (/dev/nvme0n1)  OK\nAll disks report OK status.\n" +
              note,
          "Disk Health: OK - All disks report OK status."},
         {"the desktop as recorded, its HDD failing", desktop(), [](ordered_json&) {},
-         "=== Hardware Temperature & Health ===\n"
-         "CPU Temperature(s): k10temp Tctl 61.5°C, k10temp Tccd1 58.5°C\nCPU temperature is normal.\n"
-         "Other Temperature(s): nct6798 SYSTIN 34.0°C, nct6798 CPUTIN 41.5°C\n\n"
-         "Disk Health:\nCorvane CS-1T SATA SSD (/dev/sda)  OK\nBrightmoor BH4000 HDD (/dev/sdb)  Failing\n"
-         "Warning: One or more disks may have issues: Brightmoor BH4000 HDD (/dev/sdb, failing).\n" +
+         "=== Hardware Temperature & Health ===\nCPU Temperature(s): k10temp Tctl 61.5°C, k10temp Tccd1 "
+         "58.5°C\nCPU temperature is normal.\nOther Temperature(s): nct6798 SYSTIN 34.0°C, nct6798 CPUTIN "
+         "41.5°C\n\nDisk Health:\nCorvane CS-1T SATA SSD (/dev/sda)  OK\nBrightmoor BH4000 HDD (/dev/sdb)  "
+         "Failing\nWarning: One or more disks may have issues: Brightmoor BH4000 HDD (/dev/sdb, failing).\n" +
              note,
          "Disk Health: Needs Attention - One or more disks may have issues: Brightmoor BH4000 HDD (/dev/sdb, "
-         "failing). Back "
-         "up their data and check them: sudo smartctl -a /dev/sdb."},
+         "failing). Back up their data and check them: sudo smartctl -a /dev/sdb."},
         {"the desktop with both disks passing", sda_passing, [](ordered_json&) {},
-         "=== Hardware Temperature & Health ===\n"
-         "CPU Temperature(s): k10temp Tctl 61.5°C, k10temp Tccd1 58.5°C\nCPU temperature is normal.\n"
-         "Other Temperature(s): nct6798 SYSTIN 34.0°C, nct6798 CPUTIN 41.5°C\n\n"
-         "Disk Health:\nCorvane CS-1T SATA SSD (/dev/sda)  OK\nBrightmoor BH4000 HDD (/dev/sdb)  OK\nAll "
-         "disks report OK status.\n" +
+         "=== Hardware Temperature & Health ===\nCPU Temperature(s): k10temp Tctl 61.5°C, k10temp Tccd1 "
+         "58.5°C\nCPU temperature is normal.\nOther Temperature(s): nct6798 SYSTIN 34.0°C, nct6798 CPUTIN "
+         "41.5°C\n\nDisk Health:\nCorvane CS-1T SATA SSD (/dev/sda)  OK\nBrightmoor BH4000 HDD (/dev/sdb)  "
+         "OK\nAll disks report OK status.\n" +
              note,
          "Disk Health: OK - All disks report OK status."},
         {"the notebook running hot, smartctl missing", notebook(),
@@ -343,35 +379,29 @@ TEST(LinuxFurtherHardware, TemperaturesAndEveryDisksHealth) {
              m["files"]["/sys/class/hwmon/hwmon1/temp1_input"] = "92000\n";
              uninstall(m, "smartctl");
          },
-         "=== Hardware Temperature & Health ===\n"
-         "CPU Temperature(s): coretemp Package id 0 92.0°C, coretemp Core 0 53.0°C, coretemp Core 4 54.0°C, "
-         "coretemp Core "
-         "8 51.0°C, coretemp Core 12 52.0°C, x86_pkg_temp (thermal_zone1) 55.0°C\n"
-         "Warning: High CPU temperature detected!\n"
-         "Other Temperature(s): acpitz temp1 48.0°C, halvard_acpi temp1 47.0°C, nvme Composite 41.9°C\n\n"
-         "Disk Health:\nCorvane CN-512 NVMe SSD (/dev/nvme0n1)  not read\n"
-         "Not checked: disk health (smartctl is not installed) - Install the smartmontools package (sudo apt "
-         "install "
-         "smartmontools), then run the check again\n" +
+         "=== Hardware Temperature & Health ===\nCPU Temperature(s): coretemp Package id 0 92.0°C, coretemp "
+         "Core 0 53.0°C, coretemp Core 4 54.0°C, coretemp Core 8 51.0°C, coretemp Core 12 52.0°C, "
+         "x86_pkg_temp (thermal_zone1) 55.0°C\nWarning: High CPU temperature detected!\nOther "
+         "Temperature(s): acpitz temp1 48.0°C, halvard_acpi temp1 47.0°C, nvme Composite 41.9°C\n\nDisk "
+         "Health:\nCorvane CN-512 NVMe SSD (/dev/nvme0n1)  not read\nNot checked: disk health (smartctl is "
+         "not installed) - Install the smartmontools package (sudo apt install smartmontools), then run the "
+         "check again\n" +
              note,
          "Disk Health: Not checked: smartctl is not installed - Install the smartmontools package (sudo apt "
-         "install "
-         "smartmontools), then run the check again"},
+         "install smartmontools), then run the check again"},
         {"a desktop without sensors", desktop(),
          [](ordered_json& m) {
              for (auto it = m["files"].begin(); it != m["files"].end();) {
                  it = it.key().starts_with("/sys/class/hwmon/") ? m["files"].erase(it) : std::next(it);
              }
          },
-         "=== Hardware Temperature & Health ===\n"
-         "Could not read CPU temperature (no temperature sensor is listed in /sys/class/hwmon or "
-         "/sys/class/thermal).\n\n"
-         "Disk Health:\nCorvane CS-1T SATA SSD (/dev/sda)  OK\nBrightmoor BH4000 HDD (/dev/sdb)  Failing\n"
-         "Warning: One or more disks may have issues: Brightmoor BH4000 HDD (/dev/sdb, failing).\n" +
+         "=== Hardware Temperature & Health ===\nCould not read CPU temperature (no temperature sensor is "
+         "listed in /sys/class/hwmon or /sys/class/thermal).\n\nDisk Health:\nCorvane CS-1T SATA SSD "
+         "(/dev/sda)  OK\nBrightmoor BH4000 HDD (/dev/sdb)  Failing\nWarning: One or more disks may have "
+         "issues: Brightmoor BH4000 HDD (/dev/sdb, failing).\n" +
              note,
          "Disk Health: Needs Attention - One or more disks may have issues: Brightmoor BH4000 HDD (/dev/sdb, "
-         "failing). Back "
-         "up their data and check them: sudo smartctl -a /dev/sdb."},
+         "failing). Back up their data and check them: sudo smartctl -a /dev/sdb."},
     };
     for (const auto& c : cases) {
         auto machine = c.machine;
@@ -393,12 +423,10 @@ TEST(LinuxFurtherSoftware, PackagesFlatpaksAndSnapsAreCountedWherePresent) {
     } cases[] = {
         {"the notebook: dpkg and Flatpak", notebook(), [](ordered_json&) {},
          "Installed Software: OK - 12 installed programs found (10 packages from dpkg, 2 Flatpak apps). "
-         "Review for outdated "
-         "or unknown programs."},
+         "Review for outdated or unknown programs."},
         {"the desktop: dpkg and snaps", desktop(), [](ordered_json&) {},
          "Installed Software: OK - 13 installed programs found (10 packages from dpkg, 3 snaps). Review for "
-         "outdated or "
-         "unknown programs."},
+         "outdated or unknown programs."},
         {"an rpm system", notebook(),
          [](ordered_json& m) {
              uninstall(m, "dpkg-query");
@@ -406,20 +434,17 @@ TEST(LinuxFurtherSoftware, PackagesFlatpaksAndSnapsAreCountedWherePresent) {
                                     ordered_json{"bash\t5.2.26-3.fc40", "kernel\t6.11.4-201.fc40"}));
          },
          "Installed Software: OK - 4 installed programs found (2 packages from rpm, 2 Flatpak apps). Review "
-         "for outdated or "
-         "unknown programs."},
+         "for outdated or unknown programs."},
         {"Flatpak failing", notebook(),
          [](ordered_json& m) {
              answer_first(m, answer({"flatpak", "list", "--app", "--columns=application,version"}, "", 1,
                                     "error: No such file or directory"));
          },
          "Installed Software: OK - 10 installed programs found (10 packages from dpkg). Review for outdated "
-         "or unknown "
-         "programs. Flatpak apps not counted: error: No such file or directory."},
+         "or unknown programs. Flatpak apps not counted: error: No such file or directory."},
         {"no package manager", notebook(), [](ordered_json& m) { uninstall(m, "dpkg-query"); },
          "Installed Software: Not checked: no package manager is installed that the check reads (dpkg-query, "
-         "rpm) - List "
-         "the software with your distribution's package manager."},
+         "rpm) - List the software with your distribution's package manager."},
         {"dpkg's database broken", desktop(),
          [](ordered_json& m) {
              answer_first(
@@ -427,8 +452,8 @@ TEST(LinuxFurtherSoftware, PackagesFlatpaksAndSnapsAreCountedWherePresent) {
                            2, "dpkg-query: error: parsing file '/var/lib/dpkg/status' near line 12"));
          },
          "Installed Software: Not checked: dpkg packages not counted: dpkg-query: error: parsing file "
-         "'/var/lib/dpkg/status' "
-         "near line 12 - Run the check again; if it keeps failing, see sudo dpkg --audit."},
+         "'/var/lib/dpkg/status' near line 12 - Run the check again; if it keeps failing, see sudo dpkg "
+         "--audit."},
     };
     for (const auto& c : cases) {
         auto machine = c.machine;
@@ -452,20 +477,17 @@ TEST(LinuxFurtherSoftware, StartupListsEnabledServicesAndTheSessionsAutostartEnt
     const std::string blame = "\nFor the time each service takes at boot, run systemd-analyze blame.\n";
     const std::string notebook_services =
         "System services enabled at boot (15): cron, e2scrub_reap, getty@, NetworkManager, "
-        "NetworkManager-dispatcher, "
-        "ssh, systemd-timesyncd, unattended-upgrades, apparmor, avahi-daemon, cups, gdm, imagined-backup, "
-        "power-profiles-daemon, bluetooth\nUser services enabled at login (3): pipewire-pulse, pipewire, "
-        "wireplumber\n";
+        "NetworkManager-dispatcher, ssh, systemd-timesyncd, unattended-upgrades, apparmor, avahi-daemon, "
+        "cups, gdm, imagined-backup, power-profiles-daemon, bluetooth\nUser services enabled at login (3): "
+        "pipewire-pulse, pipewire, wireplumber\n";
     const std::string desktop_system =
         "System services enabled at boot (14): cron, e2scrub_reap, getty@, NetworkManager, "
-        "NetworkManager-dispatcher, "
-        "ssh, systemd-timesyncd, unattended-upgrades, apparmor, avahi-daemon, cups, gdm, imagined-renderer, "
-        "smartmontools\n";
+        "NetworkManager-dispatcher, ssh, systemd-timesyncd, unattended-upgrades, apparmor, avahi-daemon, "
+        "cups, gdm, imagined-renderer, smartmontools\n";
     const std::string desktop_autostart =
-        "Autostart entries of the desktop session (2):\n"
-        "  Imagined Renderer Agent: imagined-renderer --agent "
-        "(/etc/xdg/autostart/imagined-renderer-agent.desktop)\n"
-        "  User folders update: xdg-user-dirs-update (/etc/xdg/autostart/xdg-user-dirs.desktop)\n";
+        "Autostart entries of the desktop session (2):\n  Imagined Renderer Agent: imagined-renderer --agent "
+        "(/etc/xdg/autostart/imagined-renderer-agent.desktop)\n  User folders update: xdg-user-dirs-update "
+        "(/etc/xdg/autostart/xdg-user-dirs.desktop)\n";
     const struct {
         const char* name;
         ordered_json machine;
@@ -475,20 +497,18 @@ TEST(LinuxFurtherSoftware, StartupListsEnabledServicesAndTheSessionsAutostartEnt
         {"the notebook: the user's copy hides a system entry, the KDE one does not start in GNOME",
          notebook(), [](ordered_json&) {},
          "=== Startup Impact Analysis ===\nStartup Programs:\n" + notebook_services +
-             "Autostart entries of the desktop session (3):\n"
-             "  Imagined Chat: imagined-chat --minimized "
-             "(/home/mira/.config/autostart/imagined-chat.desktop)\n"
-             "  Imagined Indexer: imagined-indexer --session (/etc/xdg/autostart/imagined-indexer.desktop)\n"
-             "  User folders update: xdg-user-dirs-update (/etc/xdg/autostart/xdg-user-dirs.desktop)\n" +
+             "Autostart entries of the desktop session (3):\n  Imagined Chat: imagined-chat --minimized "
+             "(/home/mira/.config/autostart/imagined-chat.desktop)\n  Imagined Indexer: imagined-indexer "
+             "--session (/etc/xdg/autostart/imagined-indexer.desktop)\n  User folders update: "
+             "xdg-user-dirs-update (/etc/xdg/autostart/xdg-user-dirs.desktop)\n" +
              blame},
         {"the notebook in a KDE session: the GNOME one does not start", notebook(),
          [](ordered_json& m) { m["env"]["XDG_CURRENT_DESKTOP"] = "KDE"; },
          "=== Startup Impact Analysis ===\nStartup Programs:\n" + notebook_services +
-             "Autostart entries of the desktop session (3):\n"
-             "  Imagined Chat: imagined-chat --minimized "
-             "(/home/mira/.config/autostart/imagined-chat.desktop)\n"
-             "  Imagined KDE Helper: imagined-kde-helper (/etc/xdg/autostart/imagined-kde-helper.desktop)\n"
-             "  User folders update: xdg-user-dirs-update (/etc/xdg/autostart/xdg-user-dirs.desktop)\n" +
+             "Autostart entries of the desktop session (3):\n  Imagined Chat: imagined-chat --minimized "
+             "(/home/mira/.config/autostart/imagined-chat.desktop)\n  Imagined KDE Helper: "
+             "imagined-kde-helper (/etc/xdg/autostart/imagined-kde-helper.desktop)\n  User folders update: "
+             "xdg-user-dirs-update (/etc/xdg/autostart/xdg-user-dirs.desktop)\n" +
              blame},
         {"the desktop: entries switched off or not for GNOME are left out", desktop(),
          [](ordered_json& m) {
@@ -504,8 +524,7 @@ TEST(LinuxFurtherSoftware, StartupListsEnabledServicesAndTheSessionsAutostartEnt
          "=== Startup Impact Analysis ===\nStartup Programs:\n" + desktop_autostart +
              "Not checked: startup services (systemd is not the init system here: process 1 is init, and "
              "/run/systemd/system is missing) - On a system without systemd, the init system's own "
-             "configuration lists "
-             "what starts at boot.\n"},
+             "configuration lists what starts at boot.\n"},
         {"the desktop run with sudo: no user manager", desktop(),
          [](ordered_json& m) {
              std::vector<std::string> argv = {"systemctl", "--user"};
@@ -514,8 +533,7 @@ TEST(LinuxFurtherSoftware, StartupListsEnabledServicesAndTheSessionsAutostartEnt
          },
          "=== Startup Impact Analysis ===\nStartup Programs:\n" + desktop_system + desktop_autostart +
              "Not checked: user services (Failed to connect to bus: No medium found) - Run the check in the "
-             "user's own "
-             "session, not with sudo.\n" +
+             "user's own session, not with sudo.\n" +
              blame},
     };
     for (const auto& c : cases) {
@@ -531,8 +549,8 @@ TEST(LinuxFurtherSoftware, StartupListsEnabledServicesAndTheSessionsAutostartEnt
 TEST(LinuxFurtherEventLog, JournalCountsByPriorityOverTheLastDay) {
     testing_support::ScopedUtc utc;
     const std::string errors_advice =
-        "Recurring errors from one source usually point to a specific driver or app - update or "
-        "reinstall it (journalctl -p err --since -1d lists them).";
+        "Recurring errors from one source usually point to a specific driver or app - update or reinstall it "
+        "(journalctl -p err --since -1d lists them).";
     const std::string critical_advice = "Review the critical entries: journalctl -p crit --since -1d.";
     const struct {
         const char* name;
@@ -548,10 +566,10 @@ TEST(LinuxFurtherEventLog, JournalCountsByPriorityOverTheLastDay) {
           "Services and applications: 0 critical, 3 error entries in the last day.",
           "Top sources: NetworkManager (2), gnome-shell (1)"},
          {errors_advice},
-         "[Kernel log] 0 critical, 1 error entry\n     1 x Error    kernel (latest at 2026-12-31 05:00)\n\n"
-         "[Services and applications] 0 critical, 3 error entries\n"
-         "     2 x Error    NetworkManager (latest at 2026-12-31 06:16)\n     1 x Error    gnome-shell "
-         "(latest at 2026-12-31 06:25)\n"},
+         "[Kernel log] 0 critical, 1 error entry\n     1 x Error    kernel (latest at 2026-12-31 "
+         "05:00)\n\n[Services and applications] 0 critical, 3 error entries\n     2 x Error    "
+         "NetworkManager (latest at 2026-12-31 06:16)\n     1 x Error    gnome-shell (latest at 2026-12-31 "
+         "06:25)\n"},
         {"the desktop: smartd's critical entries about the failing disk",
          desktop(),
          [](ordered_json&) {},
@@ -559,10 +577,9 @@ TEST(LinuxFurtherEventLog, JournalCountsByPriorityOverTheLastDay) {
           "Services and applications: 2 critical, 1 error entry in the last day.",
           "Top sources: smartd (2), gdm3 (1)"},
          {critical_advice, errors_advice},
-         "[Kernel log] 0 critical, 5 error entries\n     5 x Error    kernel (latest at 2026-12-31 04:45)\n\n"
-         "[Services and applications] 2 critical, 1 error entry\n"
-         "     2 x Critical smartd (latest at 2026-12-31 05:20)\n     1 x Error    gdm3 (latest at "
-         "2026-12-31 05:46)\n"},
+         "[Kernel log] 0 critical, 5 error entries\n     5 x Error    kernel (latest at 2026-12-31 "
+         "04:45)\n\n[Services and applications] 2 critical, 1 error entry\n     2 x Critical smartd (latest "
+         "at 2026-12-31 05:20)\n     1 x Error    gdm3 (latest at 2026-12-31 05:46)\n"},
         {"the notebook: many errors",
          notebook(),
          [](ordered_json& m) { answer_first(m, answer(JOURNAL_QUERY, noisy_journal())); },
@@ -570,8 +587,8 @@ TEST(LinuxFurtherEventLog, JournalCountsByPriorityOverTheLastDay) {
           "Services and applications: 0 critical, 40 error entries in the last day.",
           "Top sources: imagined-backupd (40)"},
          {critical_advice, errors_advice},
-         "[Kernel log] 3 critical, 150 error entries\n   150 x Error    kernel (latest at 2026-12-31 04:09)\n"
-         "     3 x Critical kernel (latest at 2026-12-31 04:40)\n"},
+         "[Kernel log] 3 critical, 150 error entries\n   150 x Error    kernel (latest at 2026-12-31 "
+         "04:09)\n     3 x Critical kernel (latest at 2026-12-31 04:40)\n"},
         {"a quiet journal",
          desktop(),
          [](ordered_json& m) { answer_first(m, answer(JOURNAL_QUERY, "")); },
@@ -583,25 +600,22 @@ TEST(LinuxFurtherEventLog, JournalCountsByPriorityOverTheLastDay) {
         {"an ordinary user sees only the own entries",
          notebook(),
          [](ordered_json& m) {
-             answer_first(
-                 m, answer(JOURNAL_QUERY, "", 0,
-                           "Hint: You are currently not seeing messages from other users and the system.\n"
-                           "      Users in groups 'adm', 'systemd-journal' can see all messages.\n"
-                           "      Pass -q to turn off this notice.\n"));
+             answer_first(m, answer(JOURNAL_QUERY, "", 0,
+                                    "Hint: You are currently not seeing messages from other users and the "
+                                    "system.\n      Users in groups 'adm', 'systemd-journal' can see all "
+                                    "messages.\n      Pass -q to turn off this notice.\n"));
          },
          {"Not checked: journal: the system's entries can be read by root and the groups adm and "
           "systemd-journal only"},
          {"Run the check again as root (with sudo), or join the systemd-journal group: sudo usermod -aG "
-          "systemd-journal "
-          "$USER."},
+          "systemd-journal $USER."},
          "Not checked: journal: the system's entries can be read by root and the groups adm and "
          "systemd-journal only\n"},
         {"no journal kept",
          desktop(),
-         [](ordered_json& m) { m["directories"].erase("/var/log/journal/5f3a9c0e2b7d4e618a0c4d2e9b7f1a36"); },
+         without_journal,
          {"Not checked: journal: no journal files (/var/log/journal and /run/log/journal hold none; "
-          "systemd-journald does "
-          "not run here)"},
+          "systemd-journald does not run here)"},
          {"Read the kernel log with sudo dmesg --level=emerg,alert,crit,err instead."},
          "Not checked: journal: no journal files"},
         {"journalctl missing",
@@ -629,10 +643,9 @@ TEST(LinuxFurtherEventLog, JournalCountsByPriorityOverTheLastDay) {
         for (const auto& line : c.recommendations) expected += "- " + line + "\n";
         EXPECT_EQ(run(diagnose_event_log), expected) << c.name;
         const auto details = run.details("event_log_details.txt");
-        EXPECT_NE(details.find(
-                      "\nCritical (priority 0-2) and error (priority 3) journal entries from the last day, "
-                      "grouped by source.\n\n" +
-                      c.details),
+        EXPECT_NE(details.find("\nCritical (priority 0-2) and error (priority 3) journal entries from the "
+                               "last day, grouped by source.\n\n" +
+                               c.details),
                   std::string::npos)
             << c.name << "\n"
             << details;
@@ -643,9 +656,9 @@ TEST(LinuxFurtherUpdates, PendingUpgradesWithTheirSecurityCountAndAPendingRestar
     const std::string refresh =
         "Refresh the package lists with sudo apt update to see newly available updates.\n";
     const std::string no_apt =
-        "=== Update Status ===\nNot checked: pending updates (apt is not installed; the check "
-        "reads apt's upgradable list) - List them with your distribution's package manager (dnf "
-        "check-update on Fedora).\n";
+        "=== Update Status ===\nNot checked: pending updates (apt is not installed; the check reads apt's "
+        "upgradable list) - List them with your distribution's package manager (dnf check-update on "
+        "Fedora).\n";
     const auto without_apt = [](ordered_json& m) {
         m["files"].erase("/usr/bin/apt");
         m["files"].erase("/var/log/apt/history.log");
@@ -658,19 +671,17 @@ TEST(LinuxFurtherUpdates, PendingUpgradesWithTheirSecurityCountAndAPendingRestar
     } cases[] = {
         {"the notebook: four upgrades, two from security", notebook(), [](ordered_json&) {},
          "=== Update Status ===\nYou have 4 pending updates (2 security updates). Install them: sudo apt "
-         "upgrade\n"
-         "Last installed update: 2026-12-30 18:40:51\n" +
+         "upgrade\nLast installed update: 2026-12-30 18:40:51\n" +
              refresh},
         {"the desktop: up to date, a kernel upgrade waiting for a restart", desktop(), [](ordered_json&) {},
          "=== Update Status ===\nYou have updates pending a restart (linux-image-6.1.0-29-amd64, "
-         "linux-base). Restart "
-         "your computer to finish installing them.\nLast installed update: 2026-12-29 07:02:44\n" +
+         "linux-base). Restart your computer to finish installing them.\nLast installed update: 2026-12-29 "
+         "07:02:44\n" +
              refresh},
         {"the desktop restarted", desktop(),
          [](ordered_json& m) { m["files"].erase("/var/run/reboot-required"); },
          "=== Update Status ===\nNo pending updates detected (no restart required).\nLast installed update: "
-         "2026-12-29 "
-         "07:02:44\n" +
+         "2026-12-29 07:02:44\n" +
              refresh},
         {"the notebook: upgrades and a restart with its package named twice", notebook(),
          [](ordered_json& m) {
@@ -678,10 +689,8 @@ TEST(LinuxFurtherUpdates, PendingUpgradesWithTheirSecurityCountAndAPendingRestar
              m["files"]["/var/run/reboot-required.pkgs"] = "libc6\nlinux-image-6.1.0-29-amd64\nlibc6\n";
          },
          "=== Update Status ===\nYou have 4 pending updates (2 security updates). Install them: sudo apt "
-         "upgrade\n"
-         "You have updates pending a restart (libc6, linux-image-6.1.0-29-amd64). Restart your computer to "
-         "finish "
-         "installing them.\nLast installed update: 2026-12-30 18:40:51\n" +
+         "upgrade\nYou have updates pending a restart (libc6, linux-image-6.1.0-29-amd64). Restart your "
+         "computer to finish installing them.\nLast installed update: 2026-12-30 18:40:51\n" +
              refresh},
         {"apt's lists broken on the restarted desktop", desktop(),
          [](ordered_json& m) {
@@ -690,10 +699,8 @@ TEST(LinuxFurtherUpdates, PendingUpgradesWithTheirSecurityCountAndAPendingRestar
                                     "E: The package lists or status file could not be parsed or opened."));
          },
          "=== Update Status ===\nNot checked: pending updates (apt list --upgradable: E: The package lists "
-         "or status file "
-         "could not be parsed or opened.) - Run the check again; sudo apt update repairs broken package "
-         "lists.\n"
-         "No restart pending.\nLast installed update: 2026-12-29 07:02:44\n" +
+         "or status file could not be parsed or opened.) - Run the check again; sudo apt update repairs "
+         "broken package lists.\nNo restart pending.\nLast installed update: 2026-12-29 07:02:44\n" +
              refresh},
         {"no apt: no marker says nothing", desktop(),
          [&](ordered_json& m) {
@@ -703,8 +710,7 @@ TEST(LinuxFurtherUpdates, PendingUpgradesWithTheirSecurityCountAndAPendingRestar
          no_apt},
         {"no apt, a restart marker all the same", desktop(), without_apt,
          no_apt + "You have updates pending a restart (linux-image-6.1.0-29-amd64, linux-base). Restart your "
-                  "computer to "
-                  "finish installing them.\n"},
+                  "computer to finish installing them.\n"},
     };
     for (const auto& c : cases) {
         auto machine = c.machine;
@@ -714,8 +720,8 @@ TEST(LinuxFurtherUpdates, PendingUpgradesWithTheirSecurityCountAndAPendingRestar
     }
     const auto upgrades = linux_further::read_apt_upgradable(
         "Listing...\nopenssl/bookworm-security,bookworm-updates 3.0.16-1~deb12u1 amd64 [upgradable from: "
-        "3.0.15-1~deb12u2]\n"
-        "vim/bookworm 2:9.0.1378-2+deb12u2 amd64 [upgradable from: 2:9.0.1378-2]\nnot a package line\n");
+        "3.0.15-1~deb12u2]\nvim/bookworm 2:9.0.1378-2+deb12u2 amd64 [upgradable from: 2:9.0.1378-2]\nnot a "
+        "package line\n");
     EXPECT_EQ(upgrades.count, 2);
     EXPECT_EQ(upgrades.security, 1);
     EXPECT_EQ(upgrades.security_names, std::vector<std::string>{"openssl"});
@@ -744,9 +750,8 @@ std::string report_of(std::vector<std::string> first, const std::vector<std::str
 }
 
 const std::string SPEED_UNCHECKED =
-    "Network Speed: Not checked: network speed (the speed-test client is not installed or no "
-    "speed-test server is configured) - Set PEXLO_SPEED_TEST_URL or speed_test_url in "
-    "server_config.json.";
+    "Network Speed: Not checked: network speed (the speed-test client is not installed or no speed-test "
+    "server is configured) - Set PEXLO_SPEED_TEST_URL or speed_test_url in server_config.json.";
 
 TEST(LinuxFurtherFullScan, TheRecordedNotebookAndDesktopAreRatedItemByItem) {
     {
@@ -757,9 +762,8 @@ TEST(LinuxFurtherFullScan, TheRecordedNotebookAndDesktopAreRatedItemByItem) {
         EXPECT_EQ(
             run.details("full_report.txt"),
             report_of(
-                {"Kernel Crashes: Not checked: cannot list /sys/fs/pstore (root only) - Run the check again "
-                 "as "
-                 "root (with sudo)",
+                {"Kernel Crashes: OK - No kernel crash records found in /sys/fs/pstore, "
+                 "/var/lib/systemd/pstore. No recent kernel crashes detected.",
                  "CPU Usage: OK - Usage: 14.5%.",
                  "Memory Usage: OK - Usage: 42.5%.",
                  "Disk Usage: OK - Usage: 44.2%.",
@@ -779,8 +783,7 @@ TEST(LinuxFurtherFullScan, TheRecordedNotebookAndDesktopAreRatedItemByItem) {
                  "Memory (RAM): OK - Usage is 42.5%.",
                  "CPU: OK - Usage is 14.5%.",
                  "Installed Software: OK - 12 installed programs found (10 packages from dpkg, 2 Flatpak "
-                 "apps). "
-                 "Review for outdated or unknown programs.",
+                 "apps). Review for outdated or unknown programs.",
                  "Temperature & Health: OK - CPU temperature is normal.",
                  "Temperature & Health: OK - Corvane CN-512 NVMe SSD (/dev/nvme0n1)  OK",
                  "Temperature & Health: OK - All disks report OK status.",
@@ -788,21 +791,16 @@ TEST(LinuxFurtherFullScan, TheRecordedNotebookAndDesktopAreRatedItemByItem) {
                  "Event Log: OK - Kernel log: 0 critical, 1 error entry in the last day.",
                  "Event Log: OK - Services and applications: 0 critical, 3 error entries in the last day.",
                  "Update Status: Needs Attention - You have 4 pending updates (2 security updates). Install "
-                 "them: "
-                 "sudo apt upgrade"},
+                 "them: sudo apt upgrade"},
                 tail));
         EXPECT_NE(
-            printed.find(
-                "\nSummary:\n1 issue(s) found. Please review the following recommendations:\n1. Update "
-                "Status: "
-                "You have 4 pending updates (2 security updates). Install them: sudo apt upgrade\n"
-                "2 check(s) could not run:\n1. Kernel Crashes: Not checked: cannot list /sys/fs/pstore (root "
-                "only) - Run the check again as root (with sudo)\n2. Network Speed: "),
+            printed.find("\nSummary:\n1 issue(s) found. Please review the following recommendations:\n1. "
+                         "Update Status: You have 4 pending updates (2 security updates). Install them: sudo "
+                         "apt upgrade\n1 check(s) could not run:\n1. Network Speed: "),
             std::string::npos)
             << printed;
         EXPECT_NE(printed.find("\nRecommendations: Address each issue one by one as listed above. For "
-                               "further help, consult your "
-                               "distribution's documentation or a technician.\n"),
+                               "further help, consult your distribution's documentation or a technician.\n"),
                   std::string::npos)
             << printed;
     }
@@ -814,35 +812,28 @@ TEST(LinuxFurtherFullScan, TheRecordedNotebookAndDesktopAreRatedItemByItem) {
         // unattended upgrades switched off, the restart that an upgrade waits for; the 96.8 % full archive is
         // not the working directory's drive.
         for (const auto* line : {
-                 "Kernel Crashes: OK - No kernel crash records found in /sys/fs/pstore and /var/crash. No "
-                 "recent kernel crashes "
-                 "detected.\n",
+                 "Kernel Crashes: OK - No kernel crash records found in /sys/fs/pstore, "
+                 "/var/lib/systemd/pstore. No recent kernel crashes detected.\n",
                  "Disk Usage: OK - Usage: 42.5%.\n",
                  "Drivers: Needs Attention - 1 device(s) without a driver found: 0000:03:00.1 (audio device "
-                 "1002:ab28). Check "
-                 "lspci -k and dmesg.\n",
+                 "1002:ab28). Check lspci -k and dmesg.\n",
                  "Battery: Unknown - No battery detected (desktop?).\n",
                  "Firewall: OK - firewalld is running.\n",
                  "Automatic Updates: Needs Attention - Unattended upgrades are off "
-                 "(APT::Periodic::Unattended-Upgrade \"0\" "
-                 "in /etc/apt/apt.conf.d/20auto-upgrades). Turn them on: sudo dpkg-reconfigure -plow "
-                 "unattended-upgrades.\n",
+                 "(APT::Periodic::Unattended-Upgrade \"0\" in /etc/apt/apt.conf.d/20auto-upgrades). Turn "
+                 "them on: sudo dpkg-reconfigure -plow unattended-upgrades.\n",
                  "Disk Health: Needs Attention - One or more disks may have issues: Brightmoor BH4000 HDD "
-                 "(/dev/sdb, failing). "
-                 "Back up their data and check them: sudo smartctl -a /dev/sdb.\n",
+                 "(/dev/sdb, failing). Back up their data and check them: sudo smartctl -a /dev/sdb.\n",
                  "Installed Software: OK - 13 installed programs found (10 packages from dpkg, 3 snaps). "
-                 "Review for outdated "
-                 "or unknown programs.\n",
-                 "Temperature & Health: OK - Corvane CS-1T SATA SSD (/dev/sda)  OK\n"
-                 "Temperature & Health: Needs Attention - Warning: One or more disks may have issues: "
-                 "Brightmoor BH4000 HDD "
+                 "Review for outdated or unknown programs.\n",
+                 "Temperature & Health: OK - Corvane CS-1T SATA SSD (/dev/sda)  OK\nTemperature & Health: "
+                 "Needs Attention - Warning: One or more disks may have issues: Brightmoor BH4000 HDD "
                  "(/dev/sdb, failing).\n",
-                 "Event Log: OK - Kernel log: 0 critical, 5 error entries in the last day.\n"
-                 "Event Log: Needs Attention - Services and applications: 2 critical, 1 error entry in the "
-                 "last day.\n",
+                 "Event Log: OK - Kernel log: 0 critical, 5 error entries in the last day.\nEvent Log: Needs "
+                 "Attention - Services and applications: 2 critical, 1 error entry in the last day.\n",
                  "Update Status: Needs Attention - You have updates pending a restart "
-                 "(linux-image-6.1.0-29-amd64, "
-                 "linux-base). Restart your computer to finish installing them.\n",
+                 "(linux-image-6.1.0-29-amd64, linux-base). Restart your computer to finish installing "
+                 "them.\n",
                  "Startup Impact: OK - Startup Programs:\n",
              }) {
             EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
@@ -861,7 +852,9 @@ TEST(LinuxFurtherFullScan, TheRecordedNotebookAndDesktopAreRatedItemByItem) {
 TEST(LinuxFurtherFullScan, ATroubledNotebookListsEachProblem) {
     auto machine = notebook();
     machine["files"]["/sys/class/power_supply/BAT0/capacity"] = "12\n";
-    machine["directories"]["/var/crash"] = {"_usr_bin_imagined-sync.1000.crash"};
+    // A program's crash report beside the kernel's: only the kernel's counts.
+    machine["directories"]["/var/crash"] = {"_usr_bin_imagined-sync.1000.crash",
+                                            "linux-image-6.1.0-28-amd64.0.crash"};
     machine["metrics"]["processes"].push_back({{"pid", 2740},
                                                {"name", "imagined-indexer-io"},
                                                {"cpu_percent", 0.0},
@@ -883,13 +876,12 @@ TEST(LinuxFurtherFullScan, ATroubledNotebookListsEachProblem) {
              "Internet Connectivity: Needs Attention - No internet connectivity detected.\n",
              "Battery: Needs Attention - Low battery: 12%.\n",
              "Hung Processes: Needs Attention - Hung processes detected: imagined-indexer-io (PID 2740, "
-             "uninterruptible "
-             "sleep).\n",
+             "uninterruptible sleep).\n",
              "Firewall: Needs Attention - ufw is turned off (ENABLED=no in /etc/ufw/ufw.conf). Turn it on: "
              "sudo ufw enable.\n",
              "AppArmor/SELinux: Needs Attention - AppArmor is turned off.",
-             "Event Log: Needs Attention - Kernel log: 3 critical, 150 error entries in the last day.\n"
-             "Event Log: OK - Services and applications: 0 critical, 40 error entries in the last day.\n",
+             "Event Log: Needs Attention - Kernel log: 3 critical, 150 error entries in the last day.\nEvent "
+             "Log: OK - Services and applications: 0 critical, 40 error entries in the last day.\n",
          }) {
         EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
     }
@@ -923,7 +915,7 @@ TEST(LinuxFurtherWording, NoOutputOfAnyFurtherCheckNamesAWindowsTool) {
     troubled["files"]["/etc/ufw/ufw.conf"] = "ENABLED=no\n";
     troubled["files"]["/sys/module/apparmor/parameters/enabled"] = "N\n";
     troubled["files"]["/proc/1/comm"] = "init\n";
-    troubled["directories"].erase("/var/log/journal/a1d0c6e4f2b84b9e8c3d7f5a1e2b4c60");
+    without_journal(troubled);
     uninstall(troubled, "smartctl");
     uninstall(troubled, "apt");
     machines.emplace_back("troubled notebook", troubled);

@@ -104,8 +104,7 @@ JournalRead read_last_day() {
     if (journal_present() == false) {
         return {std::nullopt,
                 Unchecked{"journal: no journal files (/var/log/journal and /run/log/journal hold none; "
-                          "systemd-journald does "
-                          "not run here)",
+                          "systemd-journald does not run here)",
                           "Read the kernel log with sudo dmesg --level=emerg,alert,crit,err instead."}};
     }
     const auto answer = ask_tool(
@@ -124,8 +123,7 @@ JournalRead read_last_day() {
         return {std::nullopt, Unchecked{"journal: the system's entries can be read by root and the groups "
                                         "adm and systemd-journal only",
                                         "Run the check again as root (with sudo), or join the "
-                                        "systemd-journal group: sudo usermod -aG "
-                                        "systemd-journal $USER."}};
+                                        "systemd-journal group: sudo usermod -aG systemd-journal $USER."}};
     }
     if (done.exit_code != 0) {
         const auto err = probe::trim(done.err);

@@ -22,16 +22,34 @@ using checks::Unchecked;
 using platform::DirectoryListing;
 
 constexpr std::string_view PSTORE = "/sys/fs/pstore";
+constexpr std::string_view PSTORE_ARCHIVE = "/var/lib/systemd/pstore";
 constexpr std::string_view CRASH_FOLDER = "/var/crash";
 constexpr std::string_view PCI_DEVICES = "/sys/bus/pci/devices";
 
-// A crash record's name: the kernel's log saved in pstore ("dmesg-efi-..."), a crash report of apport
-// ("*.crash") or a dump folder of kdump-tools (named by its time, "202612131015").
-bool is_crash_record(std::string_view folder, std::string_view name) {
-    if (folder == PSTORE) return name.starts_with("dmesg-");
-    if (name.ends_with(".crash")) return true;
-    return !name.empty() &&
-           std::all_of(name.begin(), name.end(), [](char c) { return probe::is_ascii_digit(c) || c == '-'; });
+// The crash records of one folder, as the blue-screen scenario counts them: the kernel's last messages
+// in pstore ("dmesg-efi-..."; console and pmsg records are no crashes), every record systemd moved out
+// of it, kdump's folders in /var/crash (named by their time) and apport's reports of a crashed kernel
+// ("linux-image-*.crash"; other .crash files are programs).
+std::size_t crash_records(std::string_view folder, const std::vector<std::string>& names) {
+    return static_cast<std::size_t>(std::count_if(names.begin(), names.end(), [&](const std::string& name) {
+        if (folder == PSTORE) return name.starts_with("dmesg-");
+        if (folder == PSTORE_ARCHIVE) return true;
+        return (!name.empty() && probe::is_ascii_digit(name.front())) ||
+               (name.starts_with("linux-image") && name.ends_with(".crash"));
+    }));
+}
+
+// Why an empty /sys/fs/pstore tells nothing: it is not mounted, or the mounts cannot be read.
+std::optional<checks::Unchecked> pstore_unmounted() {
+    const auto mounts = platform::read_machine_file("/proc/mounts");
+    if (!mounts.ok()) return carried(components::file_unreadable(mounts));
+    for (const auto line : probe::split_lines(mounts.text)) {
+        const auto words = probe::split_words(line);
+        if (words.size() >= 3 && (words[2] == "pstore" || words[1] == PSTORE)) return std::nullopt;
+    }
+    return checks::Unchecked{
+        "pstore is not mounted at /sys/fs/pstore",
+        "Mount it (sudo mount -t pstore pstore /sys/fs/pstore), as systemd does at boot."};
 }
 
 // The PCI classes ("0x040300") whose devices do nothing without a driver; bridges, system peripherals,
@@ -87,17 +105,21 @@ void kernel_crash_items(std::vector<ReportItem>& items) {
     std::size_t records = 0;
     std::vector<std::string> holding, read;
     std::optional<checks::Unchecked> unread;
-    for (const auto folder : {scan_here::PSTORE, scan_here::CRASH_FOLDER}) {
+    for (const auto folder : {scan_here::PSTORE, scan_here::PSTORE_ARCHIVE, scan_here::CRASH_FOLDER}) {
         const auto listing = platform::list_machine_folder(folder);
         if (listing.status == platform::DirectoryListing::Status::NotFound) continue;
         if (listing.status != platform::DirectoryListing::Status::Listed) {
             if (!unread) unread = carried(components::folder_unreadable(folder, listing));
             continue;
         }
+        const auto n = scan_here::crash_records(folder, listing.names);
+        if (n == 0 && folder == scan_here::PSTORE) {
+            if (auto why = scan_here::pstore_unmounted()) {
+                if (!unread) unread = std::move(why);
+                continue;
+            }
+        }
         read.emplace_back(folder);
-        const auto n = static_cast<std::size_t>(
-            std::count_if(listing.names.begin(), listing.names.end(),
-                          [&](const std::string& file) { return scan_here::is_crash_record(folder, file); }));
         if (n > 0) holding.emplace_back(folder);
         records += n;
     }
@@ -108,13 +130,14 @@ void kernel_crash_items(std::vector<ReportItem>& items) {
     } else if (unread) {
         items.push_back(checks::not_checked_item(name, *unread));
     } else if (read.empty()) {
-        items.push_back(
-            {name, "Unknown", "No kernel crash store found (/sys/fs/pstore and /var/crash are missing)."});
+        items.push_back({name, "Unknown",
+                         "No kernel crash store found (/sys/fs/pstore, /var/lib/systemd/pstore and "
+                         "/var/crash are missing)."});
     } else {
         items.push_back(
             {name, "OK",
              fmt::format("No kernel crash records found in {}. No recent kernel crashes detected.",
-                         probe::join(read, " and "))});
+                         probe::join(read, ", "))});
     }
 }
 

@@ -191,7 +191,7 @@ ReportItem firewall_item() {
                 fmt::format("ufw is enabled (ENABLED=yes in {}); its rules can be read by root only.",
                             UFW_CONFIG)};
     }
-    if (firewalld_running == false && unread.reasons.empty()) {
+    if (firewalld_running == false) {
         return {name, "Needs Attention", "firewalld is not running. " + advice};
     }
     if (unread.first)
@@ -217,10 +217,9 @@ ReportItem access_control_item() {
     const auto selinux = platform::read_machine_file("/sys/fs/selinux/enforce");
     if (selinux.ok()) {
         if (probe::trim(selinux.text) == "1") return {name, "OK", "SELinux is enforcing."};
-        return {
-            name, "Needs Attention",
-            "SELinux is permissive: it logs but blocks nothing. Turn enforcing on: sudo setenforce 1, and "
-            "SELINUX=enforcing in /etc/selinux/config."};
+        return {name, "Needs Attention",
+                "SELinux is permissive: it logs but blocks nothing. Turn enforcing on: sudo setenforce 1, "
+                "and SELINUX=enforcing in /etc/selinux/config."};
     }
     if (selinux.status != platform::FileRead::Status::NotFound)
         return not_checked_item(name, carried(components::file_unreadable(selinux)));
@@ -230,8 +229,7 @@ ReportItem access_control_item() {
         if (probe::upper(probe::trim(apparmor.text)) != "Y") {
             return {name, "Needs Attention",
                     "AppArmor is turned off. Turn it on at boot: add apparmor=1 security=apparmor to the "
-                    "kernel command "
-                    "line (GRUB_CMDLINE_LINUX in /etc/default/grub, then sudo update-grub)."};
+                    "kernel command line (GRUB_CMDLINE_LINUX in /etc/default/grub, then sudo update-grub)."};
         }
         const auto profiles = platform::read_machine_file("/sys/kernel/security/apparmor/profiles");
         if (profiles.status == platform::FileRead::Status::AccessDenied) {
@@ -240,12 +238,10 @@ ReportItem access_control_item() {
         if (!profiles.ok()) return {name, "OK", "AppArmor is enabled (its profiles are not listed)."};
         const auto [enforced, complaining] = profile_modes(profiles.text);
         if (enforced == 0) {
-            return {
-                name, "Needs Attention",
-                fmt::format(
-                    "AppArmor is enabled but enforces no profile ({} in complain mode). Load the profiles: "
-                    "sudo systemctl enable --now apparmor.",
-                    complaining)};
+            return {name, "Needs Attention",
+                    fmt::format("AppArmor is enabled but enforces no profile ({} in complain mode). Load the "
+                                "profiles: sudo systemctl enable --now apparmor.",
+                                complaining)};
         }
         return {name, "OK",
                 fmt::format("AppArmor is enabled: {} profile{} enforced, {} in complain mode.", enforced,
@@ -265,10 +261,10 @@ ReportItem access_control_item() {
     if (modules.status != platform::DirectoryListing::Status::Listed) {
         return not_checked_item(name, carried(components::folder_unreadable("/sys/module", modules)));
     }
-    return {name, "Needs Attention",
-            "Neither AppArmor nor SELinux is active (no /sys/module/apparmor, no /sys/fs/selinux). Turn "
-            "AppArmor on: "
-            "sudo apt install apparmor, then add apparmor=1 security=apparmor to the kernel command line."};
+    return {
+        name, "Needs Attention",
+        "Neither AppArmor nor SELinux is active (no /sys/module/apparmor, no /sys/fs/selinux). Turn AppArmor "
+        "on: sudo apt install apparmor, then add apparmor=1 security=apparmor to the kernel command line."};
 }
 
 ReportItem automatic_updates_item() {
@@ -304,18 +300,15 @@ ReportItem automatic_updates_item() {
             fmt::format("Unattended upgrades are on: security updates install automatically ({}).", where)};
     }
     if (on) {
-        return {
-            name, "Needs Attention",
-            fmt::format(
-                "Unattended upgrades are set on in {}, but the unattended-upgrades package is not installed. "
-                "Install it: sudo apt install unattended-upgrades.",
-                where)};
+        return {name, "Needs Attention",
+                fmt::format("Unattended upgrades are set on in {}, but the unattended-upgrades package is "
+                            "not installed. Install it: sudo apt install unattended-upgrades.",
+                            where)};
     }
     if (!installed) {
         return {name, "Needs Attention",
                 "Unattended upgrades are off: the unattended-upgrades package is not installed. Install it: "
-                "sudo apt "
-                "install unattended-upgrades."};
+                "sudo apt install unattended-upgrades."};
     }
     const auto setting = value ? fmt::format("{} \"{}\" in {}", UNATTENDED, *value, where)
                                : fmt::format("{} is not set", UNATTENDED);

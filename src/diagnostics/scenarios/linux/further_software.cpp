@@ -175,9 +175,9 @@ Inventory inventory() {
                 Unchecked{"no package manager is installed that the check reads (dpkg-query, rpm)",
                           "List the software with your distribution's package manager."};
         } else {
-            found.packages_unread = Unchecked{probe::join(package_failures, "; "),
-                                              "Run the check again; if it keeps failing, "
-                                              "see sudo dpkg --audit."};
+            found.packages_unread =
+                Unchecked{probe::join(package_failures, "; "),
+                          "Run the check again; if it keeps failing, see sudo dpkg --audit."};
         }
     }
     const auto flatpak = ask_tool({"flatpak", "list", "--app", "--columns=application,version"}, "flatpak");
