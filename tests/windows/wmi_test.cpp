@@ -163,9 +163,12 @@ TEST(Wmi, EveryThreadGetsItsOwnComAndConnection) {
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < names.size(); ++i) {
         threads.emplace_back([&, i] {
-            for (int round = 0; round < 2; ++round) {
+            // Wine's WMI now and then answers a concurrent query with a null property; a later round
+            // must still answer, and a null never ends the thread.
+            for (int round = 0; round < 4 && (round < 2 || names[i].empty()); ++round) {
                 const auto result = host->wmi_query("root\\cimv2", "SELECT Name FROM Win32_Processor");
-                if (result.ok() && !result.instances.empty()) names[i] = result.instances[0]["Name"];
+                if (result.ok() && !result.instances.empty() && result.instances[0]["Name"].is_string())
+                    names[i] = result.instances[0]["Name"].get<std::string>();
             }
         });
     }
