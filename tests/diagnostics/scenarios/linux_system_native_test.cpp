@@ -3,6 +3,8 @@
 // details, names what it could not read, and points to no Windows tool.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -64,8 +66,19 @@ TEST(LinuxSystemScenariosNative, EachCompletesNamesWhatItCouldNotReadAndNoWindow
         EXPECT_TRUE(probe::contains(outcome.printed, "\nRecommendation:\n- "));
         ASSERT_TRUE(outcome.details);
         EXPECT_TRUE(every_not_checked_has_a_reason(outcome.printed + *outcome.details));
-        for (const auto word : WINDOWS_WORDS)
-            EXPECT_FALSE(probe::icontains(outcome.printed + *outcome.details, word)) << word;
+        // The names of this machine's processes are its own (a cross-built test under wine may be
+        // running beside this one): they are no advice.
+        auto text = outcome.printed + *outcome.details;
+        if (auto* metrics = platform::host().metrics()) {
+            if (const auto processes = metrics->processes(std::chrono::milliseconds(0))) {
+                for (const auto& process : *processes) {
+                    if (process.name.size() < 3) continue;
+                    for (auto at = text.find(process.name); at != std::string::npos; at = text.find(process.name, at))
+                        text.erase(at, process.name.size());
+                }
+            }
+        }
+        for (const auto word : WINDOWS_WORDS) EXPECT_FALSE(probe::icontains(text, word)) << word;
     }
     ::unsetenv("PEXLO_CONNECTIVITY_HOST");
 }
