@@ -255,16 +255,20 @@ void disk_details(Details& details) {
                 details.blank();
                 continue;
             }
-            details.add("Device: " + partition.device);
-            details.add("Mountpoint: " + partition.mountpoint);
-            details.add("File System: " + partition.fstype);
-            details.add(fmt::format("Total: {}", usage->total));
-            details.add(fmt::format("Used: {}", usage->used));
-            details.add(fmt::format("Free: {}", usage->free));
-            details.add("Percentage: " + fixed(usage->percent, 1) + "%");
-            details.blank();
+            partition_usage_rows(details, partition, *usage);
         }
     });
+}
+
+void partition_usage_rows(Details& details, const platform::Partition& partition, const platform::DiskUsage& usage) {
+    details.add("Device: " + partition.device);
+    details.add("Mountpoint: " + partition.mountpoint);
+    details.add("File System: " + partition.fstype);
+    details.add(fmt::format("Total: {}", usage.total));
+    details.add(fmt::format("Used: {}", usage.used));
+    details.add(fmt::format("Free: {}", usage.free));
+    details.add("Percentage: " + fixed(usage.percent, 1) + "%");
+    details.blank();
 }
 
 void battery_details(Details& details) {

@@ -19,6 +19,8 @@ void system_details(Details& details);
 
 // The metrics facility's parts of the memory and system details, which Linux shows as Windows does.
 void memory_metrics_section(Details& details);
+// One partition of the disk space analysis: device, mount point, file system, sizes, percentage.
+void partition_usage_rows(Details& details, const platform::Partition& partition, const platform::DiskUsage& usage);
 void system_metrics_sections(Details& details);
 
 void keyboard_details(Details& details);

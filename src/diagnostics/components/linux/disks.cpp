@@ -563,14 +563,7 @@ void linux_disk_details(Details& details) {
                 details.blank();
                 continue;
             }
-            details.add("Device: " + partition.device);
-            details.add("Mountpoint: " + partition.mountpoint);
-            details.add("File System: " + partition.fstype);
-            details.add(fmt::format("Total: {}", usage->total));
-            details.add(fmt::format("Used: {}", usage->used));
-            details.add(fmt::format("Free: {}", usage->free));
-            details.add("Percentage: " + fixed(usage->percent, 1) + "%");
-            details.blank();
+            partition_usage_rows(details, partition, *usage);
         }
     });
 }
