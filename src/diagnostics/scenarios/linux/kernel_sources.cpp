@@ -443,7 +443,7 @@ std::vector<TaintFlag> decode_taint(std::uint64_t mask) {
     static constexpr std::array<TaintFlag, 20> table{{
         {0, 'P', "proprietary module loaded", W::Note},
         {1, 'F', "module force-loaded", W::Warning},
-        {2, 'S', "kernel running on an out-of-specification system", W::Warning},
+        {2, 'S', "kernel running on hardware outside its supported limits", W::Warning},
         {3, 'R', "module force-unloaded", W::Warning},
         {4, 'M', "processor reported a machine check", W::Fault},
         {5, 'B', "bad page referenced or unexpected page flags", W::Fault},
@@ -642,6 +642,17 @@ std::string log_caption(std::string_view caption, const KernelLog& log) {
 
 std::string percent_text(double value) {
     return fmt::format("{:.1f}", value);
+}
+
+std::optional<components::Unchecked> pstore_unmounted() {
+    const auto mounts = platform::read_machine_file("/proc/mounts");
+    if (!mounts.ok()) return components::file_unreadable(mounts);
+    for (const auto line : probe::split_lines(mounts.text)) {
+        const auto words = probe::split_words(line);
+        if (words.size() >= 3 && (words[2] == "pstore" || words[1] == "/sys/fs/pstore")) return std::nullopt;
+    }
+    return components::Unchecked{"pstore is not mounted at /sys/fs/pstore",
+                                 "Mount it (sudo mount -t pstore pstore /sys/fs/pstore), as systemd does at boot"};
 }
 
 }  // namespace pexlo::scenarios::linux_kernel
