@@ -69,19 +69,6 @@ void unread(RunRecord& run, std::string_view what, std::string caption, const co
     run.detail_group({std::move(caption), not_checked_text(why.reason)});
 }
 
-// Why an empty /sys/fs/pstore tells nothing: it is not mounted, or the mounts cannot be read.
-std::optional<components::Unchecked> pstore_unmounted() {
-    const auto mounts = platform::read_machine_file("/proc/mounts");
-    if (!mounts.ok()) return components::file_unreadable(mounts);
-    for (const auto line : probe::split_lines(mounts.text)) {
-        const auto words = probe::split_words(line);
-        if (words.size() >= 3 && (words[2] == "pstore" || words[1] == PSTORE)) return std::nullopt;
-    }
-    return components::Unchecked{
-        "pstore is not mounted at /sys/fs/pstore",
-        "Mount it (sudo mount -t pstore pstore /sys/fs/pstore), as systemd does at boot"};
-}
-
 // The kernel writes its last messages into pstore when it crashes ("dmesg-efi-...", "dmesg-ramoops-0";
 // the console and pmsg records are no crashes); systemd moves them into folders of its own at boot.
 void crash_records(Scan& scan) {
@@ -103,7 +90,7 @@ void crash_records(Scan& scan) {
             listing.status == ListingStatus::NotFound
                 ? components::Unchecked{"the kernel keeps no crash records here (no /sys/fs/pstore)",
                                         "A kernel with pstore keeps them; kdump keeps whole dumps"}
-                : pstore_unmounted();
+                : linux_kernel::pstore_unmounted();
         if (why) return unread(run, "kernel crash records", caption, *why);
     }
     add_group(run, caption, records);

@@ -10,6 +10,7 @@
 
 #include "diagnostics/components/linux/power_sources.h"
 #include "diagnostics/scenarios/linux/further.h"
+#include "diagnostics/scenarios/linux/kernel_sources.h"
 #include "platform/machine_files.h"
 #include "probe/text.h"
 #include "probe/units.h"
@@ -37,19 +38,6 @@ std::size_t crash_records(std::string_view folder, const std::vector<std::string
         return (!name.empty() && probe::is_ascii_digit(name.front())) ||
                (name.starts_with("linux-image") && name.ends_with(".crash"));
     }));
-}
-
-// Why an empty /sys/fs/pstore tells nothing: it is not mounted, or the mounts cannot be read.
-std::optional<checks::Unchecked> pstore_unmounted() {
-    const auto mounts = platform::read_machine_file("/proc/mounts");
-    if (!mounts.ok()) return carried(components::file_unreadable(mounts));
-    for (const auto line : probe::split_lines(mounts.text)) {
-        const auto words = probe::split_words(line);
-        if (words.size() >= 3 && (words[2] == "pstore" || words[1] == PSTORE)) return std::nullopt;
-    }
-    return checks::Unchecked{
-        "pstore is not mounted at /sys/fs/pstore",
-        "Mount it (sudo mount -t pstore pstore /sys/fs/pstore), as systemd does at boot."};
 }
 
 // The PCI classes ("0x040300") whose devices do nothing without a driver; bridges, system peripherals,
@@ -114,7 +102,10 @@ void kernel_crash_items(std::vector<ReportItem>& items) {
         }
         const auto n = scan_here::crash_records(folder, listing.names);
         if (n == 0 && folder == scan_here::PSTORE) {
-            if (auto why = scan_here::pstore_unmounted()) {
+            if (auto unmounted = scenarios::linux_kernel::pstore_unmounted()) {
+                auto why = carried(*unmounted);
+                // The report's own sentence for an unmounted store ends with a full stop.
+                if (why.reason == "pstore is not mounted at /sys/fs/pstore") why.advice += ".";
                 if (!unread) unread = std::move(why);
                 continue;
             }

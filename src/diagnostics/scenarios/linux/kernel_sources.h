@@ -160,4 +160,8 @@ std::string log_caption(std::string_view caption, const KernelLog& log);
 // "12.3" as the figures of /proc/pressure and the percentages are printed.
 std::string percent_text(double value);
 
+// Why an empty /sys/fs/pstore tells nothing: it is not mounted, or the mounts cannot be read; nullopt
+// when it is mounted.
+std::optional<components::Unchecked> pstore_unmounted();
+
 }  // namespace pexlo::scenarios::linux_kernel
