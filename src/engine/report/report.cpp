@@ -121,7 +121,13 @@ std::string assemble_document(const ScanData& escaped, std::string_view descript
 
     if (!data_document.empty()) {
         fmt::format_to(std::back_inserter(out), "<script type=\"application/json\" id=\"{}\">", DATA_SCRIPT_ID);
-        append_script_safe_json(out, data_document);
+        // The writers' text is script-safe already; a text from elsewhere is made so, as only a "<" could
+        // end the element early.
+        if (data_document.find('<') == std::string_view::npos) {
+            out += data_document;
+        } else {
+            append_script_safe_json(out, data_document);
+        }
         out += "</script>\n";
     }
     out += TAB_SCRIPT;
@@ -131,14 +137,50 @@ std::string assemble_document(const ScanData& escaped, std::string_view descript
 
 }  // namespace report
 
+EngineReport generate_engine_report(const ScanData& data, std::string_view scan_type,
+                                    const std::vector<std::string>* selected_components, std::string_view data_title) {
+    // The drivers and software are most of a large scan: each record's document entry is written right
+    // after the record is escaped, while it is still in the cache, instead of in a second walk.
+    ScanData escaped = Json::object();
+    std::string drivers, software;
+    auto& sections = escaped.get_ref<Json::object_t&>();
+    sections.reserve(data.size());
+    for (const auto& [key, section] : data.items()) {
+        const bool is_drivers = key == "drivers", is_software = key == "software";
+        if ((!is_drivers && !is_software) || !section.is_array()) {
+            sections.emplace_back(key, escape_for_html(section));
+            continue;
+        }
+        std::string& list = is_drivers ? drivers : software;
+        list.reserve(96 * section.size() + 2);
+        Json records = Json::array();
+        records.get_ref<Json::array_t&>().reserve(section.size());
+        for (const auto& record : section) {
+            records.push_back(escape_for_html(record));
+            if (is_drivers) {
+                append_driver_entry(list, record);
+            } else {
+                append_software_entry(list, record);
+            }
+        }
+        finish_inventory_list(list);
+        sections.emplace_back(key, std::move(records));
+    }
+    WrittenLists written;
+    if (!drivers.empty()) written.drivers = &drivers;
+    if (!software.empty()) written.software = &software;
+
+    EngineReport report;
+    report.data_document = write_engine_document(data, scan_type, data_title, selected_components, written);
+    const std::string date = report::report_date_text(fmt::localtime(std::time(nullptr)));
+    report.html = report::assemble_document(escaped, report::description_line(scan_type, date), report.data_document);
+    return report;
+}
+
 std::string generate_html_report(const ScanData& data, std::string_view scan_type,
                                  const std::vector<std::string>* selected_components,
                                  std::string_view data_document) {
-    std::string own_document;
-    if (data_document.empty()) {
-        own_document = write_scan_document(engine_document(data, scan_type, {}, selected_components));
-        data_document = own_document;
-    }
+    if (data_document.empty()) return generate_engine_report(data, scan_type, selected_components).html;
     const ScanData escaped = escape_for_html(data);
     const std::string date = report::report_date_text(fmt::localtime(std::time(nullptr)));
     return report::assemble_document(escaped, report::description_line(scan_type, date), data_document);
