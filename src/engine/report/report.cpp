@@ -84,10 +84,11 @@ std::string description_line(std::string_view scan_type, std::string_view date) 
 }
 
 std::string assemble_document(const ScanData& escaped, std::string_view description,
-                              std::string_view data_document) {
+                              const std::function<void(std::string&)>& write_data, std::size_t data_size,
+                              std::size_t& data_begin, std::size_t& data_length) {
     // The panels first, so that the document is allocated once at its final size.
     std::array<std::string, TABS.size()> panels;
-    std::size_t size = 4096 + style_sheet().size() + TAB_SCRIPT.size() + data_document.size() + data_document.size() / 16;
+    std::size_t size = 4096 + style_sheet().size() + TAB_SCRIPT.size() + data_size;
     for (std::size_t i = 0; i < TABS.size(); ++i) {
         panels[i] = panel(TABS[i].id, escaped);
         size += panels[i].size() + 128;
@@ -119,20 +120,36 @@ std::string assemble_document(const ScanData& escaped, std::string_view descript
         panels[i] = std::string();
     }
 
-    if (!data_document.empty()) {
+    data_begin = std::string::npos;
+    data_length = 0;
+    if (write_data) {
         fmt::format_to(std::back_inserter(out), "<script type=\"application/json\" id=\"{}\">", DATA_SCRIPT_ID);
-        // The writers' text is script-safe already; a text from elsewhere is made so, as only a "<" could
-        // end the element early.
-        if (data_document.find('<') == std::string_view::npos) {
-            out += data_document;
-        } else {
-            append_script_safe_json(out, data_document);
-        }
+        data_begin = out.size();
+        write_data(out);
+        data_length = out.size() - data_begin;
         out += "</script>\n";
     }
     out += TAB_SCRIPT;
     out += "</div>\n</body>\n</html>\n";
     return out;
+}
+
+std::string assemble_document(const ScanData& escaped, std::string_view description,
+                              std::string_view data_document) {
+    std::size_t begin = 0, length = 0;
+    std::function<void(std::string&)> write_data;
+    if (!data_document.empty()) {
+        write_data = [data_document](std::string& out) {
+            // The writers' text is script-safe already; a text from elsewhere is made so, as only a "<"
+            // could end the element early.
+            if (data_document.find('<') == std::string_view::npos) {
+                out += data_document;
+            } else {
+                append_script_safe_json(out, data_document);
+            }
+        };
+    }
+    return assemble_document(escaped, description, write_data, data_document.size(), begin, length);
 }
 
 }  // namespace report
@@ -171,9 +188,11 @@ EngineReport generate_engine_report(const ScanData& data, std::string_view scan_
     if (!software.empty()) written.software = &software;
 
     EngineReport report;
-    report.data_document = write_engine_document(data, scan_type, data_title, selected_components, written);
     const std::string date = report::report_date_text(fmt::localtime(std::time(nullptr)));
-    report.html = report::assemble_document(escaped, report::description_line(scan_type, date), report.data_document);
+    report.html = report::assemble_document(
+        escaped, report::description_line(scan_type, date),
+        [&](std::string& out) { append_engine_document(out, data, scan_type, data_title, selected_components, written); },
+        drivers.size() + software.size() + 4096, report.data_begin, report.data_size);
     return report;
 }
 
