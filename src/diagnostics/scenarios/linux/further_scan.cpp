@@ -22,21 +22,15 @@ using checks::not_checked_item;
 using checks::Unchecked;
 using platform::DirectoryListing;
 
-constexpr std::string_view PSTORE = "/sys/fs/pstore";
-constexpr std::string_view PSTORE_ARCHIVE = "/var/lib/systemd/pstore";
-constexpr std::string_view CRASH_FOLDER = "/var/crash";
+using linux_kernel::CRASH_FOLDER;
+using linux_kernel::PSTORE;
+using linux_kernel::PSTORE_ARCHIVE;
 constexpr std::string_view PCI_DEVICES = "/sys/bus/pci/devices";
 
-// The crash records of one folder, as the blue-screen scenario counts them: the kernel's last messages
-// in pstore ("dmesg-efi-..."; console and pmsg records are no crashes), every record systemd moved out
-// of it, kdump's folders in /var/crash (named by their time) and apport's reports of a crashed kernel
-// ("linux-image-*.crash"; other .crash files are programs).
+// The crash records of one folder, as the blue-screen scenario counts them.
 std::size_t crash_records(std::string_view folder, const std::vector<std::string>& names) {
     return static_cast<std::size_t>(std::count_if(names.begin(), names.end(), [&](const std::string& name) {
-        if (folder == PSTORE) return name.starts_with("dmesg-");
-        if (folder == PSTORE_ARCHIVE) return true;
-        return (!name.empty() && probe::is_ascii_digit(name.front())) ||
-               (name.starts_with("linux-image") && name.ends_with(".crash"));
+        return linux_kernel::is_kernel_crash_record(folder, name);
     }));
 }
 

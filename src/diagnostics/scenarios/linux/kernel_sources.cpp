@@ -655,4 +655,11 @@ std::optional<components::Unchecked> pstore_unmounted() {
                                  "Mount it (sudo mount -t pstore pstore /sys/fs/pstore), as systemd does at boot"};
 }
 
+bool is_kernel_crash_record(std::string_view folder, std::string_view name) {
+    if (folder == PSTORE) return name.starts_with("dmesg-");
+    if (folder == PSTORE_ARCHIVE) return true;
+    return (!name.empty() && probe::is_ascii_digit(name.front())) ||
+           (name.starts_with("linux-image") && name.ends_with(".crash"));
+}
+
 }  // namespace pexlo::scenarios::linux_kernel
