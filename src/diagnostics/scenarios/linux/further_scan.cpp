@@ -34,33 +34,6 @@ std::size_t crash_records(std::string_view folder, const std::vector<std::string
     }));
 }
 
-// The PCI classes ("0x040300") whose devices do nothing without a driver; bridges, system peripherals,
-// memory and signal-processing controllers often run without one.
-std::optional<std::string> class_needing_driver(std::string_view class_text) {
-    const auto hex = [&](std::size_t at) {
-        return std::stoi(std::string(class_text.substr(at, 2)), nullptr, 16);
-    };
-    const int base = hex(2), sub = hex(4);
-    switch (base) {
-        case 0x01:
-            return "storage controller";
-        case 0x02:
-            return "network controller";
-        case 0x03:
-            return "display controller";
-        case 0x04:
-            return sub == 0x03 ? "audio device" : "multimedia controller";
-        case 0x09:
-            return "input controller";
-        case 0x0c:
-            return sub == 0x03 ? std::optional<std::string>("USB controller") : std::nullopt;
-        case 0x0d:
-            return "wireless controller";
-        default:
-            return std::nullopt;
-    }
-}
-
 bool is_hex_class(std::string_view text) {
     return text.size() == 8 && text.starts_with("0x") &&
            std::all_of(text.begin() + 2, text.end(), [](char c) {
@@ -144,9 +117,9 @@ void driver_items(std::vector<ReportItem>& items) {
         const auto folder = platform::machine_path(scan_here::PCI_DEVICES, device);
         const auto class_text = platform::machine_text(folder + "/class");
         if (!scan_here::is_hex_class(class_text)) continue;
-        const auto kind = scan_here::class_needing_driver(class_text);
-        if (!kind || platform::machine_link(folder + "/driver")) continue;
-        without.push_back(fmt::format("{} ({} {})", device, *kind, scan_here::pci_id(folder)));
+        const auto code = static_cast<unsigned>(std::stoul(class_text.substr(2), nullptr, 16));
+        if (!linux_kernel::pci_class_needs_driver(code) || platform::machine_link(folder + "/driver")) continue;
+        without.push_back(fmt::format("{} ({} {})", device, linux_kernel::pci_class_name(code), scan_here::pci_id(folder)));
     }
     if (!without.empty()) {
         items.push_back({name, "Needs Attention",

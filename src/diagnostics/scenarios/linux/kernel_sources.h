@@ -172,6 +172,13 @@ inline constexpr std::string_view CRASH_FOLDER = "/var/crash";
 // .crash files are programs).
 bool is_kernel_crash_record(std::string_view folder, std::string_view name);
 
+// A PCI class code (0x040300) by the names of pci.ids ("Audio device").
+std::string pci_class_name(unsigned code);
+// Host and ISA bridges, memory controllers, system peripherals, processors and signal-processing
+// controllers work without a driver of their own (a machine has several such devices without one);
+// every other class does nothing without one.
+bool pci_class_needs_driver(unsigned code);
+
 // Why an empty /sys/fs/pstore tells nothing: it is not mounted, or the mounts cannot be read; nullopt
 // when it is mounted.
 std::optional<components::Unchecked> pstore_unmounted();
