@@ -413,6 +413,7 @@ ScanDocument make_document(const ScanData& data, std::string_view scan_type, std
     }
     document.inventory = inventory_of(data, components, large);
     document.checks = checks_of(data);
+    make_check_ids_unique(document.checks);
     document.advice = advice_of(data);
     return document;
 }

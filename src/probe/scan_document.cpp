@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <set>
 #include <utility>
 
 #include "app/constants.h"
@@ -260,6 +261,20 @@ std::string check_id(std::string_view title) {
         }
     }
     return id.empty() ? std::string("check") : id;
+}
+
+void make_check_ids_unique(std::vector<DocumentCheck>& checks) {
+    std::set<std::string> taken;
+    for (auto& check : checks) {
+        if (taken.insert(check.id).second) continue;
+        for (int n = 2;; ++n) {
+            auto candidate = check.id + "_" + std::to_string(n);
+            if (taken.insert(candidate).second) {
+                check.id = std::move(candidate);
+                break;
+            }
+        }
+    }
 }
 
 std::string utc_timestamp_now() {

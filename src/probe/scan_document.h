@@ -117,6 +117,10 @@ std::optional<CheckOutcome> outcome_from_name(std::string_view name);
 // ("Wi-Fi signal" -> "wi_fi_signal"); "check" for a title without letters or digits.
 std::string check_id(std::string_view title);
 
+// Makes the ids of a document's checks unique: a repeated id gets "_2", "_3", ... in the order of the
+// checks, so that matching two documents stays one to one.
+void make_check_ids_unique(std::vector<DocumentCheck>& checks);
+
 // Now on the UTC clock, as "created" writes it.
 std::string utc_timestamp_now();
 

@@ -19,6 +19,16 @@ TEST(ScanDocument, CheckIdsAreStableSnakeCase) {
     for (const auto& c : cases) EXPECT_EQ(check_id(c.title), c.id) << c.title;
 }
 
+TEST(ScanDocument, RepeatedCheckIdsAreNumbered) {
+    std::vector<DocumentCheck> checks(4);
+    for (auto& check : checks) check.id = "disk";
+    checks[2].id = "disk_2";  // taken already by its own check: the third "disk" moves on
+    make_check_ids_unique(checks);
+    std::vector<std::string> ids;
+    for (const auto& check : checks) ids.push_back(check.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"disk", "disk_2", "disk_2_2", "disk_3"}));
+}
+
 TEST(ScanDocument, CollectedTextsKeepTheirTypeAndSplitOffUnits) {
     const struct {
         Json collected;

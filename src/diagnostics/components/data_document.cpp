@@ -148,6 +148,7 @@ probe::ScanDocument component_document(std::string_view title, const std::vector
             document.checks.push_back(std::move(check));
         }
     }
+    probe::make_check_ids_unique(document.checks);
     return document;
 }
 

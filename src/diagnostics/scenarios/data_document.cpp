@@ -82,6 +82,7 @@ probe::ScanDocument scenario_document(std::string_view key, std::string_view tit
         if (auto pair = components::label_and_value(line))
             document.values.push_back(probe::collected_value(section, pair->first, probe::Json(pair->second)));
     }
+    probe::make_check_ids_unique(document.checks);
     for (const auto& recommendation : recommendations) {
         if (probe::trim_view(recommendation).empty()) continue;
         document.advice.push_back({std::string(title), recommendation, problem ? "recommended" : "informative"});
