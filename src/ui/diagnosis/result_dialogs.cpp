@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "diagnostics/components/summaries.h"
 #include "runs/reports.h"
 #include "ui/window/style.h"
+#include "ui/window/widgets.h"
 
 namespace pexlo::ui {
 namespace {
@@ -69,7 +71,10 @@ QVBoxLayout* listing_dialog(QDialog& dialog, const QString& title) {
 QTextEdit* view(const QString& style, const QString& object_name) {
     auto* text = new QTextEdit;
     text->setReadOnly(true);
-    text->setStyleSheet(style);
+    // The view is a keyboard stop (the arrow keys scroll it): focused, its frame is the focus ring, one
+    // pixel wider and the padding one less, so that the text stays put.
+    text->setStyleSheet(style + QStringLiteral("QTextEdit:focus { border: 2px solid %1; padding: 11px; }")
+                                    .arg(QLatin1String(FOCUS_RING)));
     text->setObjectName(object_name);
     return text;
 }
@@ -83,19 +88,27 @@ QPushButton* add_close_button(QDialog& dialog, QVBoxLayout& layout, const QStrin
                                         "20px; border-radius: 8px; font-weight: 600; %2 } QPushButton:hover { "
                                         "background-color: %3; }")
                              .arg(BLUE, extra_style, BLUE_HOVER));
+    // Enter closes the dialog wherever the focus is (a focused button answers Enter itself).
+    close->setDefault(true);
     QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
     row->addWidget(close);
     layout.addLayout(row);
     return close;
 }
 
-// A label whose press anywhere opens the technical details.
+// A label whose press anywhere, or Enter or Space while it has the focus, opens the technical details.
 class DetailsLink : public QLabel {
   public:
     DetailsLink(const QString& text, std::function<void()> open) : open_(std::move(open)) {
         setText(QStringLiteral("<a href='#' style='color: #0053b3; text-decoration: none;'>%1</a>").arg(text.toHtmlEscaped()));
-        setStyleSheet(QStringLiteral("font-size: 11px; margin: 5px 0px;"));
+        // The border is there all along, so that the focus only colours it.
+        setStyleSheet(QStringLiteral("QLabel { font-size: 11px; margin: 5px 0px; padding: 1px 3px;"
+                                     " border: 2px solid transparent; border-radius: 4px; }"
+                                     "QLabel:focus { border-color: %1; }")
+                          .arg(QLatin1String(FOCUS_RING)));
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setAccessibleName(spoken_text(text));
         setObjectName(QStringLiteral("detailsLink"));
     }
 
@@ -103,6 +116,17 @@ class DetailsLink : public QLabel {
     void mousePressEvent(QMouseEvent* event) override {
         event->accept();
         open_();
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+            (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            event->accept();
+            if (!event->isAutoRepeat()) open_();
+            return;
+        }
+        QLabel::keyPressEvent(event);
     }
 
   private:
@@ -277,6 +301,7 @@ void ResultDialogs::show_scenario_result(const QString& name, const QString& out
     if (!details.isEmpty() && details != QLatin1String(NO_TECHNICAL_DETAILS)) {
         auto* button = new QPushButton(QStringLiteral("\U0001F4CB View Technical Details"));
         button->setObjectName(QStringLiteral("technicalDetailsButton"));
+        button->setAccessibleName(QStringLiteral("View Technical Details"));
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; padding: "
