@@ -261,6 +261,11 @@ TEST_F(KeyboardTest, TwoPillsSelectedAndTheCustomScanRunByKeyboardAlone) {
     ASSERT_EQ(focused(), pill(diagnosis, "keyboard"));
     press(Qt::Key_Return);
     EXPECT_EQ(diagnosis.get_selected_components(), (std::vector<std::string>{"wifi", "keyboard"}));
+    // PEXLO_FOCUS_SCREENSHOT=file.png keeps a picture of the page with the focus on a selected pill.
+    if (const char* picture = std::getenv("PEXLO_FOCUS_SCREENSHOT")) {
+        QTest::qWait(20);
+        ASSERT_TRUE(window.grab().save(QString::fromLocal8Bit(picture), "PNG"));
+    }
     // At the top row Up goes nowhere; Enter again deselects, and Space selects once more.
     press(Qt::Key_Up);
     press(Qt::Key_Up);
@@ -333,6 +338,11 @@ TEST_F(KeyboardTest, AHistoryCardOpensItsReportOnEnterAndSpaceAndAsksBeforeDelet
     HistoryCard* battery = cards[0];
     HistoryCard* full = cards[1];
     ASSERT_TRUE(tab_to(battery));
+    if (const char* picture = std::getenv("PEXLO_FOCUS_SCREENSHOT")) {
+        QTest::qWait(20);
+        ASSERT_TRUE(
+            window.grab().save(QString::fromLocal8Bit(picture).replace(".png", "-history.png"), "PNG"));
+    }
 
     // Without a report Enter does nothing; Down moves to the older card, where Enter and Space open it.
     press(Qt::Key_Return);

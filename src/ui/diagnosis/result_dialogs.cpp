@@ -71,10 +71,11 @@ QVBoxLayout* listing_dialog(QDialog& dialog, const QString& title) {
 QTextEdit* view(const QString& style, const QString& object_name) {
     auto* text = new QTextEdit;
     text->setReadOnly(true);
-    // The view is a keyboard stop (the arrow keys scroll it): focused, its frame is the focus ring, one
-    // pixel wider and the padding one less, so that the text stays put.
+    // The view is a keyboard stop (the arrow keys scroll it) and has the focus when the dialog opens:
+    // focused, its frame turns blue as a focused field's does, one pixel wider and the padding one less,
+    // so that the text stays put.
     text->setStyleSheet(style + QStringLiteral("QTextEdit:focus { border: 2px solid %1; padding: 11px; }")
-                                    .arg(QLatin1String(FOCUS_RING)));
+                                    .arg(QLatin1String(BLUE)));
     text->setObjectName(object_name);
     return text;
 }

@@ -26,7 +26,8 @@ inline constexpr const char* PILL_DISABLED_BG = "#eef1f4";
 inline constexpr const char* PILL_DISABLED_TEXT = "#a3aab1";
 inline constexpr const char* PILL_CHECKED_DISABLED_BG = "#9db7d6";
 
-// The keyboard focus ring: seen on the white controls and on the blue ones alike.
+// The keyboard focus ring of buttons and cards: seen on the white controls and on the blue ones alike.
+// Text views show their focus as fields do, with a blue frame.
 inline constexpr const char* FOCUS_RING = "#e07b00";
 
 // The family every label names; the system substitutes where it is not installed.
