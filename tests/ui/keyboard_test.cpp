@@ -79,12 +79,18 @@ class KeyboardTest : public PageTest {
         window.main_widget()->set_stress_test_pace({10ms, 1ms, 1ms, 1ms, 1ms, 1ms, 1ms});
         window.resize(1360, 840);
         window.show();
-        QApplication::setActiveWindow(&window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(activate(window));
         return window;
     }
 
     static QWidget* focused() { return QApplication::focusWidget(); }
+
+    // Makes the window active and waits for its focus; the offscreen platform has no window manager
+    // that hands the focus back when a dialog or box closes.
+    static bool activate(QWidget& top) {
+        QApplication::setActiveWindow(&top);
+        return QTest::qWaitFor([&] { return top.isAncestorOf(focused()); }, 2000);
+    }
 
     // A key pressed as a person presses it: to whatever has the focus.
     static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -97,6 +103,38 @@ class KeyboardTest : public PageTest {
     static bool tab_to(QWidget* reached) {
         for (int i = 0; i < 80 && focused() != reached; ++i) press(Qt::Key_Tab);
         return focused() == reached;
+    }
+
+    // The stops of a whole Tab round from the focused one, each pictured with and without the focus.
+    struct Round {
+        std::vector<QWidget*> stops;
+        std::vector<QImage> with_focus;
+        std::vector<QImage> without_focus;
+    };
+    static Round tab_round() {
+        Round round;
+        while (round.stops.size() < 200) {
+            QWidget* now = focused();
+            if (now == nullptr) {
+                ADD_FAILURE() << "nothing has the focus";
+                break;
+            }
+            if (!round.stops.empty() && now == round.stops.front()) break;
+            round.stops.push_back(now);
+            round.with_focus.push_back(now->grab().toImage());
+            press(Qt::Key_Tab);
+            round.without_focus.push_back(round.stops.back()->grab().toImage());
+        }
+        return round;
+    }
+
+    // Each stop shows when it has the focus and has a name to speak.
+    static void expect_shown_and_named(const Round& round) {
+        for (std::size_t i = 0; i < round.stops.size(); ++i) {
+            EXPECT_TRUE(speakable(accessible_name(round.stops[i]))) << describe(round.stops[i]).toStdString();
+            EXPECT_NE(round.with_focus[i], round.without_focus[i])
+                << "the focus does not show on " << describe(round.stops[i]).toStdString();
+        }
     }
 
     QPushButton* pill(DiagnosisPage& diagnosis, const std::string& key) {
@@ -186,18 +224,7 @@ TEST_F(KeyboardTest, TabGoesFromTheSidebarThroughEveryControlOfThePageInReadingO
 
         // A whole round from the first sidebar item, with a picture of each stop with and without the focus.
         sidebar.front()->setFocus(Qt::TabFocusReason);
-        std::vector<QWidget*> stops;
-        std::vector<QImage> with_focus;
-        std::vector<QImage> without_focus;
-        while (stops.size() < 200) {
-            QWidget* now = focused();
-            ASSERT_NE(now, nullptr);
-            if (!stops.empty() && now == stops.front()) break;
-            stops.push_back(now);
-            with_focus.push_back(now->grab().toImage());
-            press(Qt::Key_Tab);
-            without_focus.push_back(stops.back()->grab().toImage());
-        }
+        const auto [stops, with_focus, without_focus] = tab_round();
         ASSERT_GT(stops.size(), sidebar.size() + 1);
 
         std::vector<QWidget*> expected_start = sidebar;
@@ -223,14 +250,9 @@ TEST_F(KeyboardTest, TabGoesFromTheSidebarThroughEveryControlOfThePageInReadingO
                     << describe(control).toStdString() << " is never reached";
             }
         }
+        expect_shown_and_named({stops, with_focus, without_focus});
         QStringList names;
-        for (std::size_t i = 0; i < stops.size(); ++i) {
-            const QString name = accessible_name(stops[i]);
-            names << name;
-            EXPECT_TRUE(speakable(name)) << describe(stops[i]).toStdString();
-            EXPECT_NE(with_focus[i], without_focus[i])
-                << "the focus does not show on " << describe(stops[i]).toStdString();
-        }
+        for (QWidget* stop : stops) names << accessible_name(stop);
         for (const QString& name : test.names) {
             EXPECT_TRUE(std::any_of(names.begin(), names.end(),
                                     [&](const QString& found) { return found.startsWith(name); }))
@@ -281,6 +303,7 @@ TEST_F(KeyboardTest, TwoPillsSelectedAndTheCustomScanRunByKeyboardAlone) {
     EXPECT_TRUE(window.scan_active());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.scan_active(); }, 60000));
     EXPECT_EQ(dialogs_, std::vector<QString>{QStringLiteral("Custom Component Scan - Results")});
+    EXPECT_EQ(focused(), diagnosis.custom_scan_btn()) << "the focus is back where the scan was started";
     const auto entries = history_entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0]["scan_type"], "Custom Component Scan (Wifi, Keyboard)");
@@ -377,6 +400,45 @@ TEST_F(KeyboardTest, AHistoryCardOpensItsReportOnEnterAndSpaceAndAsksBeforeDelet
     EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
 }
 
+// --- Message boxes
+// ------------------------------------------------------------------------------------------
+
+TEST_F(KeyboardTest, EscapeAnswersEveryQuestionWithItsSafeChoice) {
+    auto& window = shown_window();
+    window.create_diagnosis_log_entry("Battery Scan", {"battery"});
+    wait_for_history();
+    std::vector<QString> closed;
+    window.set_message_box_runner([&](QMessageBox& box) {
+        box.show();
+        EXPECT_TRUE(activate(box)) << describe(focused()).toStdString();
+        press(Qt::Key_Escape);
+        EXPECT_FALSE(box.isVisible()) << box.windowTitle().toStdString();
+        closed.push_back(
+            box.windowTitle() + QStringLiteral(": ") +
+            (box.clickedButton() != nullptr ? box.clickedButton()->text() : QStringLiteral("(none)")));
+        return static_cast<int>(box.standardButton(box.clickedButton()));
+    });
+    window.show_diagnosis_history();
+    settle();
+    auto* page = window.page<HistoryPage>();
+    ASSERT_TRUE(tab_to(page->clear_history_btn()));
+    press(Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(activate(window));
+    ASSERT_TRUE(tab_to(page->cards().at(0)));
+    press(Qt::Key_Delete);
+    settle();
+    ASSERT_TRUE(activate(window));
+    window.show_information(QStringLiteral("Scan in Progress"),
+                            QStringLiteral("Another diagnostic is still running."));
+
+    ASSERT_EQ(closed.size(), 3u);
+    EXPECT_TRUE(closed[0].endsWith(QStringLiteral(": Cancel"))) << closed[0].toStdString();
+    EXPECT_EQ(closed[1], QStringLiteral("Delete Report: &No"));
+    EXPECT_EQ(closed[2], QStringLiteral("Scan in Progress: OK"));
+    EXPECT_EQ(history_entries().size(), 1u) << "nothing was cleared or deleted";
+}
+
 // --- Result dialogs ---------------------------------------------------------------------------------------
 
 struct DialogCase {
@@ -418,13 +480,12 @@ TEST_F(KeyboardTest, EscapeClosesEveryResultDialogAndTheDetailsOpenedFromItByKey
     auto& window = shown_window();
     std::vector<QString> closed;
     window.set_dialog_runner([&](QDialog& dialog) {
-        // The offscreen platform has no window manager to hand the focus back: the test does.
-        const auto activate = [&] {
-            QApplication::setActiveWindow(&dialog);
-            return QTest::qWaitFor([&] { return dialog.isAncestorOf(focused()); }, 2000);
-        };
         dialog.show();
-        ASSERT_TRUE(activate()) << describe(focused()).toStdString();
+        ASSERT_TRUE(activate(dialog)) << describe(focused()).toStdString();
+        // The summary or listing first, the way to the details, Close: each shows the focus.
+        const Round round = tab_round();
+        expect_shown_and_named(round);
+        EXPECT_EQ(round.stops.back(), dialog.findChild<QPushButton*>(QStringLiteral("closeButton")));
         // Where there is a way to the details, the keyboard takes it first.
         QWidget* details = dialog.findChild<QLabel*>(QStringLiteral("detailsLink"));
         if (details == nullptr)
@@ -432,7 +493,7 @@ TEST_F(KeyboardTest, EscapeClosesEveryResultDialogAndTheDetailsOpenedFromItByKey
         if (details != nullptr) {
             ASSERT_TRUE(tab_to(details)) << dialog.windowTitle().toStdString();
             press(Qt::Key_Return);
-            ASSERT_TRUE(activate());
+            ASSERT_TRUE(activate(dialog));
         }
         press(Qt::Key_Escape);
         EXPECT_FALSE(dialog.isVisible()) << dialog.windowTitle().toStdString();
@@ -477,9 +538,9 @@ QStringList clipped_texts(QWidget* root) {
     return clipped;
 }
 
-// Each page at 1360 × 840 and at 1280 × 720, the window of a 2560 × 1440 screen at 200 %: no text cut
-// short and nothing pushed past the right edge. Run with QT_SCALE_FACTOR=2 for the text measured as it
-// is drawn there; with PEXLO_PAGES_SCREENSHOT_DIR set, each page is written there at both sizes.
+// Each page at 1360 × 840 and at 1280 × 720 (a 2560 × 1440 screen at 200 %, 1920 × 1080 at 150 %): no text
+// cut short and nothing pushed past the right edge. Run with QT_SCALE_FACTOR=2 for the text measured as it is
+// drawn there; with PEXLO_PAGES_SCREENSHOT_DIR set, each page is written there at both sizes.
 TEST_F(KeyboardTest, EveryPageShowsItsTextsWhole) {
     write_file(data_ / "reports" / "PEXLO_Comprehensive_Scan_20250305_101500.html", "<html></html>");
     auto& window = shown_window();

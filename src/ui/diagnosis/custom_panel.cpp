@@ -117,8 +117,8 @@ QWidget* DiagnosisPage::make_custom_panel() {
     column->addWidget(description);
 
     auto* grid = new QGridLayout;
-    // Six pills a row fit beside the sidebar from a 1280 px window (1280 × 720 is a 2560 × 1440 screen
-    // at 200 %).
+    // Six pills a row fit beside the sidebar from a 1280 px window (a 2560 × 1440 screen at 200 %, or
+    // 1920 × 1080 at 150 %).
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
     custom_checkboxes_.clear();

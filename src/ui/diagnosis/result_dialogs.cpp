@@ -55,7 +55,7 @@ QLabel* note(const QString& text) {
     return plain_label(text, QStringLiteral("color: #666; font-size: 12px; margin-bottom: 10px;"));
 }
 
-QTextEdit* view(const QString& style, const QString& object_name);
+QTextEdit* view(const QString& style, const QString& object_name, const QString& spoken_name);
 
 // The frame of the two listing dialogs: title, sizes and heading.
 QVBoxLayout* listing_dialog(QDialog& dialog, const QString& title) {
@@ -68,7 +68,7 @@ QVBoxLayout* listing_dialog(QDialog& dialog, const QString& title) {
     return layout;
 }
 
-QTextEdit* view(const QString& style, const QString& object_name) {
+QTextEdit* view(const QString& style, const QString& object_name, const QString& spoken_name) {
     auto* text = new QTextEdit;
     text->setReadOnly(true);
     // The view is a keyboard stop (the arrow keys scroll it) and has the focus when the dialog opens:
@@ -77,6 +77,7 @@ QTextEdit* view(const QString& style, const QString& object_name) {
     text->setStyleSheet(style + QStringLiteral("QTextEdit:focus { border: 2px solid %1; padding: 11px; }")
                                     .arg(QLatin1String(BLUE)));
     text->setObjectName(object_name);
+    text->setAccessibleName(spoken_name);
     return text;
 }
 
@@ -142,7 +143,7 @@ QVBoxLayout* summary_dialog(QDialog& dialog, const QString& name, const QString&
     dialog.setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(heading(name + QStringLiteral(" Diagnostic Results")));
-    auto* summary = view(SUMMARY_STYLE, QStringLiteral("resultSummary"));
+    auto* summary = view(SUMMARY_STYLE, QStringLiteral("resultSummary"), QStringLiteral("Result summary"));
     summary->setMinimumHeight(150);
     summary->setHtml(html);
     layout->addWidget(summary);
@@ -258,7 +259,7 @@ void ResultDialogs::show_custom_scan_result(const QString& title, const QString&
     QStringList names;
     for (const auto& key : keys) names << title_case(QString::fromStdString(key));
     layout->addWidget(note(QStringLiteral("Scanned Components: ") + names.join(QStringLiteral(", "))));
-    auto* listing = view(LISTING_STYLE, QStringLiteral("resultListing"));
+    auto* listing = view(LISTING_STYLE, QStringLiteral("resultListing"), QStringLiteral("Scan results"));
     show_listing(*listing, output);
     layout->addWidget(listing);
     add_close_button(dialog, *layout);
@@ -270,7 +271,7 @@ void ResultDialogs::show_comprehensive_result(const QString& title, const QStrin
     raw_technical_data_ = technical && !technical->isEmpty() ? *technical : QString(NO_TECHNICAL_DETAILS);
     QDialog dialog(&window_);
     auto* layout = listing_dialog(dialog, title);
-    auto* listing = view(LISTING_STYLE, QStringLiteral("resultListing"));
+    auto* listing = view(LISTING_STYLE, QStringLiteral("resultListing"), QStringLiteral("Scan results"));
     show_listing(*listing, output);
     layout->addWidget(listing);
     add_details_link(*layout, QStringLiteral("\U0001F50D View comprehensive technical details"),
@@ -326,7 +327,7 @@ void ResultDialogs::show_technical_details(const QString& component, const QStri
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(heading(QStringLiteral("Technical Details")));
     layout->addWidget(note(QStringLiteral("Raw diagnostic output from the system:")));
-    auto* text = view(TECHNICAL_STYLE, QStringLiteral("technicalView"));
+    auto* text = view(TECHNICAL_STYLE, QStringLiteral("technicalView"), QStringLiteral("Raw diagnostic output"));
     text->setPlainText(raw);
     layout->addWidget(text);
     add_close_button(dialog, *layout);

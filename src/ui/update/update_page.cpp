@@ -90,6 +90,7 @@ UpdatePage::UpdatePage(VorquilUi& owner)
                        "padding: 15px; font-size: 12px; color: #212529; }"
                        "QTextEdit:focus { border: 2px solid %1; padding: 14px; }")
             .arg(QLatin1String(BLUE)));
+    update_results_area_->setAccessibleName(QStringLiteral("Update scan results"));
     update_results_area_->setMinimumHeight(350);
     update_results_area_->setMaximumHeight(600);
     results->addWidget(update_results_area_, 1);
