@@ -23,6 +23,7 @@
 #include "ui/device/device_page.h"
 #include "ui/diagnosis/diagnosis_page.h"
 #include "ui/history/history_page.h"
+#include "ui/settings/settings_page.h"
 #include "ui/window/widgets.h"
 
 namespace pexlo::ui::testing {
@@ -342,6 +343,31 @@ TEST_F(KeyboardTest, EnterOnASidebarItemOpensItsPageAndTheArrowsWalkTheSidebar) 
     EXPECT_EQ(focused(), items[2].second);
     press(Qt::Key_Space);
     EXPECT_TRUE(window.device_widget() != nullptr && window.device_widget()->isVisible());
+}
+
+// --- Settings ---------------------------------------------------------------------------------------------
+
+TEST_F(KeyboardTest, TheDownloadLinkOfAnUpdateIsReachedAndOpenedByKeyboard) {
+    auto& window = shown_window();
+    window.show_settings();
+    auto& page = *window.page<SettingsPage>();
+    update_check::UpdateCheckResult result;
+    result.update_available = true;
+    result.latest = "1.1.0";
+    result.download_url = "https://www.vorquil.com/download";
+    page.show_update_result(result);
+    ASSERT_TRUE(tab_to(page.update_status_label()));
+    const QImage focused_link = page.update_status_label()->grab().toImage();
+    press(Qt::Key_Tab);
+    EXPECT_NE(focused_link, page.update_status_label()->grab().toImage()) << "the focus shows on the link";
+    ASSERT_TRUE(tab_to(page.update_status_label()));
+    press(Qt::Key_Return);
+    EXPECT_EQ(host_->attempted, std::vector<std::string>{"https://www.vorquil.com/download"});
+
+    // Up to date: no link, and the line is no stop.
+    result = {};
+    page.show_update_result(result);
+    EXPECT_FALSE(page.update_status_label()->focusPolicy() & Qt::TabFocus);
 }
 
 // --- History cards --------------------------------------------------------------------------------------
