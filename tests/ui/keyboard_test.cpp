@@ -465,6 +465,32 @@ TEST_F(KeyboardTest, EscapeAnswersEveryQuestionWithItsSafeChoice) {
     EXPECT_EQ(history_entries().size(), 1u) << "nothing was cleared or deleted";
 }
 
+TEST_F(KeyboardTest, TabAndTheArrowsReachTheCardsBeyondTheFirstBatch) {
+    auto& window = shown_window();
+    const std::size_t count = HistoryPage::CARDS_PER_BATCH * 2 + 5;
+    // Names of their own: entries alike within a second are cleaned as duplicates.
+    for (std::size_t i = 0; i < count; ++i) window.create_diagnosis_log_entry("Scan " + std::to_string(i));
+    wait_for_history();
+    window.show_diagnosis_history();
+    settle();
+    auto& page = *window.page<HistoryPage>();
+    ASSERT_EQ(page.cards().size(), HistoryPage::CARDS_PER_BATCH);
+    ASSERT_TRUE(tab_to(page.cards().front()));
+    // Down through the whole list: the batches come as the focus nears the end of those built.
+    for (std::size_t i = 1; i < count; ++i) {
+        press(Qt::Key_Down);
+        settle();
+    }
+    ASSERT_EQ(page.cards().size(), count);
+    EXPECT_EQ(focused(), page.cards().back());
+    // Tab from the first card visits every card in list order.
+    ASSERT_TRUE(tab_to(page.cards().front()));
+    for (std::size_t i = 1; i < count; ++i) {
+        press(Qt::Key_Tab);
+        ASSERT_EQ(focused(), page.cards()[i]) << i;
+    }
+}
+
 // --- Result dialogs ---------------------------------------------------------------------------------------
 
 struct DialogCase {

@@ -1,6 +1,7 @@
 // The Diagnosis History page.
 #include "ui/history/history_page.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -323,12 +324,16 @@ void HistoryPage::load_more_cards() {
     if (built_ >= items_.size()) return;
     // Built while hidden, the cards are laid out and polished once, not once per added card.
     const bool shown = list_->isVisible();
+    // Hiding the list takes the keyboard focus from the card that has it; it goes back afterwards.
+    QWidget* const now = QApplication::focusWidget();
+    const QPointer<QWidget> focused = list_->isAncestorOf(now) ? now : nullptr;
     list_->hide();
     const auto end = std::min(items_.size(), built_ + CARDS_PER_BATCH);
     int position = history_container_layout_->count() - 1;  // before the closing stretch
     for (; built_ < end; ++built_)
         history_container_layout_->insertWidget(position++, create_history_card(items_[built_]));
     if (shown) list_->show();
+    if (shown && focused) focused->setFocus(Qt::OtherFocusReason);
 }
 
 HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
