@@ -33,7 +33,10 @@ namespace {
 class PillDoubleClick : public QObject {
   public:
     PillDoubleClick(QPushButton* pill, std::function<void()> on_double_click, std::function<void()> on_key)
-        : QObject(pill), pill_(pill), on_double_click_(std::move(on_double_click)), on_key_(std::move(on_key)) {}
+        : QObject(pill),
+          pill_(pill),
+          on_double_click_(std::move(on_double_click)),
+          on_key_(std::move(on_key)) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != pill_) return false;
@@ -153,8 +156,9 @@ QWidget* DiagnosisPage::make_custom_panel() {
     for (const auto& [pill_key, pill] : custom_checkboxes_) pill_widgets.push_back(pill);
     move_focus_with_arrows(panel, pill_widgets, PILL_COLUMNS);
 
-    auto* tip = new QLabel(QStringLiteral("\U0001F4A1 Tip: Click or press Space to select/deselect \u2022 Double-click or press "
-                                          "Ctrl+Enter for individual scan"));
+    auto* tip = new QLabel(
+        QStringLiteral("\U0001F4A1 Tip: Click or press Space to select/deselect \u2022 Double-click or press "
+                       "Ctrl+Enter for individual scan"));
     tip->setAlignment(Qt::AlignCenter);
     tip->setStyleSheet(QStringLiteral("color: #6c757d; font-size: 11px; font-style: italic; margin-top: 8px;"));
     column->addWidget(tip);

@@ -125,7 +125,8 @@ QFrame* DiagnosisPage::build_scenario_area() {
         scenario_buttons_.push_back(checkup);
         run_.add_trigger(checkup);
     }
-    move_focus_with_arrows(area, std::vector<QWidget*>(scenario_buttons_.begin(), scenario_buttons_.end()), 3);
+    move_focus_with_arrows(area, std::vector<QWidget*>(scenario_buttons_.begin(), scenario_buttons_.end()),
+                           3);
     return area;
 }
 

@@ -74,8 +74,9 @@ QTextEdit* view(const QString& style, const QString& object_name, const QString&
     // The view is a keyboard stop (the arrow keys scroll it) and has the focus when the dialog opens:
     // focused, its frame turns blue as a focused field's does, one pixel wider and the padding one less,
     // so that the text stays put.
-    text->setStyleSheet(style + QStringLiteral("QTextEdit:focus { border: 2px solid %1; padding: 11px; }")
-                                    .arg(QLatin1String(BLUE)));
+    text->setStyleSheet(
+        style +
+        QStringLiteral("QTextEdit:focus { border: 2px solid %1; padding: 11px; }").arg(QLatin1String(BLUE)));
     text->setObjectName(object_name);
     text->setAccessibleName(spoken_name);
     return text;
@@ -327,7 +328,8 @@ void ResultDialogs::show_technical_details(const QString& component, const QStri
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(heading(QStringLiteral("Technical Details")));
     layout->addWidget(note(QStringLiteral("Raw diagnostic output from the system:")));
-    auto* text = view(TECHNICAL_STYLE, QStringLiteral("technicalView"), QStringLiteral("Raw diagnostic output"));
+    auto* text =
+        view(TECHNICAL_STYLE, QStringLiteral("technicalView"), QStringLiteral("Raw diagnostic output"));
     text->setPlainText(raw);
     layout->addWidget(text);
     add_close_button(dialog, *layout);

@@ -131,8 +131,9 @@ HistoryCard::HistoryCard(HistoryListItem item, QWidget* parent) : QFrame(parent)
     setAccessibleName(QStringLiteral("%1, %2, status %3")
                           .arg(from_utf8(item_.scan_type), from_utf8(item_.date.date_minute_text()),
                                from_utf8(item_.status)));
-    setAccessibleDescription(QStringLiteral("Enter opens the report, Delete deletes the entry, the menu key "
-                                            "shows more actions."));
+    setAccessibleDescription(
+        QStringLiteral("Enter opens the report, Delete deletes the entry, the menu key "
+                       "shows more actions."));
 }
 
 void HistoryCard::keyPressEvent(QKeyEvent* event) {
@@ -151,11 +152,13 @@ void HistoryCard::keyPressEvent(QKeyEvent* event) {
         const auto at = std::find(cards.begin(), cards.end(), this);
         if (at == cards.end()) return;
         auto index = at - cards.begin();
-        index = to_end ? (step < 0 ? 0 : std::ssize(cards) - 1) : std::clamp<std::ptrdiff_t>(index + step, 0, std::ssize(cards) - 1);
+        index = to_end ? (step < 0 ? 0 : std::ssize(cards) - 1)
+                       : std::clamp<std::ptrdiff_t>(index + step, 0, std::ssize(cards) - 1);
         focus_in_sight(cards[static_cast<std::size_t>(index)]);
     };
     const int key = event->key();
-    if (modifiers == Qt::NoModifier && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+    if (modifiers == Qt::NoModifier &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
         if (!event->isAutoRepeat()) press("viewButton");
     } else if (modifiers == Qt::NoModifier && key == Qt::Key_Delete) {
         press("deleteButton");

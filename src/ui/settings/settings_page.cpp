@@ -461,8 +461,8 @@ void SettingsPage::show_update_result(const update_check::UpdateCheckResult& res
     update_status_label_->setText(status);
     // A link is a keyboard stop too (Tab to it, Enter opens it); without one the line is no stop.
     const bool linked = status.contains(QStringLiteral("<a "));
-    update_status_label_->setTextInteractionFlags(linked ? Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard
-                                                         : Qt::LinksAccessibleByMouse);
+    update_status_label_->setTextInteractionFlags(
+        linked ? Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard : Qt::LinksAccessibleByMouse);
 }
 
 // --- Reset --------------------------------------------------------------------------------------------

@@ -11,8 +11,7 @@ QString item_base() {
 }  // namespace
 
 QString focus_style() {
-    return QStringLiteral(
-               "QPushButton:focus, QCheckBox:focus, QRadioButton:focus { outline: 2px solid %1; }")
+    return QStringLiteral("QPushButton:focus, QCheckBox:focus, QRadioButton:focus { outline: 2px solid %1; }")
         .arg(QLatin1String(FOCUS_RING));
 }
 

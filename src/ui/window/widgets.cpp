@@ -113,7 +113,8 @@ QString spoken_text(const QString& text) {
         if (!decoration) break;
         ++start;
     }
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData() + start), points.size() - start)
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData() + start),
+                             points.size() - start)
         .trimmed();
 }
 
@@ -142,17 +143,28 @@ class ArrowKeyGrid : public QObject {
         if (key->modifiers() & ~Qt::KeypadModifier) return false;
         int step = 0;
         switch (key->key()) {
-            case Qt::Key_Left: step = -1; break;
-            case Qt::Key_Right: step = 1; break;
-            case Qt::Key_Up: step = -columns_; break;
-            case Qt::Key_Down: step = columns_; break;
-            default: return false;
+            case Qt::Key_Left:
+                step = -1;
+                break;
+            case Qt::Key_Right:
+                step = 1;
+                break;
+            case Qt::Key_Up:
+                step = -columns_;
+                break;
+            case Qt::Key_Down:
+                step = columns_;
+                break;
+            default:
+                return false;
         }
-        const auto at = std::find_if(items_.begin(), items_.end(),
-                                     [watched](const QPointer<QWidget>& item) { return item.data() == watched; });
+        const auto at = std::find_if(items_.begin(), items_.end(), [watched](const QPointer<QWidget>& item) {
+            return item.data() == watched;
+        });
         if (at == items_.end()) return false;
         // The next item that can take the focus in that direction; at the edge the focus stays.
-        for (auto index = (at - items_.begin()) + step; index >= 0 && index < std::ssize(items_); index += step) {
+        for (auto index = (at - items_.begin()) + step; index >= 0 && index < std::ssize(items_);
+             index += step) {
             QWidget* target = items_[static_cast<std::size_t>(index)];
             if (target != nullptr && target->isVisible() && target->isEnabled()) {
                 focus_in_sight(target);
