@@ -15,18 +15,21 @@
 
 namespace pexlo::app {
 
-int run_desktop_application(int argc, char** argv) {
-    // Groups the window under the program's own taskbar entry; a refusal changes nothing else.
-    platform::host().set_app_user_model_id("VORQUIL.PEXLO");
-
-    QApplication application(argc, argv);
+void configure_application() {
     QApplication::setApplicationName(
         QString::fromUtf8(APP_NAME.data(), static_cast<qsizetype>(APP_NAME.size())));
     std::error_code ec;
     const auto icon = std::filesystem::exists(icon_file(), ec) ? icon_file() : logo_file();
     QApplication::setWindowIcon(QIcon(QString::fromStdString(icon.string())));
     QApplication::setFont(QFont(ui::UI_FONT, 10));
+}
 
+int run_desktop_application(int argc, char** argv) {
+    // Groups the window under the program's own taskbar entry; a refusal changes nothing else.
+    platform::host().set_app_user_model_id("VORQUIL.PEXLO");
+
+    QApplication application(argc, argv);
+    configure_application();
     ui::VorquilUi window;
     window.showMaximized();
     return QApplication::exec();
