@@ -1,10 +1,14 @@
 // Start-up to the first show of the window, beside a bare Qt window of the same size started by the same
 // program, alternately, each in a fresh process: the time from starting the process until its window's
-// first paint has been flushed, and the resident memory at that moment. Both run on the platform of this
-// session (QT_QPA_PLATFORM; offscreen when unset), in a data folder with 500 history entries.
+// first paint has been flushed, and the resident memory at that moment, in a data folder with 500 history
+// entries. Both run on one platform: QT_QPA_PLATFORM when set; else a display of their own under a window
+// manager when Xvfb and openbox are installed (Debian packages xvfb, openbox), as a desktop has one;
+// else offscreen, where the bare window needs no display connection and the ratio comes out higher.
 // Goals: start-up within 1.3 times the bare window, resident memory within 1.5 times.
 //
 //   startup_bench [--runs N] [--phases]     --phases: where the window's start-up time goes
+#include <signal.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 #include <functional>
 #include <map>
 #include <memory>
@@ -121,6 +127,76 @@ int child(bool real, int argc, char** argv) {
     return QApplication::exec();
 }
 
+// Starts a program found on PATH with its output dropped; 0 when it cannot start.
+pid_t start_program(const std::vector<std::string>& command) {
+    std::vector<char*> args;
+    for (const std::string& arg : command) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? 0 : pid;
+}
+
+bool on_path(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+// A virtual display with a window manager for the children, ended with the benchmark.
+class Desktop {
+  public:
+    bool start() {
+        if (!on_path("Xvfb") || !on_path("openbox")) return false;
+        for (int number = 90; number < 190; ++number) {
+            const std::string digits = std::to_string(number);
+            std::string lock = "/tmp/.X";
+            lock.append(digits).append("-lock");
+            if (std::filesystem::exists(lock)) continue;
+            display_ = ":" + digits;
+            server_ = start_program({"Xvfb", display_, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+            if (server_ == 0) return false;
+            std::string socket = "/tmp/.X11-unix/X";
+            socket.append(digits);
+            for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!std::filesystem::exists(socket)) {
+                stop();
+                continue;
+            }
+            setenv("DISPLAY", display_.c_str(), 1);
+            manager_ = start_program({"openbox"});
+            // The manager takes the display within a moment; a window mapped before it would not be managed.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            return manager_ != 0;
+        }
+        return false;
+    }
+    void stop() {
+        for (pid_t* pid : {&manager_, &server_}) {
+            if (*pid == 0) continue;
+            kill(*pid, SIGTERM);
+            waitpid(*pid, nullptr, 0);
+            *pid = 0;
+        }
+    }
+    ~Desktop() { stop(); }
+
+  private:
+    std::string display_;
+    pid_t server_ = 0;
+    pid_t manager_ = 0;
+};
+
 struct Run {
     double ms = 0;
     double rss_mib = 0;
@@ -187,7 +263,12 @@ int parent(const char* self, int runs, bool phases) {
     const auto data = app::app_data_dir();
     const auto base = data.parent_path().parent_path();
     setenv("LOCALAPPDATA", base.c_str(), 1);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    Desktop desktop;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        const bool own_display = desktop.start();
+        setenv("QT_QPA_PLATFORM", own_display ? "xcb" : "offscreen", 1);
+        if (own_display) std::printf("a display of its own under openbox\n");
+    }
 
     std::vector<Run> real;
     std::vector<Run> bare;

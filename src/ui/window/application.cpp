@@ -2,9 +2,15 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <QImageReader>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QTimer>
 #include <cstdio>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <vector>
 
 #include "app/constants.h"
 #include "app/desktop_entry.h"
@@ -18,9 +24,24 @@ namespace pexlo::app {
 void configure_application() {
     QApplication::setApplicationName(
         QString::fromUtf8(APP_NAME.data(), static_cast<qsizetype>(APP_NAME.size())));
+    // The icon file holds nine sizes: a worker decodes them and the icon is set once the window is up.
     std::error_code ec;
     const auto icon = std::filesystem::exists(icon_file(), ec) ? icon_file() : logo_file();
-    QApplication::setWindowIcon(QIcon(QString::fromStdString(icon.string())));
+    auto sizes = std::make_shared<std::future<std::vector<QImage>>>(
+        std::async(std::launch::async, [path = QString::fromStdString(icon.string())] {
+            std::vector<QImage> images;
+            QImageReader reader(path);
+            do {
+                QImage image = reader.read();
+                if (!image.isNull()) images.push_back(std::move(image));
+            } while (reader.jumpToNextImage());
+            return images;
+        }));
+    QTimer::singleShot(0, qApp, [sizes] {
+        QIcon window_icon;
+        for (const QImage& image : sizes->get()) window_icon.addPixmap(QPixmap::fromImage(image));
+        QApplication::setWindowIcon(window_icon);
+    });
     QApplication::setFont(QFont(ui::UI_FONT, 10));
 }
 
