@@ -7,6 +7,7 @@
 // Goals: start-up within 1.3 times the bare window, resident memory within 1.5 times.
 //
 //   startup_bench [--runs N] [--phases]     --phases: where the window's start-up time goes
+//   startup_bench --child real|bare [FILE]  one child run; with FILE, saves what its first show drew
 #include <signal.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -85,7 +86,7 @@ class FirstPaint : public QObject {
 };
 
 // One child run: prints "shown <monotonic ms> <rss KiB>" and the phases, then ends at once.
-int child(bool real, int argc, char** argv) {
+int child(bool real, const char* grab_file, int argc, char** argv) {
     std::vector<std::pair<const char*, double>> marks{{"main", now_ms()}};
     if (real) {
         try {
@@ -120,6 +121,7 @@ int child(bool real, int argc, char** argv) {
             std::printf("phase %s\t%.3f\n", marks[i].first, marks[i].second - marks[i - 1].second);
         }
         std::fflush(stdout);
+        if (grab_file != nullptr) window->grab().save(QString::fromLocal8Bit(grab_file));
         std::_Exit(0);
     });
     window->show();
@@ -320,7 +322,7 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) {
         const bool real = std::strcmp(argv[2], "real") == 0;
         int child_argc = 1;
-        return child(real, child_argc, argv);
+        return child(real, argc >= 4 ? argv[3] : nullptr, child_argc, argv);
     }
     int runs = 10;
     bool phases = false;

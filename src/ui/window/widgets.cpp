@@ -39,18 +39,17 @@ class ShadowPainter : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
+        // Only the rim shows: the widget covers the rest.
+        const QRect widget = rect().adjusted(margin(), margin(), -margin(), -margin());
+        painter.setClipRegion(QRegion(rect()).subtracted(QRegion(widget)));
         // Layers from the widget's outline outwards: where they overlap the shade adds up, so it fades
         // towards the edge as a blur would.
         const int layers = std::clamp(blur_ / 3, 2, 6);
-        const QRectF widget = QRectF(rect()).adjusted(margin(), margin(), -margin(), -margin());
         QColor layer = color_;
-        layer.setAlphaF(color_.alphaF() / layers * 1.5);
-        painter.setBrush(layer);
+        layer.setAlphaF(color_.alphaF() / layers * 0.5);
         for (int i = 0; i < layers; ++i) {
-            const qreal grow = (blur_ / 2.0) * (i + 1) / layers;
-            painter.drawRoundedRect(widget.translated(0, dy_).adjusted(-grow, -grow, grow, grow), grow + 2, grow + 2);
+            const int grow = (blur_ / 2) * (i + 1) / layers;
+            painter.fillRect(widget.translated(0, dy_).adjusted(-grow, -grow, grow, grow), layer);
         }
     }
 
