@@ -1,7 +1,8 @@
 // Start-up to the first show of the window, beside a bare Qt window of the same size started by the same
 // program, alternately, each in a fresh process: the time from starting the process until its window's
-// first paint has been flushed, and the resident memory at that moment, in a data folder with 500 history
-// entries. Both run on one platform: QT_QPA_PLATFORM when set; else a display of their own under a window
+// first paint has been flushed (and, before it, until the window system first exposed it), with the
+// interface thread's processor time until then and the resident memory at that moment, in a data folder
+// with 500 history entries. Both run on one platform: QT_QPA_PLATFORM when set; else a display of their own under a window
 // manager when Xvfb and openbox are installed (Debian packages xvfb, openbox), as a desktop has one;
 // else offscreen, where the bare window needs no display connection and the ratio comes out higher.
 // Goals: start-up within 1.3 times the bare window, resident memory within 1.5 times.
@@ -9,6 +10,7 @@
 //   startup_bench [--runs N] [--phases]     --phases: where the window's start-up time goes
 //   startup_bench --child real|bare [FILE]  one child run; with FILE, saves what its first show drew
 #include <signal.h>
+#include <time.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -61,6 +63,25 @@ long rss_kib() {
     return -1;
 }
 
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// When the window system first tells a window that it is on screen (mapped, under X).
+class FirstExpose : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && at_ == 0 && watched->isWindowType()) at_ = now_ms();
+        return false;
+    }
+    double at() const { return at_; }
+
+  private:
+    double at_ = 0;
+};
+
 // Calls done() once the window's first paint has been flushed: the paint event starts it, and a zero
 // timer runs after the repaint that holds it has finished.
 class FirstPaint : public QObject {
@@ -85,7 +106,8 @@ class FirstPaint : public QObject {
     double painting_ = 0;
 };
 
-// One child run: prints "shown <monotonic ms> <rss KiB>" and the phases, then ends at once.
+// One child run: prints "shown <monotonic ms> <mapped monotonic ms> <rss KiB> <interface thread cpu ms>"
+// and the phases, then ends at once.
 int child(bool real, const char* grab_file, int argc, char** argv) {
     std::vector<std::pair<const char*, double>> marks{{"main", now_ms()}};
     if (real) {
@@ -99,6 +121,8 @@ int child(bool real, const char* grab_file, int argc, char** argv) {
     }
     QApplication application(argc, argv);
     marks.emplace_back("QApplication", now_ms());
+    FirstExpose first_expose;
+    application.installEventFilter(&first_expose);
     std::unique_ptr<QWidget> window;
     if (real) {
         app::configure_application();
@@ -113,10 +137,11 @@ int child(bool real, const char* grab_file, int argc, char** argv) {
     window->resize(kWidth, kHeight);
     FirstPaint first_paint(*window, [&] {
         const double shown = now_ms();
+        const double cpu = thread_cpu_ms();
         const long rss = rss_kib();
         marks.emplace_back("first paint", first_paint.painting());
         marks.emplace_back("painted", shown);
-        std::printf("shown %.3f %ld\n", shown, rss);
+        std::printf("shown %.3f %.3f %ld %.3f\n", shown, first_expose.at(), rss, cpu);
         for (std::size_t i = 1; i < marks.size(); ++i) {
             std::printf("phase %s\t%.3f\n", marks[i].first, marks[i].second - marks[i - 1].second);
         }
@@ -201,6 +226,8 @@ class Desktop {
 
 struct Run {
     double ms = 0;
+    double mapped_ms = 0;
+    double cpu_ms = 0;
     double rss_mib = 0;
     std::map<std::string, double> phases;
     std::vector<std::string> phase_order;
@@ -234,9 +261,13 @@ Run run_child(const char* self, bool real) {
     bool shown = false;
     while (std::getline(lines, line)) {
         double at = 0;
+        double mapped = 0;
+        double cpu = 0;
         long rss = 0;
-        if (std::sscanf(line.c_str(), "shown %lf %ld", &at, &rss) == 2) {
+        if (std::sscanf(line.c_str(), "shown %lf %lf %ld %lf", &at, &mapped, &rss, &cpu) == 4) {
             run.ms = at - started;
+            run.mapped_ms = mapped - started;
+            run.cpu_ms = cpu;
             run.rss_mib = static_cast<double>(rss) / 1024.0;
             shown = true;
         } else if (line.rfind("phase ", 0) == 0) {
@@ -298,8 +329,17 @@ int parent(const char* self, int runs, bool phases) {
     std::printf("platform %s, %d runs each, %d x %d, medians\n", std::getenv("QT_QPA_PLATFORM"), runs, kWidth,
                 kHeight);
     std::printf("%-28s %10s %10s %8s\n", "", "window", "bare", "ratio");
+    const double real_mapped = column(real, [](const Run& r) { return r.mapped_ms; });
+    const double bare_mapped = column(bare, [](const Run& r) { return r.mapped_ms; });
+    const double real_cpu = column(real, [](const Run& r) { return r.cpu_ms; });
+    const double bare_cpu = column(bare, [](const Run& r) { return r.cpu_ms; });
+    std::printf("%-28s %10.1f %10.1f %8.2f\n", "start to first map (ms)", real_mapped, bare_mapped,
+                real_mapped / bare_mapped);
     std::printf("%-28s %10.1f %10.1f %8.2f   (goal 1.30)\n", "start to first show (ms)", real_ms, bare_ms,
                 real_ms / bare_ms);
+    // The interface thread's processor time until then: what the machine's load does not change.
+    std::printf("%-28s %10.1f %10.1f %8.2f\n", "  its processor time (ms)", real_cpu, bare_cpu,
+                real_cpu / bare_cpu);
     std::printf("%-28s %10.1f %10.1f %8.2f   (goal 1.50)\n", "resident memory (MiB)", real_rss, bare_rss,
                 real_rss / bare_rss);
     if (phases) {
