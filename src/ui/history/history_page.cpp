@@ -263,6 +263,18 @@ std::string card_key(const HistoryListItem& item) {
     return key;
 }
 
+// A label of a fixed size: layouts ask for its size hints, which a plain label works out by laying its
+// text out (for the card's emoji, in the colour-emoji font), once per card.
+class FixedLabel : public QLabel {
+  public:
+    FixedLabel(const QString& text, QSize size) : QLabel(text), size_(size) { setFixedSize(size); }
+    QSize sizeHint() const override { return size_; }
+    QSize minimumSizeHint() const override { return size_; }
+
+  private:
+    QSize size_;
+};
+
 }  // namespace history_page_cards
 
 void HistoryPage::show_history_items(std::vector<history::HistoryListItem> items) {
@@ -327,8 +339,7 @@ HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
     row->setContentsMargins(20, 15, 20, 15);
     row->setSpacing(15);
 
-    auto* icon = new QLabel(from_utf8(item.icon));
-    icon->setFixedSize(50, 50);
+    auto* icon = new history_page_cards::FixedLabel(from_utf8(item.icon), QSize(50, 50));
     icon->setAlignment(Qt::AlignCenter);
     icon->setFont(QFont(UI_FONT, 24));
     icon->setObjectName(QStringLiteral("cardIcon"));
