@@ -24,8 +24,8 @@ namespace pexlo::ui {
 
 namespace widgets_shadow {
 
-// The shadow itself: a sibling stacked just below its widget that paints a few translucent rounded
-// rectangles around it. A graphics effect would render the widget into an offscreen pixmap and blur it on
+// The shadow itself: a sibling stacked just below its widget that fills a few translucent rectangles
+// around it. A graphics effect would render the widget into an offscreen pixmap and blur it on
 // every repaint, which made the first paint of a page several times slower.
 class ShadowPainter : public QWidget {
   public:
