@@ -1,6 +1,7 @@
 // The window role: application start-up.
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QImageReader>
 #include <QMessageBox>
@@ -43,6 +44,12 @@ void configure_application() {
         QApplication::setWindowIcon(window_icon);
     });
     QApplication::setFont(QFont(ui::UI_FONT, 10));
+    // The font database is read on first use and shared by all threads: a worker reads it, and resolves
+    // the interface font's fallbacks, while the window is built, instead of the first layout doing it.
+    auto reading = std::make_shared<std::future<void>>(std::async(std::launch::async, [] {
+        QFontMetrics(QFont(ui::UI_FONT, 10)).horizontalAdvance(QStringLiteral("VORQUIL \U0001F6E0"));
+    }));
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [reading] { reading->wait(); });
 }
 
 int run_desktop_application(int argc, char** argv) {
