@@ -1,5 +1,6 @@
 #include "changes/stored_scans.h"
 
+#include "changes/changes_html.h"
 #include "changes/compare.h"
 #include "changes/format.h"
 #include "changes/trends.h"
@@ -51,6 +52,60 @@ std::vector<StoredScan> earlier_full_scans(const Json& current) {
             return !now || !time || *time <= *now;
         },
         TREND_SCANS);
+}
+
+namespace stored_scans_detail {
+
+std::optional<Json> stored_document(const std::string& report, std::string& error) {
+    const std::string data = data_path_of(report);
+    if (!history::is_in_reports_dir(data)) {
+        error = "The scan data of " + report + " is not stored (only scans since data files are written can be compared).";
+        return std::nullopt;
+    }
+    auto document = read_data_document(platform::path_from_utf8(data));
+    if (!document) error = "The scan data " + data + " cannot be read.";
+    return document;
+}
+
+}  // namespace stored_scans_detail
+
+StoredComparison compare_stored_reports(const std::string& report_a, const std::string& report_b) {
+    using stored_scans_detail::stored_document;
+    StoredComparison out;
+    auto first = stored_document(report_a, out.error);
+    if (!first) return out;
+    auto second = stored_document(report_b, out.error);
+    if (!second) return out;
+    // Older first; without times, the order the caller gave.
+    const auto first_time = document_time(*first);
+    const auto second_time = document_time(*second);
+    if (first_time && second_time && *first_time > *second_time) std::swap(first, second);
+
+    const std::string kind = text_of(*second, "kind");
+    const auto trend = stored_scans(
+        [&kind, &second](const Json& document) {
+            return text_of(document, "kind") == kind && same_machine(document, *second);
+        },
+        TREND_SCANS);
+    std::vector<const Json*> documents;
+    for (const auto& scan : trend) documents.push_back(&scan.document);
+    out.page = comparison_page(*first, *second, documents);
+    return out;
+}
+
+std::vector<TrendChart> newest_machine_trends() {
+    std::optional<Json> newest;
+    const auto scans = stored_scans(
+        [&newest](const Json& document) {
+            if (text_of(document, "kind") != "full_scan") return false;
+            if (!newest) newest = document;
+            return same_machine(document, *newest);
+        },
+        TREND_SCANS);
+    if (scans.size() < 2) return {};
+    std::vector<const Json*> documents;
+    for (const auto& scan : scans) documents.push_back(&scan.document);
+    return scan_trends(documents);
 }
 
 }  // namespace pexlo::changes

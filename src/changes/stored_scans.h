@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "changes/trends.h"
 #include "probe/json.h"
 
 namespace pexlo::changes {
@@ -39,5 +40,27 @@ std::vector<StoredScan> stored_scans(const std::function<bool(const Json&)>& kee
 // For a new full scan: the earlier full scans of the same machine, newest first, at most TREND_SCANS.
 // The first one is the scan it is compared with.
 std::vector<StoredScan> earlier_full_scans(const Json& current);
+
+}  // namespace pexlo::changes
+
+namespace pexlo::changes {
+
+struct StoredComparison {
+    std::string page;   // the comparison page; empty on failure
+    std::string error;  // why there is none
+};
+
+// The page comparing the scans of two history entries (given in any order: the older one by its
+// document's time is compared with the newer one), with the trends of the stored scans of the same
+// kind and machine.
+StoredComparison compare_stored_reports(const std::string& report_a, const std::string& report_b);
+
+}  // namespace pexlo::changes
+
+namespace pexlo::changes {
+
+// The trends of this computer for the device page: the stored full scans of the machine of the newest
+// one. Fewer than two scans give no charts.
+std::vector<TrendChart> newest_machine_trends();
 
 }  // namespace pexlo::changes
