@@ -13,6 +13,7 @@
 
 #include "app/engine_protocol.h"
 #include "engine/advice.h"
+#include "engine/data_document.h"
 #include "engine/report/report.h"
 #include "engine/upload_step.h"
 #include "platform/files.h"
@@ -79,6 +80,15 @@ std::filesystem::path write_report(const std::string& html, std::string_view sca
     return report;
 }
 
+void write_data_file(const std::filesystem::path& file, const std::string& document) {
+    try {
+        platform::write_file_atomic(file, document);
+    } catch (const std::system_error& e) {
+        throw std::runtime_error(
+            fmt::format("cannot write the scan data {}: {}", platform::path_to_utf8(file), e.code().message()));
+    }
+}
+
 void open_report(const std::filesystem::path& report) {
     auto& host = platform::host();
     if (host.env(app::OPEN_REPORT_VARIABLE) == "0") return;
@@ -141,8 +151,11 @@ std::filesystem::path run_main(const std::optional<std::vector<std::string>>& se
                         data["drivers"], data["system"], data["network"]);
 
     parts.progress(97, "Writing report...");
-    const std::string html = parts.report(data, scan_type, &components);
+    const std::string document = write_scan_document(engine_document(data, scan_type, parts.data_title, &components));
+    const std::string html = parts.report(data, scan_type, &components, document);
     const auto report = write_report(html, scan_type);
+    write_data_file(std::filesystem::path(report).replace_extension(".json"), document);
+    if (!parts.data_file.empty()) write_data_file(parts.data_file, document);
 
     parts.progress(100, "Scan Complete!");
     say(fmt::format("{} complete. Report generated: {}", title, report.string()));
@@ -173,7 +186,9 @@ std::optional<std::string> run_scenario_scan(std::string_view key, const Scenari
         captured = capture.text();
     }
 
-    run_main(scenario->components, "scenario", parts);
+    PipelineParts scenario_parts = parts;
+    scenario_parts.data_title = scenario->title;
+    run_main(scenario->components, "scenario", scenario_parts);
     // The key comes from the table, never from outside, so the file name stays in the working directory.
     platform::write_file_atomic(scenario->key + "_details.txt", captured);
     return captured;

@@ -16,13 +16,17 @@
 namespace pexlo::engine {
 
 // The pieces the pipeline plugs together. Production uses the defaults; tests swap a collector, watch
-// the progress or look at the ScanData that reaches the report.
+// the progress or look at the ScanData that reaches the report. The report gets the scan data document's
+// text to embed; the same text is written beside the report (same name, .json) and, when data_file is
+// set, there too.
 struct PipelineParts {
     const ComponentTable* components = &component_table();
     std::function<void(int value, std::string_view step)> progress = &write_progress;
     std::function<std::string(const ScanData&, std::string_view scan_type,
-                              const std::vector<std::string>* components)>
+                              const std::vector<std::string>* components, std::string_view data_document)>
         report = &generate_html_report;
+    std::filesystem::path data_file;  // --json FILE; empty for none
+    std::string data_title;           // the document's title; empty for the scan type's
 };
 
 // The engine's main pipeline. No selection means a full scan of every component of the table with scan

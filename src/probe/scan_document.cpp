@@ -194,7 +194,7 @@ DocumentInventory read_inventory(const Json& in) {
 }
 
 void append_unicode_escape(std::string& out, unsigned code) {
-    out += fmt::format("\\u{:04x}", code);
+    fmt::format_to(std::back_inserter(out), "\\u{:04x}", code);
 }
 
 }  // namespace scan_document_parts
@@ -333,19 +333,29 @@ std::string write_scan_document(const ScanDocument& document) {
 std::string script_safe_json(std::string_view json_text) {
     std::string out;
     out.reserve(json_text.size() + json_text.size() / 32);
+    append_script_safe_json(out, json_text);
+    return out;
+}
+
+void append_script_safe_json(std::string& out, std::string_view json_text) {
+    // Runs of harmless bytes are copied whole: the document is megabytes for a large inventory.
+    std::size_t start = 0;
     for (std::size_t i = 0; i < json_text.size(); ++i) {
         const char c = json_text[i];
-        if (c == '<' || c == '>' || c == '&') {
+        const bool markup = c == '<' || c == '>' || c == '&';
+        const bool separator = c == '\xE2' && i + 2 < json_text.size() && json_text[i + 1] == '\x80' &&
+                               (json_text[i + 2] == '\xA8' || json_text[i + 2] == '\xA9');
+        if (!markup && !separator) continue;
+        out.append(json_text, start, i - start);
+        if (markup) {
             append_unicode_escape(out, static_cast<unsigned char>(c));
-        } else if (c == '\xE2' && i + 2 < json_text.size() && json_text[i + 1] == '\x80' &&
-                   (json_text[i + 2] == '\xA8' || json_text[i + 2] == '\xA9')) {
+        } else {
             append_unicode_escape(out, json_text[i + 2] == '\xA8' ? 0x2028U : 0x2029U);
             i += 2;
-        } else {
-            out += c;
         }
+        start = i + 1;
     }
-    return out;
+    out.append(json_text, start, json_text.size() - start);
 }
 
 std::optional<ScanDocument> read_scan_document(const Json& in, std::string* error) {

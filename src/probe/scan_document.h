@@ -137,6 +137,7 @@ std::string write_scan_document(const ScanDocument& document);
 // line separators JavaScript treats as line ends are written as \u escapes, which JSON reads back as the
 // same characters, so no value can end the script element or open a comment there.
 std::string script_safe_json(std::string_view json_text);
+void append_script_safe_json(std::string& out, std::string_view json_text);
 
 // Reads a document written by any version: fields that are missing or of another type read as absent
 // (null lists, empty texts), so a comparison can say what it cannot compare. nullopt, with the reason in

@@ -18,8 +18,10 @@ std::string report_date_text(const std::tm& local_time);
 // "Full System Report Generated on {date}" and its variants by scan type.
 std::string description_line(std::string_view scan_type, std::string_view date);
 
-// The document around already built panels, with the given description line.
-std::string assemble_document(const ScanData& escaped, std::string_view description);
+// The document around already built panels, with the given description line and, when given, the scan
+// data document's text (made script-safe here) in its script element.
+std::string assemble_document(const ScanData& escaped, std::string_view description,
+                              std::string_view data_document = {});
 
 // Inner HTML of the Advice panel from an escaped AdviceSet; missing lists count as empty.
 std::string advice_tab(const Json& escaped_advice);

@@ -6,6 +6,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "engine/data_document.h"
 #include "engine/report/data_tabs.h"
 #include "engine/report/document.h"
 #include "engine/report/html.h"
@@ -82,10 +83,11 @@ std::string description_line(std::string_view scan_type, std::string_view date) 
     return fmt::format("{} Generated on {}", kind, date);
 }
 
-std::string assemble_document(const ScanData& escaped, std::string_view description) {
+std::string assemble_document(const ScanData& escaped, std::string_view description,
+                              std::string_view data_document) {
     // The panels first, so that the document is allocated once at its final size.
     std::array<std::string, TABS.size()> panels;
-    std::size_t size = 4096 + style_sheet().size() + TAB_SCRIPT.size();
+    std::size_t size = 4096 + style_sheet().size() + TAB_SCRIPT.size() + data_document.size() + data_document.size() / 16;
     for (std::size_t i = 0; i < TABS.size(); ++i) {
         panels[i] = panel(TABS[i].id, escaped);
         size += panels[i].size() + 128;
@@ -117,6 +119,11 @@ std::string assemble_document(const ScanData& escaped, std::string_view descript
         panels[i] = std::string();
     }
 
+    if (!data_document.empty()) {
+        fmt::format_to(std::back_inserter(out), "<script type=\"application/json\" id=\"{}\">", DATA_SCRIPT_ID);
+        append_script_safe_json(out, data_document);
+        out += "</script>\n";
+    }
     out += TAB_SCRIPT;
     out += "</div>\n</body>\n</html>\n";
     return out;
@@ -125,10 +132,16 @@ std::string assemble_document(const ScanData& escaped, std::string_view descript
 }  // namespace report
 
 std::string generate_html_report(const ScanData& data, std::string_view scan_type,
-                                 const std::vector<std::string>* /*selected_components*/) {
+                                 const std::vector<std::string>* selected_components,
+                                 std::string_view data_document) {
+    std::string own_document;
+    if (data_document.empty()) {
+        own_document = write_scan_document(engine_document(data, scan_type, {}, selected_components));
+        data_document = own_document;
+    }
     const ScanData escaped = escape_for_html(data);
     const std::string date = report::report_date_text(fmt::localtime(std::time(nullptr)));
-    return report::assemble_document(escaped, report::description_line(scan_type, date));
+    return report::assemble_document(escaped, report::description_line(scan_type, date), data_document);
 }
 
 Json escape_for_html(const Json& value) {
