@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -367,6 +368,20 @@ const std::vector<ListRule>& list_rules() {
     return rules;
 }
 
+// A serial number, or "" for none and for the texts firmware leaves in place of one (shared by every
+// machine of a model, so they identify none).
+std::string serial_of(const Json& machine) {
+    std::string serial = text_of(machine, "serial_number");
+    std::string lower;
+    for (const char c : serial) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto placeholder : {"not set by manufacturer", "to be filled by o.e.m.", "default string",
+                                   "system serial number", "not specified", "not applicable", "none", "n/a",
+                                   "0", "123456789", "chassis serial number", "invalid"}) {
+        if (lower == placeholder) return {};
+    }
+    return serial;
+}
+
 std::string version_text(const Json& document) {
     const Json* version = field(document, "schema_version");
     return version != nullptr ? version->dump() : "none";
@@ -390,13 +405,13 @@ std::string_view area_title(Area area) {
 }
 
 bool same_machine(const Json& a, const Json& b) {
+    using compare_detail::serial_of;
     const Json* first = field(a, "machine");
     const Json* second = field(b, "machine");
     if (first == nullptr || second == nullptr) return false;
     if (text_of(*first, "system") != text_of(*second, "system")) return false;
-    const std::string serial = text_of(*first, "serial_number");
-    if (!serial.empty() && !text_of(*second, "serial_number").empty())
-        return serial == text_of(*second, "serial_number");
+    const std::string serial = serial_of(*first);
+    if (!serial.empty() && !serial_of(*second).empty()) return serial == serial_of(*second);
     const std::string name = text_of(*first, "computer_name");
     return !name.empty() && name == text_of(*second, "computer_name");
 }

@@ -24,12 +24,17 @@ const Json* inventory_entry(const Json& document, std::string_view key) {
     return inventory != nullptr ? field(*inventory, key) : nullptr;
 }
 
-std::string date_text(std::int64_t time) {
+// "2027-01-02", or with the time of day "2027-01-02 04:05" (UTC, as the documents record it).
+std::string date_text(std::int64_t time, bool with_time = false) {
     using namespace std::chrono;
-    const sys_days day = floor<days>(sys_seconds(seconds(time)));
+    const sys_seconds at{seconds(time)};
+    const sys_days day = floor<days>(at);
     const year_month_day date(day);
-    return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                       static_cast<unsigned>(date.day()));
+    std::string text = fmt::format("{:04}-{:02}-{:02}", static_cast<int>(date.year()),
+                                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    if (!with_time) return text;
+    const auto minutes_of_day = duration_cast<minutes>(at - day).count();
+    return text + fmt::format(" {:02}:{:02}", minutes_of_day / 60, minutes_of_day % 60);
 }
 
 // The smallest of 1, 2, 2.5, 5 × 10^n at or above the value, so the axis ends on a round number.
@@ -142,8 +147,10 @@ ChartLayout layout_chart(const TrendChart& chart, double width, double height) {
     const double top_value = round_up(highest);
     layout.y_low = with_unit(0, chart.unit);
     layout.y_high = with_unit(top_value, chart.unit);
-    layout.x_first = date_text(first);
-    layout.x_last = date_text(last);
+    // Scans of one day are told apart by their time.
+    const bool one_day = last - first < 86400;
+    layout.x_first = date_text(first, one_day);
+    layout.x_last = date_text(last, one_day);
 
     const double span = static_cast<double>(last - first);
     const double plot_width = layout.right - layout.left;
@@ -155,7 +162,7 @@ ChartLayout layout_chart(const TrendChart& chart, double width, double height) {
             const double x = span > 0 ? layout.left + plot_width * static_cast<double>(point.time - first) / span
                                       : layout.left + plot_width / 2;
             const double y = layout.bottom - plot_height * std::clamp(point.value / top_value, 0.0, 1.0);
-            line.points.push_back({x, y, fmt::format("{}: {}", date_text(point.time), with_unit(point.value, chart.unit))});
+            line.points.push_back({x, y, fmt::format("{}: {}", date_text(point.time, true), with_unit(point.value, chart.unit))});
         }
         layout.lines.push_back(std::move(line));
     }

@@ -217,6 +217,12 @@ TEST(SameMachine, SerialNumbersDecideAndComputerNamesStandInForThem) {
         {"no serial on one side, other name",
          with("computer_name", "PC-9"), with("serial_number", nullptr), false},
         {"other system", base, with("system", "linux"), false},
+        {"a firmware placeholder is no serial number",
+         with("serial_number", "To be filled by O.E.M."),
+         Json{{"system", "windows"}, {"computer_name", "PC-1"}, {"serial_number", "Default string"}}, true},
+        {"a placeholder on both sides names no machine",
+         with("serial_number", "Not set by manufacturer"),
+         Json{{"system", "windows"}, {"computer_name", "PC-7"}, {"serial_number", "Not set by manufacturer"}}, false},
         {"no identity at all", Json{{"system", "linux"}}, Json{{"system", "linux"}}, false},
     };
     for (const auto& c : cases) {

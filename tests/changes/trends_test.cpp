@@ -97,9 +97,13 @@ TEST(ChartSvg, DrawsEveryPointInsideThePlotWithItsTip) {
             EXPECT_LE(point.y, layout.bottom);
         }
     }
+    // Scans of one day are told apart by their time.
+    const auto same_day = layout_chart(TrendChart{.title = "Problem devices", .unit = "", .series = {{"", {{3600, 1}, {7500, 2}}}}});
+    EXPECT_EQ(same_day.x_first, "1970-01-01 01:00");
+    EXPECT_EQ(same_day.x_last, "1970-01-01 02:05");
     const std::string svg = chart_svg(chart);
     EXPECT_THAT(svg, HasSubstr("<polyline"));
-    EXPECT_THAT(svg, HasSubstr("<title>1970-01-02: 400 GB</title>"));
+    EXPECT_THAT(svg, HasSubstr("<title>1970-01-02 00:00: 400 GB</title>"));
     // Disk names are text of the scanned machine.
     EXPECT_THAT(svg, HasSubstr("C: &lt;system&gt;"));
     EXPECT_THAT(svg, Not(HasSubstr("<system>")));

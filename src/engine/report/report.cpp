@@ -2,11 +2,14 @@
 
 #include <array>
 #include <ctime>
+#include <optional>
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
 #include "engine/data_document.h"
+#include "changes/changes_html.h"
+#include "changes/stored_scans.h"
 #include "engine/report/data_tabs.h"
 #include "engine/report/document.h"
 #include "engine/report/html.h"
@@ -25,8 +28,10 @@ struct Tab {
     std::string_view id;
 };
 
-constexpr std::array<Tab, 7> TABS = {{
+// The Changes tab is in full scan reports only: other scans are not compared.
+constexpr std::array<Tab, 8> TABS = {{
     {"Advice", "advice"},
+    {"Changes", "changes"},
     {"System", "system"},
     {"Network & Security", "security"},
     {"Hardware", "hardware"},
@@ -83,13 +88,22 @@ std::string description_line(std::string_view scan_type, std::string_view date) 
     return fmt::format("{} Generated on {}", kind, date);
 }
 
+std::string changes_tab(const Json& document) {
+    const auto earlier = changes::earlier_full_scans(document);
+    std::vector<const Json*> documents;
+    for (const auto& scan : earlier) documents.push_back(&scan.document);
+    return changes::changes_panel(document, documents);
+}
+
 std::string assemble_document(const ScanData& escaped, std::string_view description,
-                              std::string_view data_document) {
+                              std::string_view data_document, const std::string* changes_panel) {
     // The panels first, so that the document is allocated once at its final size.
     std::array<std::string, TABS.size()> panels;
     std::size_t size = 4096 + style_sheet().size() + TAB_SCRIPT.size() + data_document.size() + data_document.size() / 16;
+    const auto shown = [changes_panel](const Tab& tab) { return tab.id != "changes" || changes_panel != nullptr; };
     for (std::size_t i = 0; i < TABS.size(); ++i) {
-        panels[i] = panel(TABS[i].id, escaped);
+        if (!shown(TABS[i])) continue;
+        panels[i] = TABS[i].id == "changes" ? *changes_panel : panel(TABS[i].id, escaped);
         size += panels[i].size() + 128;
     }
 
@@ -105,6 +119,7 @@ std::string assemble_document(const ScanData& escaped, std::string_view descript
 
     out += "<div class=\"tabs\">\n";
     for (const auto& tab : TABS) {
+        if (!shown(tab)) continue;
         fmt::format_to(std::back_inserter(out),
                        "<button class=\"tab-button{}\" onclick=\"openTab(event, '{}')\">{}</button>\n",
                        tab.id == "advice" ? " active" : "", tab.id, tab.label);
@@ -112,6 +127,7 @@ std::string assemble_document(const ScanData& escaped, std::string_view descript
     out += "</div>\n";
 
     for (std::size_t i = 0; i < TABS.size(); ++i) {
+        if (!shown(TABS[i])) continue;
         fmt::format_to(std::back_inserter(out), "<div id=\"{}\" class=\"tab-content{}\">\n", TABS[i].id,
                        TABS[i].id == "advice" ? " active" : "");
         out += panels[i];
@@ -135,13 +151,21 @@ std::string generate_html_report(const ScanData& data, std::string_view scan_typ
                                  const std::vector<std::string>* selected_components,
                                  std::string_view data_document) {
     std::string own_document;
+    Json document;
     if (data_document.empty()) {
-        own_document = write_scan_document(engine_document(data, scan_type, {}, selected_components));
+        const auto made = engine_document(data, scan_type, {}, selected_components);
+        own_document = write_scan_document(made);
         data_document = own_document;
+        if (scan_type == "full") document = to_json(made);
+    } else if (scan_type == "full") {
+        document = Json::parse(data_document, nullptr, /*allow_exceptions=*/false);
     }
+    std::optional<std::string> changes;
+    if (scan_type == "full") changes = report::changes_tab(document.is_object() ? document : Json::object());
     const ScanData escaped = escape_for_html(data);
     const std::string date = report::report_date_text(fmt::localtime(std::time(nullptr)));
-    return report::assemble_document(escaped, report::description_line(scan_type, date), data_document);
+    return report::assemble_document(escaped, report::description_line(scan_type, date), data_document,
+                                     changes ? &*changes : nullptr);
 }
 
 Json escape_for_html(const Json& value) {
