@@ -147,6 +147,8 @@ ChartLayout layout_chart(const TrendChart& chart, double width, double height) {
     const double top_value = round_up(highest);
     layout.y_low = with_unit(0, chart.unit);
     layout.y_high = with_unit(top_value, chart.unit);
+    // Room for the longer axis text at 11 px.
+    layout.left = std::max(layout.left, 14.0 + 6.5 * static_cast<double>(std::max(layout.y_low.size(), layout.y_high.size())));
     // Scans of one day are told apart by their time.
     const bool one_day = last - first < 86400;
     layout.x_first = date_text(first, one_day);

@@ -87,6 +87,7 @@ TEST(ChartSvg, DrawsEveryPointInsideThePlotWithItsTip) {
     TrendChart chart{.title = "Disk free space", .unit = "GB", .series = {{"C: <system>", {{0, 40}, {86400, 35}}}, {"D:", {{86400, 400}}}}};
     const auto layout = layout_chart(chart);
     EXPECT_EQ(layout.y_high, "500 GB");
+    EXPECT_GE(layout.left, 6.5 * 6) << "the axis text fits left of the plot";
     EXPECT_EQ(layout.x_first, "1970-01-01");
     EXPECT_EQ(layout.x_last, "1970-01-02");
     for (const auto& line : layout.lines) {
