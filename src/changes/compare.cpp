@@ -10,6 +10,7 @@
 #include <set>
 
 #include "changes/format.h"
+#include "changes/trends.h"
 
 namespace pexlo::changes {
 
@@ -273,8 +274,13 @@ class Comparer {
         std::set<std::string> known;
         for (const auto& event : *older)
             if (event.is_object()) known.insert(key(event));
+        // An event from before the older scan that its list did not hold (a log keeps its newest entries
+        // only) is no new event.
+        const auto since = document_time(older_);
         for (const auto& event : *newer) {
             if (!event.is_object() || !known.insert(key(event)).second) continue;
+            const auto at = document_time(Json{{"created", text_of(event, "time")}});
+            if (since && at && *at < *since) continue;
             std::string head = text_of(event, "time");
             for (const auto name : {"source", "event_id"}) {
                 const std::string part = text_of(event, name);

@@ -132,6 +132,9 @@ TEST(CompareScans, EverydayChurnIsNoDifference) {
     after["inventory"]["battery"]["wear_percent"] = 10.6;
     after["inventory"]["battery"]["full_capacity_mwh"] = 46600;  // within 1 % of the design capacity
     after["checks"][0]["texts"] = Json::array({"Signal 64 %"});
+    // An event from before the older scan that its shorter log did not hold.
+    after["inventory"]["critical_events"].push_back(
+        {{"time", "2026-12-01T10:00:00Z"}, {"source", "disk"}, {"event_id", 153}, {"message", "A retried read."}});
     // The same entries in another order.
     std::swap(after["inventory"]["software"][0], after["inventory"]["software"][1]);
     EXPECT_THAT(compare_scans(before, after).differences, IsEmpty());

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <fstream>
 #include <regex>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -96,7 +95,6 @@ TEST_F(ChangesSinceTheLastScan, TheSecondFullScanListsWhatChangedOnTheRecordedMa
             stdout_text = std::regex_replace(stdout_text, std::regex("\"Healthy\""), "\"Predictive Failure\"");
     }
     const auto changed = work_.write("changed-notebook.json", profile.dump());
-    std::this_thread::sleep_for(1100ms);  // another second for the second document's time
     const std::string second = full_scan(changed);
 
     const std::string panel = changes_panel(second);
