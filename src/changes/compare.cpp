@@ -1,6 +1,7 @@
 #include "changes/compare.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <cctype>
@@ -105,7 +106,10 @@ class Comparer {
         older = get(older_);
         newer = get(newer_);
         if (older != nullptr && newer != nullptr) return true;
-        if (older == nullptr && newer == nullptr) return false;
+        if (older == nullptr && newer == nullptr) {
+            neither_.emplace_back(area_title(area));
+            return false;
+        }
         not_compared(fmt::format("{}: not collected in {}", area_title(area),
                                  side_text(older == nullptr ? Side::Older : Side::Newer)));
         return false;
@@ -335,7 +339,20 @@ class Comparer {
         return title.empty() ? text_of(check, "id") : title;
     }
 
+    // One line for the lists neither scan collected.
+    void finish() {
+        if (neither_.empty()) return;
+        std::string names;
+        for (const auto& name : neither_) {
+            std::string lower(name);
+            lower[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[0])));
+            names += (names.empty() ? "" : ", ") + lower;
+        }
+        not_compared(fmt::format("Not collected in either scan: {}", names));
+    }
+
   private:
+    std::vector<std::string> neither_;
     const Json& older_;
     const Json& newer_;
     Comparison& out_;
@@ -451,6 +468,7 @@ Comparison compare_scans(const Json& older, const Json& newer) {
     comparer.compare_battery();
     comparer.compare_events();
     comparer.compare_checks();
+    comparer.finish();
     return out;
 }
 

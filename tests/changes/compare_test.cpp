@@ -172,6 +172,11 @@ TEST(CompareScans, AListMissingOnEitherSideIsNeverReadAsEverythingRemoved) {
         EXPECT_THAT(compare_scans(lacking, full).differences, IsEmpty());
         EXPECT_EQ(compare_scans(full, lacking).not_compared.size(), 1u);
     }
+    Json neither = full;
+    neither["inventory"]["devices"] = nullptr;
+    neither["inventory"]["critical_events"] = nullptr;
+    EXPECT_THAT(compare_scans(neither, neither).not_compared,
+                ElementsAre("Not collected in either scan: devices, critical events"));
     Json no_inventory = full;
     no_inventory["inventory"] = nullptr;
     EXPECT_THAT(compare_scans(no_inventory, full).differences, IsEmpty());

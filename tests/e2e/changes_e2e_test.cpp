@@ -103,8 +103,10 @@ TEST_F(ChangesSinceTheLastScan, TheSecondFullScanListsWhatChangedOnTheRecordedMa
                             "Software | added | Example Photo Editor 2.1",
                             "Disks | changed | C:\\ (Example SSD): health Healthy → Predictive Failure",
                             "Checks | changed | Storage Health: ok → warning"));
-    // The engine collects no device list: never read as every device removed.
-    EXPECT_THAT(panel, testing::Not(HasSubstr("Devices")));
+    // The engine collects no device list: never read as every device removed, but said.
+    EXPECT_THAT(panel, testing::Not(HasSubstr("<td>Devices</td>")));
+    EXPECT_THAT(panel, HasSubstr("<li>Not collected in either scan: devices, startup programs, problem devices, "
+                                 "battery, critical events</li>"));
     EXPECT_THAT(panel, HasSubstr("<svg"));
 }
 

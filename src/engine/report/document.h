@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,9 +25,10 @@ std::string description_line(std::string_view scan_type, std::string_view date);
 std::string assemble_document(const ScanData& escaped, std::string_view description,
                               std::string_view data_document = {}, const std::string* changes_panel = nullptr);
 
-// Inner HTML of the Changes panel of a full scan's document: the comparison with the previous full scan
-// of the same machine that the history holds data of, and the trends of the stored scans.
-std::string changes_tab(const Json& document);
+// Inner HTML of the Changes panel of a full scan: the comparison with the previous full scan of the same
+// machine that the history holds data of, and the trends of the stored scans. The earlier scans are found
+// by the identity (kind, created, machine); the whole document is asked for only when there is one.
+std::string changes_tab(const Json& identity, const std::function<Json()>& document);
 
 // Inner HTML of the Advice panel from an escaped AdviceSet; missing lists count as empty.
 std::string advice_tab(const Json& escaped_advice);

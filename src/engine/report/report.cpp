@@ -2,6 +2,7 @@
 
 #include <array>
 #include <ctime>
+#include <functional>
 #include <optional>
 
 #include <fmt/chrono.h>
@@ -88,11 +89,12 @@ std::string description_line(std::string_view scan_type, std::string_view date) 
     return fmt::format("{} Generated on {}", kind, date);
 }
 
-std::string changes_tab(const Json& document) {
-    const auto earlier = changes::earlier_full_scans(document);
+std::string changes_tab(const Json& identity, const std::function<Json()>& document) {
+    const auto earlier = changes::earlier_full_scans(identity);
+    if (earlier.empty()) return changes::changes_panel(identity, {});
     std::vector<const Json*> documents;
     for (const auto& scan : earlier) documents.push_back(&scan.document);
-    return changes::changes_panel(document, documents);
+    return changes::changes_panel(document(), documents);
 }
 
 std::string assemble_document(const ScanData& escaped, std::string_view description,
@@ -151,17 +153,28 @@ std::string generate_html_report(const ScanData& data, std::string_view scan_typ
                                  const std::vector<std::string>* selected_components,
                                  std::string_view data_document) {
     std::string own_document;
-    Json document;
+    std::optional<std::string> changes;
     if (data_document.empty()) {
         const auto made = engine_document(data, scan_type, {}, selected_components);
         own_document = write_scan_document(made);
         data_document = own_document;
-        if (scan_type == "full") document = to_json(made);
+        if (scan_type == "full") {
+            // The whole document as JSON only when there is an earlier scan to compare it with.
+            const auto text = [](const OptionalText& value) { return value ? Json(*value) : Json(nullptr); };
+            const auto& machine = made.machine;
+            const Json identity = {{"kind", kind_name(made.kind)},
+                                   {"created", made.created},
+                                   {"machine",
+                                    {{"system", machine.system},
+                                     {"computer_name", text(machine.computer_name)},
+                                     {"serial_number", text(machine.serial_number)}}}};
+            changes = report::changes_tab(identity, [&made] { return to_json(made); });
+        }
     } else if (scan_type == "full") {
-        document = Json::parse(data_document, nullptr, /*allow_exceptions=*/false);
+        Json document = Json::parse(data_document, nullptr, /*allow_exceptions=*/false);
+        if (!document.is_object()) document = Json::object();
+        changes = report::changes_tab(document, [&document] { return document; });
     }
-    std::optional<std::string> changes;
-    if (scan_type == "full") changes = report::changes_tab(document.is_object() ? document : Json::object());
     const ScanData escaped = escape_for_html(data);
     const std::string date = report::report_date_text(fmt::localtime(std::time(nullptr)));
     return report::assemble_document(escaped, report::description_line(scan_type, date), data_document,

@@ -77,7 +77,7 @@ before(async () => {
     context = await chromium.launchPersistentContext(path.join(workDir, 'chromium-profile'), {
         executablePath: CHROMIUM,
         headless: true,
-        viewport: { width: 1280, height: 820 },
+        viewport: { width: 1280, height: 920 },
         args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
             '--disable-sync', '--no-first-run'],
     });
