@@ -43,6 +43,10 @@ std::vector<StoredScan> stored_scans(const std::function<bool(const Json&)>& kee
     return found;
 }
 
+bool any_stored_full_scan() {
+    return !stored_scans([](const Json& document) { return text_of(document, "kind") == "full_scan"; }, 1).empty();
+}
+
 std::vector<StoredScan> earlier_full_scans(const Json& current) {
     const auto now = document_time(current);
     return stored_scans(

@@ -37,6 +37,9 @@ struct StoredScan {
 // Only data files inside the reports folder are read (an edited history points nowhere else).
 std::vector<StoredScan> stored_scans(const std::function<bool(const Json&)>& keep, std::size_t limit);
 
+// Whether the history holds any full scan with its data (reads at most one data file).
+bool any_stored_full_scan();
+
 // For a new full scan: the earlier full scans of the same machine, newest first, at most TREND_SCANS.
 // The first one is the scan it is compared with.
 std::vector<StoredScan> earlier_full_scans(const Json& current);

@@ -68,6 +68,11 @@ std::string text_field(const Json& record, std::string_view key) {
     return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
+OptionalText record_text(const Json& record, std::string_view key) {
+    const Json* value = field(record, key);
+    return value ? optional_text(*value) : std::nullopt;
+}
+
 const Json& list_of(const Json& data, std::string_view key) {
     static const Json EMPTY = Json::array();
     const Json* list = field(data, key);
@@ -80,7 +85,12 @@ std::string not_checked_reason(std::string_view status, std::string_view details
         const auto reason = trim(status.substr(colon + 1));
         if (!reason.empty()) return reason;
     }
-    if (const auto reason = trim(details); !reason.empty() && reason != "N/A") return reason;
+    auto reason = trim(details);
+    // "Skipped: {why}" in the details says the same twice.
+    for (const std::string_view prefix : {"Skipped:", "Not checked:"}) {
+        if (lower(reason).starts_with(lower(prefix))) reason = trim(std::string_view(reason).substr(prefix.size()));
+    }
+    if (!reason.empty() && reason != "N/A") return reason;
     return "the probe did not run";
 }
 
@@ -211,22 +221,32 @@ bool ran(const std::vector<std::string>* components, std::string_view key) {
     return components == nullptr || std::find(components->begin(), components->end(), key) != components->end();
 }
 
-DocumentInventory inventory_of(const ScanData& data, const std::vector<std::string>* components) {
+// The collected list of a component, nullptr when it did not run or the list is missing.
+const Json* collected_list(const ScanData& data, const std::vector<std::string>* components, std::string_view key) {
+    const Json* list = field(data, key);
+    return list && list->is_array() && ran(components, key) ? list : nullptr;
+}
+
+enum class LargeLists { Included, Left };
+
+DocumentInventory inventory_of(const ScanData& data, const std::vector<std::string>* components, LargeLists large) {
     DocumentInventory inventory;
-    if (const Json* drivers = field(data, "drivers"); drivers && drivers->is_array() && ran(components, "drivers")) {
+    if (large == LargeLists::Left) {
+        // written by write_engine_document itself
+    } else if (const Json* drivers = collected_list(data, components, "drivers")) {
         std::vector<InventoryDriver> list;
         list.reserve(drivers->size());
         for (const auto& d : *drivers)
-            list.push_back({optional_text(d.value("name", Json())), optional_text(d.value("driver_version", Json())),
-                            optional_text(d.value("manufacturer", Json()))});
+            list.push_back({record_text(d, "name"), record_text(d, "driver_version"), record_text(d, "manufacturer")});
         inventory.drivers = std::move(list);
     }
-    if (const Json* software = field(data, "software"); software && software->is_array() && ran(components, "software")) {
+    if (large == LargeLists::Left) {
+        // written by write_engine_document itself
+    } else if (const Json* software = collected_list(data, components, "software")) {
         std::vector<InventorySoftware> list;
         list.reserve(software->size());
         for (const auto& s : *software)
-            list.push_back({optional_text(s.value("name", Json())), optional_text(s.value("version", Json())),
-                            optional_text(s.value("publisher", Json()))});
+            list.push_back({record_text(s, "name"), record_text(s, "version"), record_text(s, "publisher")});
         inventory.software = std::move(list);
     }
     const Json& hardware = data.value("hardware", Json::object());
@@ -237,10 +257,12 @@ DocumentInventory inventory_of(const ScanData& data, const std::vector<std::stri
         for (const auto& d : *disks) {
             if (!d.is_object()) continue;
             auto health = disk_health(diagnostics, text_field(d, "device"), disks->size());
-            InventoryDisk disk{optional_text(d.value("device", Json())), std::move(health.model),
+            InventoryDisk disk{record_text(d, "device"), std::move(health.model),
                                std::move(health.health), std::nullopt, std::nullopt};
-            disk.size_bytes = gib_text_bytes(d.value("size", Json()));
-            if (const auto used = used_percent(d.value("usage", Json())); used && disk.size_bytes) {
+            const Json* size = field(d, "size");
+            const Json* usage = field(d, "usage");
+            disk.size_bytes = size ? gib_text_bytes(*size) : std::nullopt;
+            if (const auto used = usage ? used_percent(*usage) : std::nullopt; used && disk.size_bytes) {
                 disk.free_bytes = static_cast<std::uint64_t>(
                     std::llround(static_cast<double>(*disk.size_bytes) * std::max(0.0, 100.0 - *used) / 100.0));
             }
@@ -290,8 +312,74 @@ std::string engine_document_title(std::string_view scan_type) {
     return "Custom Scan";
 }
 
-ScanDocument engine_document(const ScanData& data, std::string_view scan_type, std::string_view title,
-                             const std::vector<std::string>* components) {
+namespace data_document_parts {
+
+// A field of a record by a plain comparison of the keys: a lookup through the library builds a key
+// string each time, which shows with tens of thousands of records.
+const Json* record_field(const Json& record, std::string_view key) {
+    if (!record.is_object()) return nullptr;
+    for (const auto& [name, value] : record.get_ref<const Json::object_t&>()) {
+        if (name == key) return &value;
+    }
+    return nullptr;
+}
+
+// The collectors' placeholder: N/A or nothing but blanks. Most texts start and end with a letter, so
+// they are told apart without trimming.
+bool is_placeholder(std::string_view text) {
+    if (text.empty()) return true;
+    if (!is_space(text.front()) && !is_space(text.back())) return text == "N/A";
+    const auto trimmed = trim_view(text);
+    return trimmed.empty() || trimmed == "N/A";
+}
+
+// A record's field as optional_text would read it, written straight to the text.
+void append_text_field(std::string& out, const Json& record, std::string_view key) {
+    const Json* value = record_field(record, key);
+    if (value == nullptr) {
+        out += "null";
+    } else if (value->is_string()) {
+        const auto& text = value->get_ref<const std::string&>();
+        if (is_placeholder(text)) {
+            out += "null";
+        } else {
+            append_json_string(out, text);
+        }
+    } else if (value->is_number() || value->is_boolean()) {
+        append_json_string(out, value->dump());
+    } else {
+        out += "null";
+    }
+}
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> DRIVER_FIELDS = {
+    {{"name", "name"}, {"version", "driver_version"}, {"provider", "manufacturer"}}};
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> SOFTWARE_FIELDS = {
+    {{"name", "name"}, {"version", "version"}, {"publisher", "publisher"}}};
+
+// One record as the inventory writes it: the document's field names for the record's keys.
+void append_entry(std::string& list, const Json& record, const std::array<std::pair<std::string_view, std::string_view>, 3>& fields) {
+    list += list.empty() ? "[\n{" : ",\n{";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) list += ',';
+        list += '"';
+        list += fields[i].first;
+        list += "\":";
+        append_text_field(list, record, fields[i].second);
+    }
+    list += '}';
+}
+
+std::string written_list(const Json& records, const std::array<std::pair<std::string_view, std::string_view>, 3>& fields) {
+    std::string list;
+    list.reserve(96 * records.size() + 2);
+    for (const auto& record : records) append_entry(list, record, fields);
+    finish_inventory_list(list);
+    return list;
+}
+
+ScanDocument make_document(const ScanData& data, std::string_view scan_type, std::string_view title,
+                           const std::vector<std::string>* components, LargeLists large) {
     ScanDocument document;
     document.kind = scan_type == "full"       ? DocumentKind::FullScan
                     : scan_type == "scenario" ? DocumentKind::Scenario
@@ -307,10 +395,72 @@ ScanDocument engine_document(const ScanData& data, std::string_view scan_type, s
     if (const Json* processes = field(data, "processes"); processes && processes->is_array() && ran(components, "processes")) {
         document.values.push_back({"processes", "count", static_cast<long long>(processes->size()), std::nullopt});
     }
-    document.inventory = inventory_of(data, components);
+    document.inventory = inventory_of(data, components, large);
     document.checks = checks_of(data);
     document.advice = advice_of(data);
     return document;
+}
+
+}  // namespace data_document_parts
+
+ScanDocument engine_document(const ScanData& data, std::string_view scan_type, std::string_view title,
+                             const std::vector<std::string>* components) {
+    return make_document(data, scan_type, title, components, LargeLists::Included);
+}
+
+void append_driver_entry(std::string& list, const Json& driver) {
+    append_entry(list, driver, DRIVER_FIELDS);
+}
+
+void append_software_entry(std::string& list, const Json& software) {
+    append_entry(list, software, SOFTWARE_FIELDS);
+}
+
+void finish_inventory_list(std::string& list) {
+    list += list.empty() ? "[]" : "]";
+}
+
+std::string write_engine_document(const ScanData& data, std::string_view scan_type, std::string_view title,
+                                  const std::vector<std::string>* components, WrittenLists written) {
+    const Json document = to_json(make_document(data, scan_type, title, components, LargeLists::Left));
+    const Json* drivers = collected_list(data, components, "drivers");
+    const Json* software = collected_list(data, components, "software");
+    std::string own_drivers, own_software;
+    if (drivers && !written.drivers) written.drivers = &(own_drivers = written_list(*drivers, DRIVER_FIELDS));
+    if (software && !written.software) written.software = &(own_software = written_list(*software, SOFTWARE_FIELDS));
+
+    std::string out;
+    out.reserve(4096 + (drivers ? written.drivers->size() : 0) + (software ? written.software->size() : 0));
+    out += '{';
+    bool first = true;
+    for (const auto& [key, value] : document.items()) {
+        out += first ? "\n" : ",\n";
+        first = false;
+        append_json_string(out, key);
+        out += ':';
+        if (key != "inventory" || !value.is_object()) {
+            append_json_value(out, value);
+            continue;
+        }
+        out += '{';
+        bool first_list = true;
+        for (const auto& [list, content] : value.items()) {
+            if (!first_list) out += ',';
+            first_list = false;
+            append_json_string(out, list);
+            out += ':';
+            if (list == "drivers" && drivers) {
+                out += *written.drivers;
+            } else if (list == "software" && software) {
+                out += *written.software;
+            } else {
+                append_json_value(out, content);
+            }
+        }
+        out += '}';
+    }
+    out += "\n}\n";
+    return out;
 }
 
 }  // namespace pexlo::engine

@@ -19,6 +19,25 @@ namespace pexlo::engine {
 probe::ScanDocument engine_document(const ScanData& data, std::string_view scan_type, std::string_view title,
                                     const std::vector<std::string>* components = nullptr);
 
+// The same document as its text, as write_scan_document would write it but compact, one inventory entry
+// per line, and without the model's copy of the two large lists (drivers and software are written
+// straight from the ScanData): what the pipeline writes beside and into the report.
+//
+// A caller that walks the drivers and software anyway (the report escapes every record) can write their
+// entries in the same pass, while each record is at hand, and hand them over as `written`.
+struct WrittenLists {
+    const std::string* drivers = nullptr;   // the list's JSON text, "[" to "]"
+    const std::string* software = nullptr;
+};
+std::string write_engine_document(const ScanData& data, std::string_view scan_type, std::string_view title,
+                                  const std::vector<std::string>* components = nullptr, WrittenLists written = {});
+
+// Appends one record's inventory entry to a list's text: "[" before the first, "," before the others;
+// finish_inventory_list closes it ("[]" for none).
+void append_driver_entry(std::string& list, const Json& driver);
+void append_software_entry(std::string& list, const Json& software);
+void finish_inventory_list(std::string& list);
+
 // What a check's status word of the engine's sections means: "Passed", "Enabled", "Connected" are ok;
 // "Error", "Failed", "Disabled" errors; "Not checked: ..." and "Skipped: ..." not checked; any other
 // word ("Warning", "Unknown", "Not Found") is worth a look.

@@ -13,7 +13,6 @@
 
 #include "app/engine_protocol.h"
 #include "engine/advice.h"
-#include "engine/data_document.h"
 #include "engine/report/report.h"
 #include "engine/upload_step.h"
 #include "platform/files.h"
@@ -151,11 +150,10 @@ std::filesystem::path run_main(const std::optional<std::vector<std::string>>& se
                         data["drivers"], data["system"], data["network"]);
 
     parts.progress(97, "Writing report...");
-    const std::string document = write_scan_document(engine_document(data, scan_type, parts.data_title, &components));
-    const std::string html = parts.report(data, scan_type, &components, document);
-    const auto report = write_report(html, scan_type);
-    write_data_file(std::filesystem::path(report).replace_extension(".json"), document);
-    if (!parts.data_file.empty()) write_data_file(parts.data_file, document);
+    const auto written = parts.report(data, scan_type, &components, parts.data_title);
+    const auto report = write_report(written.html, scan_type);
+    write_data_file(std::filesystem::path(report).replace_extension(".json"), written.data_document);
+    if (!parts.data_file.empty()) write_data_file(parts.data_file, written.data_document);
 
     parts.progress(100, "Scan Complete!");
     say(fmt::format("{} complete. Report generated: {}", title, report.string()));

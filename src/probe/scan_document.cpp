@@ -193,8 +193,30 @@ DocumentInventory read_inventory(const Json& in) {
     return inventory;
 }
 
+// The length of the valid UTF-8 sequence at the start of the bytes, 0 when there is none there.
+std::size_t utf8_sequence_length(const unsigned char* p, std::size_t n) {
+    const unsigned char c = p[0];
+    const auto continuation = [&](std::size_t i) { return i < n && (p[i] & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF) return continuation(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (!continuation(1) || !continuation(2)) return 0;
+        if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
+        if (c == 0xED && p[1] > 0x9F) return 0;  // surrogates
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
+        if (c == 0xF0 && p[1] < 0x90) return 0;
+        if (c == 0xF4 && p[1] > 0x8F) return 0;
+        return 4;
+    }
+    return 0;
+}
+
 void append_unicode_escape(std::string& out, unsigned code) {
-    fmt::format_to(std::back_inserter(out), "\\u{:04x}", code);
+    static constexpr std::string_view HEX = "0123456789abcdef";
+    const char escape[6] = {'\\', 'u', HEX[(code >> 12) & 0xF], HEX[(code >> 8) & 0xF], HEX[(code >> 4) & 0xF], HEX[code & 0xF]};
+    out.append(escape, sizeof escape);
 }
 
 }  // namespace scan_document_parts
@@ -327,7 +349,89 @@ Json to_json(const ScanDocument& document) {
 
 std::string write_scan_document(const ScanDocument& document) {
     // Invalid UTF-8 from a device's name is replaced rather than failing the whole document.
-    return to_json(document).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return script_safe_json(to_json(document).dump(2, ' ', false, Json::error_handler_t::replace)) + "\n";
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+    static constexpr auto SPECIAL = [] {
+        std::array<bool, 256> special{};
+        for (int c = 0; c < 0x20; ++c) special[static_cast<std::size_t>(c)] = true;
+        for (const unsigned char c : {'"', '\\', '<', '>', '&', '\x7f'}) special[c] = true;
+        for (int c = 0x80; c < 0x100; ++c) special[static_cast<std::size_t>(c)] = true;
+        return special;
+    }();
+    out += '"';
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t run = 0;  // start of the bytes not yet copied
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = bytes[i];
+        if (!SPECIAL[c]) {
+            ++i;
+            continue;
+        }
+        if (c >= 0x80) {
+            const std::size_t length = utf8_sequence_length(bytes + i, n - i);
+            // U+2028 and U+2029 end a line in a script; every other valid sequence is copied as it is.
+            if (length == 3 && c == 0xE2 && bytes[i + 1] == 0x80 && (bytes[i + 2] == 0xA8 || bytes[i + 2] == 0xA9)) {
+                out.append(text, run, i - run);
+                append_unicode_escape(out, bytes[i + 2] == 0xA8 ? 0x2028U : 0x2029U);
+                i += 3;
+                run = i;
+            } else if (length > 0) {
+                i += length;
+            } else {
+                out.append(text, run, i - run);
+                out += "\xEF\xBF\xBD";
+                run = ++i;
+            }
+            continue;
+        }
+        out.append(text, run, i - run);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: append_unicode_escape(out, c); break;
+        }
+        run = ++i;
+    }
+    out.append(text, run, n - run);
+    out += '"';
+}
+
+void append_json_value(std::string& out, const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::string: append_json_string(out, value.get_ref<const std::string&>()); return;
+        case Json::value_t::object: {
+            out += '{';
+            bool first = true;
+            for (const auto& [key, element] : value.items()) {
+                if (!first) out += ',';
+                first = false;
+                append_json_string(out, key);
+                out += ':';
+                append_json_value(out, element);
+            }
+            out += '}';
+            return;
+        }
+        case Json::value_t::array: {
+            out += '[';
+            bool first = true;
+            for (const auto& element : value) {
+                if (!first) out += ',';
+                first = false;
+                append_json_value(out, element);
+            }
+            out += ']';
+            return;
+        }
+        case Json::value_t::discarded: out += "null"; return;
+        default: out += value.dump(); return;
+    }
 }
 
 std::string script_safe_json(std::string_view json_text) {

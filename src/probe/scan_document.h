@@ -130,8 +130,15 @@ OptionalText optional_text(const Json& value);
 DocumentValue collected_value(std::string section, std::string name, const Json& collected);
 
 Json to_json(const ScanDocument& document);
-// The document as written to its file: indented, ending in a line feed.
+// The document as written to its file: indented, ending in a line feed, and script-safe (see below), so
+// the same text serves the file and the report's script element.
 std::string write_scan_document(const ScanDocument& document);
+
+// A text as a JSON string, quotes included, script-safe: what the document writers use for large lists.
+// Bytes that are no UTF-8 are written as U+FFFD.
+void append_json_string(std::string& out, std::string_view text);
+// A JSON value as compact script-safe text (texts through append_json_string).
+void append_json_value(std::string& out, const Json& value);
 
 // The document's text made safe inside <script type="application/json">: "<", ">" and "&" and the two
 // line separators JavaScript treats as line ends are written as \u escapes, which JSON reads back as the

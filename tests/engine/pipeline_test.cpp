@@ -1,4 +1,5 @@
 #include "engine/pipeline.h"
+#include "engine/data_document.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -65,12 +66,12 @@ class Pipeline : public testing::Test {
             write_progress(value, step);
         };
         parts_.report = [this](const ScanData& data, std::string_view scan_type,
-                               const std::vector<std::string>* components, std::string_view data_document) {
+                               const std::vector<std::string>* components, std::string_view data_title) {
             reported_ = data;
-            reported_document_ = data_document;
             reported_type_ = scan_type;
             reported_components_ = components != nullptr ? *components : std::vector<std::string>{};
-            return std::string("<!DOCTYPE html>\n<p>r\xC3\xA9sum\xC3\xA9</p>\n");
+            reported_document_ = write_engine_document(data, scan_type, data_title, components);
+            return EngineReport{"<!DOCTYPE html>\n<p>r\xC3\xA9sum\xC3\xA9</p>\n", reported_document_};
         };
     }
 

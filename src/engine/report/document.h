@@ -26,9 +26,9 @@ std::string assemble_document(const ScanData& escaped, std::string_view descript
                               std::string_view data_document = {}, const std::string* changes_panel = nullptr);
 
 // Inner HTML of the Changes panel of a full scan: the comparison with the previous full scan of the same
-// machine that the history holds data of, and the trends of the stored scans. The earlier scans are found
-// by the identity (kind, created, machine); the whole document is asked for only when there is one.
-std::string changes_tab(const Json& identity, const std::function<Json()>& document);
+// machine that the history holds data of, and the trends of the stored scans. The scan's document is
+// asked for only when the history holds a full scan with data.
+std::string changes_tab(const std::function<Json()>& document);
 
 // Inner HTML of the Advice panel from an escaped AdviceSet; missing lists count as empty.
 std::string advice_tab(const Json& escaped_advice);

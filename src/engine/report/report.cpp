@@ -89,12 +89,14 @@ std::string description_line(std::string_view scan_type, std::string_view date) 
     return fmt::format("{} Generated on {}", kind, date);
 }
 
-std::string changes_tab(const Json& identity, const std::function<Json()>& document) {
-    const auto earlier = changes::earlier_full_scans(identity);
-    if (earlier.empty()) return changes::changes_panel(identity, {});
+std::string changes_tab(const std::function<Json()>& document) {
+    // Without any stored full scan the scan's own document is not read back.
+    if (!changes::any_stored_full_scan()) return changes::changes_panel(Json::object(), {});
+    const Json current = document();
+    const auto earlier = changes::earlier_full_scans(current);
     std::vector<const Json*> documents;
     for (const auto& scan : earlier) documents.push_back(&scan.document);
-    return changes::changes_panel(document(), documents);
+    return changes::changes_panel(current, documents);
 }
 
 std::string assemble_document(const ScanData& escaped, std::string_view description,
@@ -139,7 +141,13 @@ std::string assemble_document(const ScanData& escaped, std::string_view descript
 
     if (!data_document.empty()) {
         fmt::format_to(std::back_inserter(out), "<script type=\"application/json\" id=\"{}\">", DATA_SCRIPT_ID);
-        append_script_safe_json(out, data_document);
+        // The writers' text is script-safe already; a text from elsewhere is made so, as only a "<" could
+        // end the element early.
+        if (data_document.find('<') == std::string_view::npos) {
+            out += data_document;
+        } else {
+            append_script_safe_json(out, data_document);
+        }
         out += "</script>\n";
     }
     out += TAB_SCRIPT;
@@ -149,31 +157,65 @@ std::string assemble_document(const ScanData& escaped, std::string_view descript
 
 }  // namespace report
 
+EngineReport generate_engine_report(const ScanData& data, std::string_view scan_type,
+                                    const std::vector<std::string>* selected_components, std::string_view data_title) {
+    // The drivers and software are most of a large scan: each record's document entry is written right
+    // after the record is escaped, while it is still in the cache, instead of in a second walk.
+    ScanData escaped = Json::object();
+    std::string drivers, software;
+    auto& sections = escaped.get_ref<Json::object_t&>();
+    sections.reserve(data.size());
+    for (const auto& [key, section] : data.items()) {
+        const bool is_drivers = key == "drivers", is_software = key == "software";
+        if ((!is_drivers && !is_software) || !section.is_array()) {
+            sections.emplace_back(key, escape_for_html(section));
+            continue;
+        }
+        std::string& list = is_drivers ? drivers : software;
+        list.reserve(96 * section.size() + 2);
+        Json records = Json::array();
+        records.get_ref<Json::array_t&>().reserve(section.size());
+        for (const auto& record : section) {
+            records.push_back(escape_for_html(record));
+            if (is_drivers) {
+                append_driver_entry(list, record);
+            } else {
+                append_software_entry(list, record);
+            }
+        }
+        finish_inventory_list(list);
+        sections.emplace_back(key, std::move(records));
+    }
+    WrittenLists written;
+    if (!drivers.empty()) written.drivers = &drivers;
+    if (!software.empty()) written.software = &software;
+
+    EngineReport report;
+    report.data_document = write_engine_document(data, scan_type, data_title, selected_components, written);
+    std::optional<std::string> changes;
+    if (scan_type == "full") {
+        const std::string_view text = report.data_document;
+        changes = report::changes_tab([text] {
+            Json document = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+            return document.is_object() ? document : Json::object();
+        });
+    }
+    const std::string date = report::report_date_text(fmt::localtime(std::time(nullptr)));
+    report.html = report::assemble_document(escaped, report::description_line(scan_type, date), report.data_document,
+                                            changes ? &*changes : nullptr);
+    return report;
+}
+
 std::string generate_html_report(const ScanData& data, std::string_view scan_type,
                                  const std::vector<std::string>* selected_components,
                                  std::string_view data_document) {
-    std::string own_document;
+    if (data_document.empty()) return generate_engine_report(data, scan_type, selected_components).html;
     std::optional<std::string> changes;
-    if (data_document.empty()) {
-        const auto made = engine_document(data, scan_type, {}, selected_components);
-        own_document = write_scan_document(made);
-        data_document = own_document;
-        if (scan_type == "full") {
-            // The whole document as JSON only when there is an earlier scan to compare it with.
-            const auto text = [](const OptionalText& value) { return value ? Json(*value) : Json(nullptr); };
-            const auto& machine = made.machine;
-            const Json identity = {{"kind", kind_name(made.kind)},
-                                   {"created", made.created},
-                                   {"machine",
-                                    {{"system", machine.system},
-                                     {"computer_name", text(machine.computer_name)},
-                                     {"serial_number", text(machine.serial_number)}}}};
-            changes = report::changes_tab(identity, [&made] { return to_json(made); });
-        }
-    } else if (scan_type == "full") {
-        Json document = Json::parse(data_document, nullptr, /*allow_exceptions=*/false);
-        if (!document.is_object()) document = Json::object();
-        changes = report::changes_tab(document, [&document] { return document; });
+    if (scan_type == "full") {
+        changes = report::changes_tab([data_document] {
+            Json document = Json::parse(data_document, nullptr, /*allow_exceptions=*/false);
+            return document.is_object() ? document : Json::object();
+        });
     }
     const ScanData escaped = escape_for_html(data);
     const std::string date = report::report_date_text(fmt::localtime(std::time(nullptr)));

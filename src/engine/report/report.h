@@ -16,6 +16,15 @@ std::string generate_html_report(const ScanData& data, std::string_view scan_typ
                                  const std::vector<std::string>* selected_components = nullptr,
                                  std::string_view data_document = {});
 
+// The report and the scan data document it embeds, made in one pass over the collected records.
+struct EngineReport {
+    std::string html;
+    std::string data_document;
+};
+EngineReport generate_engine_report(const ScanData& data, std::string_view scan_type = "full",
+                                    const std::vector<std::string>* selected_components = nullptr,
+                                    std::string_view data_title = {});
+
 // The id of the embedded scan data document's script element.
 inline constexpr std::string_view DATA_SCRIPT_ID = "pexlo-data";
 
