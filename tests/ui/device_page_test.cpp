@@ -459,7 +459,7 @@ TEST_F(SupportActionsTest, TheLookUpButtonsSayTheyAreLookingUpUntilTheAnswerCome
 
 // This machine for real, drawn as the user sees it. With PEXLO_SCREENSHOT_DIR set, the device and
 // support pages are written there (docs/device-page.png and docs/support-page.png are made this way).
-TEST_F(DevicePageTest, TrendsOfTheStoredScansAreDrawnBelowTheSpecifications) {
+TEST_F(DevicePageTest, TrendsOfTheStoredScansAreDrawnBelowTheTechnicalData) {
     ReplayGuard replay(machine(40, 80));
     auto& window = make_window();
     auto& page = open_device_page(window);

@@ -57,7 +57,7 @@ class DevicePage : public Page {
     const std::map<std::string, Tile>& live_tiles() const { return tiles_; }
     QLabel* uptime_chip() const { return uptime_chip_; }
     QTimer* live_timer() const { return live_timer_; }
-    // The trend charts of the stored scans below the specifications (filled from the history thread).
+    // The trend charts of the stored scans below the technical data (filled from the history thread).
     QWidget* trends() const { return trends_; }
 
   private:
