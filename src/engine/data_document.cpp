@@ -422,6 +422,13 @@ void finish_inventory_list(std::string& list) {
 
 std::string write_engine_document(const ScanData& data, std::string_view scan_type, std::string_view title,
                                   const std::vector<std::string>* components, WrittenLists written) {
+    std::string out;
+    append_engine_document(out, data, scan_type, title, components, written);
+    return out;
+}
+
+void append_engine_document(std::string& out, const ScanData& data, std::string_view scan_type, std::string_view title,
+                            const std::vector<std::string>* components, WrittenLists written) {
     const Json document = to_json(make_document(data, scan_type, title, components, LargeLists::Left));
     const Json* drivers = collected_list(data, components, "drivers");
     const Json* software = collected_list(data, components, "software");
@@ -429,8 +436,7 @@ std::string write_engine_document(const ScanData& data, std::string_view scan_ty
     if (drivers && !written.drivers) written.drivers = &(own_drivers = written_list(*drivers, DRIVER_FIELDS));
     if (software && !written.software) written.software = &(own_software = written_list(*software, SOFTWARE_FIELDS));
 
-    std::string out;
-    out.reserve(4096 + (drivers ? written.drivers->size() : 0) + (software ? written.software->size() : 0));
+    out.reserve(out.size() + 4096 + (drivers ? written.drivers->size() : 0) + (software ? written.software->size() : 0));
     out += '{';
     bool first = true;
     for (const auto& [key, value] : document.items()) {
@@ -460,7 +466,6 @@ std::string write_engine_document(const ScanData& data, std::string_view scan_ty
         out += '}';
     }
     out += "\n}\n";
-    return out;
 }
 
 }  // namespace pexlo::engine

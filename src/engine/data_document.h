@@ -31,6 +31,9 @@ struct WrittenLists {
 };
 std::string write_engine_document(const ScanData& data, std::string_view scan_type, std::string_view title,
                                   const std::vector<std::string>* components = nullptr, WrittenLists written = {});
+// The same appended to `out` (the report writes it straight into the page).
+void append_engine_document(std::string& out, const ScanData& data, std::string_view scan_type, std::string_view title,
+                            const std::vector<std::string>* components = nullptr, WrittenLists written = {});
 
 // Appends one record's inventory entry to a list's text: "[" before the first, "," before the others;
 // finish_inventory_list closes it ("[]" for none).

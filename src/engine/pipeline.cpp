@@ -79,7 +79,7 @@ std::filesystem::path write_report(const std::string& html, std::string_view sca
     return report;
 }
 
-void write_data_file(const std::filesystem::path& file, const std::string& document) {
+void write_data_file(const std::filesystem::path& file, std::string_view document) {
     try {
         platform::write_file_atomic(file, document);
     } catch (const std::system_error& e) {
@@ -152,8 +152,8 @@ std::filesystem::path run_main(const std::optional<std::vector<std::string>>& se
     parts.progress(97, "Writing report...");
     const auto written = parts.report(data, scan_type, &components, parts.data_title);
     const auto report = write_report(written.html, scan_type);
-    write_data_file(std::filesystem::path(report).replace_extension(".json"), written.data_document);
-    if (!parts.data_file.empty()) write_data_file(parts.data_file, written.data_document);
+    write_data_file(std::filesystem::path(report).replace_extension(".json"), written.data_document());
+    if (!parts.data_file.empty()) write_data_file(parts.data_file, written.data_document());
 
     parts.progress(100, "Scan Complete!");
     say(fmt::format("{} complete. Report generated: {}", title, report.string()));

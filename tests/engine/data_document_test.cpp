@@ -125,12 +125,12 @@ TEST(EngineDocument, WrittenTextIsTheModelsDocumentAndScriptSafe) {
     }
     // The report's own pass writes the same document.
     EngineReport report = generate_engine_report(data, "full", nullptr, "Title");
-    Json embedded = Json::parse(report.data_document);
+    Json embedded = Json::parse(report.data_document());
     embedded.erase("created");
     Json model = to_json(engine_document(data, "full", "Title"));
     model.erase("created");
     EXPECT_EQ(embedded, model);
-    EXPECT_THAT(report.html, testing::HasSubstr("<script type=\"application/json\" id=\"pexlo-data\">" + report.data_document +
+    EXPECT_THAT(report.html, testing::HasSubstr("<script type=\"application/json\" id=\"pexlo-data\">" + std::string(report.data_document()) +
                                                 "</script>"));
 }
 

@@ -8,9 +8,9 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include "engine/data_document.h"
 #include "changes/changes_html.h"
 #include "changes/stored_scans.h"
+#include "engine/data_document.h"
 #include "engine/report/data_tabs.h"
 #include "engine/report/document.h"
 #include "engine/report/html.h"
@@ -100,10 +100,11 @@ std::string changes_tab(const std::function<Json()>& document) {
 }
 
 std::string assemble_document(const ScanData& escaped, std::string_view description,
-                              std::string_view data_document, const std::string* changes_panel) {
+                              const std::function<void(std::string&)>& write_data, std::size_t data_size,
+                              std::size_t& data_begin, std::size_t& data_length, const std::string* changes_panel) {
     // The panels first, so that the document is allocated once at its final size.
     std::array<std::string, TABS.size()> panels;
-    std::size_t size = 4096 + style_sheet().size() + TAB_SCRIPT.size() + data_document.size() + data_document.size() / 16;
+    std::size_t size = 4096 + style_sheet().size() + TAB_SCRIPT.size() + data_size;
     const auto shown = [changes_panel](const Tab& tab) { return tab.id != "changes" || changes_panel != nullptr; };
     for (std::size_t i = 0; i < TABS.size(); ++i) {
         if (!shown(TABS[i])) continue;
@@ -139,20 +140,36 @@ std::string assemble_document(const ScanData& escaped, std::string_view descript
         panels[i] = std::string();
     }
 
-    if (!data_document.empty()) {
+    data_begin = std::string::npos;
+    data_length = 0;
+    if (write_data) {
         fmt::format_to(std::back_inserter(out), "<script type=\"application/json\" id=\"{}\">", DATA_SCRIPT_ID);
-        // The writers' text is script-safe already; a text from elsewhere is made so, as only a "<" could
-        // end the element early.
-        if (data_document.find('<') == std::string_view::npos) {
-            out += data_document;
-        } else {
-            append_script_safe_json(out, data_document);
-        }
+        data_begin = out.size();
+        write_data(out);
+        data_length = out.size() - data_begin;
         out += "</script>\n";
     }
     out += TAB_SCRIPT;
     out += "</div>\n</body>\n</html>\n";
     return out;
+}
+
+std::string assemble_document(const ScanData& escaped, std::string_view description,
+                              std::string_view data_document, const std::string* changes_panel) {
+    std::size_t begin = 0, length = 0;
+    std::function<void(std::string&)> write_data;
+    if (!data_document.empty()) {
+        write_data = [data_document](std::string& out) {
+            // The writers' text is script-safe already; a text from elsewhere is made so, as only a "<"
+            // could end the element early.
+            if (data_document.find('<') == std::string_view::npos) {
+                out += data_document;
+            } else {
+                append_script_safe_json(out, data_document);
+            }
+        };
+    }
+    return assemble_document(escaped, description, write_data, data_document.size(), begin, length, changes_panel);
 }
 
 }  // namespace report
@@ -190,19 +207,24 @@ EngineReport generate_engine_report(const ScanData& data, std::string_view scan_
     if (!drivers.empty()) written.drivers = &drivers;
     if (!software.empty()) written.software = &software;
 
-    EngineReport report;
-    report.data_document = write_engine_document(data, scan_type, data_title, selected_components, written);
+    const auto write_data = [&](std::string& out) {
+        append_engine_document(out, data, scan_type, data_title, selected_components, written);
+    };
     std::optional<std::string> changes;
     if (scan_type == "full") {
-        const std::string_view text = report.data_document;
-        changes = report::changes_tab([text] {
+        // The page takes the document as it is written; the comparison reads its own copy.
+        changes = report::changes_tab([&write_data] {
+            std::string text;
+            write_data(text);
             Json document = Json::parse(text, nullptr, /*allow_exceptions=*/false);
             return document.is_object() ? document : Json::object();
         });
     }
+    EngineReport report;
     const std::string date = report::report_date_text(fmt::localtime(std::time(nullptr)));
-    report.html = report::assemble_document(escaped, report::description_line(scan_type, date), report.data_document,
-                                            changes ? &*changes : nullptr);
+    report.html = report::assemble_document(escaped, report::description_line(scan_type, date), write_data,
+                                            drivers.size() + software.size() + 4096, report.data_begin,
+                                            report.data_size, changes ? &*changes : nullptr);
     return report;
 }
 

@@ -16,10 +16,18 @@ std::string generate_html_report(const ScanData& data, std::string_view scan_typ
                                  const std::vector<std::string>* selected_components = nullptr,
                                  std::string_view data_document = {});
 
-// The report and the scan data document it embeds, made in one pass over the collected records.
+// The report and the scan data document it embeds, made in one pass over the collected records. The
+// document is written once, into the page; data_document() is that part of it (or `data`, for a report
+// made elsewhere, such as a test's).
 struct EngineReport {
     std::string html;
-    std::string data_document;
+    std::string data;
+    std::size_t data_begin = std::string::npos;
+    std::size_t data_size = 0;
+
+    std::string_view data_document() const {
+        return data_begin == std::string::npos ? std::string_view(data) : std::string_view(html).substr(data_begin, data_size);
+    }
 };
 EngineReport generate_engine_report(const ScanData& data, std::string_view scan_type = "full",
                                     const std::vector<std::string>* selected_components = nullptr,
