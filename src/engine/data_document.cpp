@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/collectors/inventory_lists.h"
 #include "probe/capabilities.h"
 #include "probe/text.h"
 
@@ -248,6 +249,21 @@ DocumentInventory inventory_of(const ScanData& data, const std::vector<std::stri
         for (const auto& s : *software)
             list.push_back({record_text(s, "name"), record_text(s, "version"), record_text(s, "publisher")});
         inventory.software = std::move(list);
+    }
+    // Collected by a full scan for the document alone; an entry's fields are texts or null already.
+    if (const Json* lists = field(data, INVENTORY_LISTS_KEY); lists && lists->is_object()) {
+        if (const Json* startup = field(*lists, "startup_programs"); startup && startup->is_array()) {
+            std::vector<InventoryStartupProgram> list;
+            for (const auto& s : *startup)
+                list.push_back({record_text(s, "name"), record_text(s, "command"), record_text(s, "location")});
+            inventory.startup_programs = std::move(list);
+        }
+        if (const Json* problems = field(*lists, "problem_devices"); problems && problems->is_array()) {
+            std::vector<InventoryProblemDevice> list;
+            for (const auto& d : *problems)
+                list.push_back({record_text(d, "name"), record_text(d, "id"), record_text(d, "problem")});
+            inventory.problem_devices = std::move(list);
+        }
     }
     const Json& hardware = data.value("hardware", Json::object());
     if (!ran(components, "hardware")) return inventory;

@@ -143,6 +143,14 @@ std::filesystem::path run_main(const std::optional<std::vector<std::string>>& se
         data[component->key] = collect_section(*component);
     }
 
+    if (!selected && parts.inventory_lists) {
+        try {
+            data[INVENTORY_LISTS_KEY] = parts.inventory_lists();
+        } catch (...) {
+            // The lists stay uncollected (null in the document); the scan goes on.
+        }
+    }
+
     say("Generating advice...");
     parts.progress(95, "Generating Advice...");
     data["advice"] =

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/collectors/inventory_lists.h"
 #include "engine/components.h"
 #include "engine/progress.h"
 #include "engine/report/report.h"
@@ -25,6 +26,8 @@ struct PipelineParts {
     std::function<EngineReport(const ScanData&, std::string_view scan_type,
                                const std::vector<std::string>* components, std::string_view data_title)>
         report = &generate_engine_report;
+    // The lists only the scan data document holds; a full scan collects them after its components.
+    std::function<Json()> inventory_lists = &collect_inventory_lists;
     std::filesystem::path data_file;  // --json FILE; empty for none
     std::string data_title;           // the document's title; empty for the scan type's
 };

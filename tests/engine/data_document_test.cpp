@@ -59,6 +59,9 @@ ScanData sample_scan() {
                                     {"CPU Stress Test", {{"result", "Skipped"}, {"temperature", "N/A"},
                                                          {"details", "Skipped: the system metrics facility is not available"}}}};
     data["advice"] = {{"critical", {{{"title", "Disk health"}, {"desc", "Back up now."}}}}, {"okay", Json::array()}};
+    data["inventory_lists"] = {
+        {"startup_programs", {{{"name", "Imagined Tray"}, {"command", "/usr/bin/imagined-tray"}, {"location", nullptr}}}},
+        {"problem_devices", nullptr}};
     return data;
 }
 
@@ -95,8 +98,10 @@ TEST(EngineDocument, ReadsIdentityValuesChecksInventoryAndAdvice) {
     EXPECT_EQ(inventory["battery"], (Json{{"design_capacity_mwh", 50000.0}, {"full_capacity_mwh", 45000.0}, {"wear_percent", 10.0}}));
     EXPECT_EQ(inventory["drivers"][0], (Json{{"name", "Imagined Wi-Fi </script>"}, {"version", "23.30"}, {"provider", nullptr}}));
     EXPECT_EQ(inventory["drivers"][1]["version"], "10");  // a text of the list, written as text
-    // What the engine does not collect is null, not an empty list.
-    for (const char* list : {"devices", "startup_programs", "problem_devices", "critical_events"})
+    EXPECT_EQ(inventory["startup_programs"], Json::array({{{"name", "Imagined Tray"}, {"command", "/usr/bin/imagined-tray"},
+                                                           {"location", nullptr}}}));
+    // What the engine did not collect is null, not an empty list.
+    for (const char* list : {"devices", "problem_devices", "critical_events"})
         EXPECT_TRUE(inventory[list].is_null()) << list;
 
     EXPECT_EQ(document["advice"], Json::array({{{"title", "Disk health"}, {"text", "Back up now."}, {"severity", "critical"}}}));

@@ -61,6 +61,7 @@ class Pipeline : public testing::Test {
     Pipeline() : replay_(Json{{"os", "linux"}, {"env", {{"PEXLO_OPEN_REPORT", "0"}}}}), cwd_(dir_.path()) {
         calls().clear();
         parts_.components = &table_;
+        parts_.inventory_lists = [] { return Json{{"startup_programs", Json::array()}, {"problem_devices", nullptr}}; };
         parts_.progress = [this](int value, std::string_view step) {
             progress_.emplace_back(value, std::string(step));
             write_progress(value, step);
@@ -222,6 +223,9 @@ TEST_F(Pipeline, DataDocumentHasTheKindOfTheScanAndIsWrittenWhereAsked) {
         EXPECT_EQ(file("asked.json"), reported_document_) << c.scan_type;
         EXPECT_EQ(written["kind"], c.kind);
         EXPECT_EQ(written["title"], c.title);
+        // The document-only lists belong to a full scan: collected there (empty), not collected elsewhere.
+        EXPECT_EQ(written["inventory"]["startup_programs"], c.kind == "full_scan" ? Json::array() : Json(nullptr));
+        EXPECT_TRUE(written["inventory"]["problem_devices"].is_null());
     }
     // A file that cannot be written fails the run with its name.
     parts_.data_file = dir_.path() / "no_such_folder" / "asked.json";
