@@ -2,10 +2,14 @@
 
 #include <array>
 #include <ctime>
+#include <functional>
+#include <optional>
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "changes/changes_html.h"
+#include "changes/stored_scans.h"
 #include "engine/data_document.h"
 #include "engine/report/data_tabs.h"
 #include "engine/report/document.h"
@@ -25,8 +29,10 @@ struct Tab {
     std::string_view id;
 };
 
-constexpr std::array<Tab, 7> TABS = {{
+// The Changes tab is in full scan reports only: other scans are not compared.
+constexpr std::array<Tab, 8> TABS = {{
     {"Advice", "advice"},
+    {"Changes", "changes"},
     {"System", "system"},
     {"Network & Security", "security"},
     {"Hardware", "hardware"},
@@ -83,14 +89,26 @@ std::string description_line(std::string_view scan_type, std::string_view date) 
     return fmt::format("{} Generated on {}", kind, date);
 }
 
+std::string changes_tab(const std::function<Json()>& document) {
+    // Without any stored full scan the scan's own document is not read back.
+    if (!changes::any_stored_full_scan()) return changes::changes_panel(Json::object(), {});
+    const Json current = document();
+    const auto earlier = changes::earlier_full_scans(current);
+    std::vector<const Json*> documents;
+    for (const auto& scan : earlier) documents.push_back(&scan.document);
+    return changes::changes_panel(current, documents);
+}
+
 std::string assemble_document(const ScanData& escaped, std::string_view description,
                               const std::function<void(std::string&)>& write_data, std::size_t data_size,
-                              std::size_t& data_begin, std::size_t& data_length) {
+                              std::size_t& data_begin, std::size_t& data_length, const std::string* changes_panel) {
     // The panels first, so that the document is allocated once at its final size.
     std::array<std::string, TABS.size()> panels;
     std::size_t size = 4096 + style_sheet().size() + TAB_SCRIPT.size() + data_size;
+    const auto shown = [changes_panel](const Tab& tab) { return tab.id != "changes" || changes_panel != nullptr; };
     for (std::size_t i = 0; i < TABS.size(); ++i) {
-        panels[i] = panel(TABS[i].id, escaped);
+        if (!shown(TABS[i])) continue;
+        panels[i] = TABS[i].id == "changes" ? *changes_panel : panel(TABS[i].id, escaped);
         size += panels[i].size() + 128;
     }
 
@@ -106,6 +124,7 @@ std::string assemble_document(const ScanData& escaped, std::string_view descript
 
     out += "<div class=\"tabs\">\n";
     for (const auto& tab : TABS) {
+        if (!shown(tab)) continue;
         fmt::format_to(std::back_inserter(out),
                        "<button class=\"tab-button{}\" onclick=\"openTab(event, '{}')\">{}</button>\n",
                        tab.id == "advice" ? " active" : "", tab.id, tab.label);
@@ -113,6 +132,7 @@ std::string assemble_document(const ScanData& escaped, std::string_view descript
     out += "</div>\n";
 
     for (std::size_t i = 0; i < TABS.size(); ++i) {
+        if (!shown(TABS[i])) continue;
         fmt::format_to(std::back_inserter(out), "<div id=\"{}\" class=\"tab-content{}\">\n", TABS[i].id,
                        TABS[i].id == "advice" ? " active" : "");
         out += panels[i];
@@ -135,7 +155,7 @@ std::string assemble_document(const ScanData& escaped, std::string_view descript
 }
 
 std::string assemble_document(const ScanData& escaped, std::string_view description,
-                              std::string_view data_document) {
+                              std::string_view data_document, const std::string* changes_panel) {
     std::size_t begin = 0, length = 0;
     std::function<void(std::string&)> write_data;
     if (!data_document.empty()) {
@@ -149,7 +169,7 @@ std::string assemble_document(const ScanData& escaped, std::string_view descript
             }
         };
     }
-    return assemble_document(escaped, description, write_data, data_document.size(), begin, length);
+    return assemble_document(escaped, description, write_data, data_document.size(), begin, length, changes_panel);
 }
 
 }  // namespace report
@@ -187,12 +207,24 @@ EngineReport generate_engine_report(const ScanData& data, std::string_view scan_
     if (!drivers.empty()) written.drivers = &drivers;
     if (!software.empty()) written.software = &software;
 
+    const auto write_data = [&](std::string& out) {
+        append_engine_document(out, data, scan_type, data_title, selected_components, written);
+    };
+    std::optional<std::string> changes;
+    if (scan_type == "full") {
+        // The page takes the document as it is written; the comparison reads its own copy.
+        changes = report::changes_tab([&write_data] {
+            std::string text;
+            write_data(text);
+            Json document = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+            return document.is_object() ? document : Json::object();
+        });
+    }
     EngineReport report;
     const std::string date = report::report_date_text(fmt::localtime(std::time(nullptr)));
-    report.html = report::assemble_document(
-        escaped, report::description_line(scan_type, date),
-        [&](std::string& out) { append_engine_document(out, data, scan_type, data_title, selected_components, written); },
-        drivers.size() + software.size() + 4096, report.data_begin, report.data_size);
+    report.html = report::assemble_document(escaped, report::description_line(scan_type, date), write_data,
+                                            drivers.size() + software.size() + 4096, report.data_begin,
+                                            report.data_size, changes ? &*changes : nullptr);
     return report;
 }
 
@@ -200,9 +232,17 @@ std::string generate_html_report(const ScanData& data, std::string_view scan_typ
                                  const std::vector<std::string>* selected_components,
                                  std::string_view data_document) {
     if (data_document.empty()) return generate_engine_report(data, scan_type, selected_components).html;
+    std::optional<std::string> changes;
+    if (scan_type == "full") {
+        changes = report::changes_tab([data_document] {
+            Json document = Json::parse(data_document, nullptr, /*allow_exceptions=*/false);
+            return document.is_object() ? document : Json::object();
+        });
+    }
     const ScanData escaped = escape_for_html(data);
     const std::string date = report::report_date_text(fmt::localtime(std::time(nullptr)));
-    return report::assemble_document(escaped, report::description_line(scan_type, date), data_document);
+    return report::assemble_document(escaped, report::description_line(scan_type, date), data_document,
+                                     changes ? &*changes : nullptr);
 }
 
 Json escape_for_html(const Json& value) {
