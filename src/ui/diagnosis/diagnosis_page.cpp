@@ -101,11 +101,10 @@ QFrame* DiagnosisPage::build_scenario_area() {
         frame->setMinimumHeight(84);
         auto* row = new QHBoxLayout(frame);
         row->setContentsMargins(18, 12, 18, 12);
-        auto* label = new QLabel(QString::fromUtf8(card.card_label));
+        // Wrapped rather than pushing three cards a row past a narrow window.
+        auto* label = new WrappedLabel(QString::fromUtf8(card.card_label));
         label->setFont(QFont(UI_FONT, 11));
         label->setStyleSheet(QStringLiteral("color: #2b3137;"));
-        // Wrapped rather than pushing three cards a row past a narrow window.
-        label->setWordWrap(true);
         row->addWidget(label);
         row->addStretch();
         auto* checkup = new QPushButton(QStringLiteral("Checkup"));

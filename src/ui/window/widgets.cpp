@@ -271,6 +271,41 @@ void move_focus_with_arrows(QObject* owner, const std::vector<QWidget*>& items, 
     new widget_keys::ArrowKeyGrid(owner, items, columns);
 }
 
+WrappedLabel::WrappedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setWordWrap(true);
+}
+
+int WrappedLabel::heightForWidth(int width) const {
+    // setText is not virtual: a changed text is noticed here.
+    if (text() != measured_text_) {
+        heights_.clear();
+        measured_text_ = text();
+    }
+    for (const auto& [known_width, height] : heights_) {
+        if (known_width == width) return height;
+    }
+    const int height = QLabel::heightForWidth(width);
+    // A few widths are enough for one layout pass; dragging the window's edge asks for ever new ones.
+    constexpr std::size_t kWidths = 8;
+    if (heights_.size() == kWidths) heights_.erase(heights_.begin());
+    heights_.emplace_back(width, height);
+    return height;
+}
+
+void WrappedLabel::changeEvent(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::ContentsRectChange:
+        case QEvent::LayoutDirectionChange:
+            heights_.clear();
+            break;
+        default:
+            break;
+    }
+    QLabel::changeEvent(event);
+}
+
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent), full_text_(text) {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);

@@ -69,6 +69,22 @@ class ElidedLabel : public QLabel {
     mutable int least_width_ = 0;
 };
 
+// A word-wrapped label that remembers its height for the last few widths until its text, font or style
+// changes: layouts ask for it many times while a window is laid out, and each time Qt lays the text out
+// again, decoding the image of every colour emoji in it once more.
+class WrappedLabel : public QLabel {
+  public:
+    explicit WrappedLabel(const QString& text, QWidget* parent = nullptr);
+    int heightForWidth(int width) const override;
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
+  private:
+    mutable QString measured_text_;
+    mutable std::vector<std::pair<int, int>> heights_;  // (width, height), newest last
+};
+
 // A combo box whose arrow is drawn here, as a thin chevron: with a style-sheet frame the platform's
 // arrow button keeps a frame of its own, a dark edge beside the rounded one. The style sheet gives the
 // frame, and an empty ::drop-down and ::down-arrow (flat_combo_style).
