@@ -6,6 +6,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <filesystem>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "ui/diagnosis/diagnosis_page.h"
 #include "ui/window/style.h"
@@ -221,6 +224,29 @@ TEST_F(MainWindowTest, RendersTheSystemDiagnosisPageAt1360x840) {
     EXPECT_EQ(at(1350, 830), QColor(BG));
     if (const char* target = std::getenv("PEXLO_SCREENSHOT")) {
         ASSERT_TRUE(shot.save(QString::fromLocal8Bit(target), "PNG")) << target;
+    }
+}
+
+// The remembered heights follow every change that moves the text: a stale one would cut a card's text
+// off or leave a gap under it.
+TEST(WrappedLabelTest, HeightForAWidthIsTheLabelsOwnAfterEachChange) {
+    const QString text = QStringLiteral("\U0001F4BB Wireless connectivity problems with a long name");
+    WrappedLabel wrapped(text);
+    QLabel plain(text);
+    plain.setWordWrap(true);
+    const std::vector<std::pair<const char*, std::function<void(QLabel&)>>> changes = {
+        {"as built", [](QLabel&) {}},
+        {"longer text", [](QLabel& l) { l.setText(l.text() + QStringLiteral(" that wraps once more")); }},
+        {"larger font", [](QLabel& l) { l.setFont(QFont(l.font().family(), 19)); }},
+        {"style padding", [](QLabel& l) { l.setStyleSheet(QStringLiteral("padding: 9px;")); }},
+        {"margins", [](QLabel& l) { l.setContentsMargins(4, 12, 4, 12); }},
+    };
+    for (const auto& [name, change] : changes) {
+        change(wrapped);
+        change(plain);
+        for (const int width : {60, 140, 140, 400, 60}) {
+            EXPECT_EQ(wrapped.heightForWidth(width), plain.heightForWidth(width)) << name << " at " << width;
+        }
     }
 }
 
