@@ -4,7 +4,6 @@
 
 #include <QFont>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -12,11 +11,14 @@
 #include <QVBoxLayout>
 
 #include "app/scenarios.h"
+#include "ui/window/column_flow.h"
 #include "ui/window/main_window.h"
 #include "ui/window/style.h"
 #include "ui/window/widgets.h"
 
 namespace pexlo::ui {
+
+constexpr int SCENARIO_CARD_LEAST_WIDTH = 250;
 
 DiagnosisPage::DiagnosisPage(VorquilUi& owner)
     : Page(owner), run_([this] {
@@ -85,11 +87,9 @@ QFrame* DiagnosisPage::build_scenario_area() {
     area->setObjectName(QStringLiteral("scenarioArea"));
     area->setStyleSheet(
         QStringLiteral("QFrame#scenarioArea { background: %1; border-radius: 0; }").arg(LIGHT_ACCENT));
-    auto* grid = new QGridLayout(area);
+    // Three cards a row where they fit; a card narrower than this would wrap its text to many lines.
+    auto* grid = new ColumnFlowLayout(3, 16, 16, SCENARIO_CARD_LEAST_WIDTH, area);
     grid->setContentsMargins(18, 18, 18, 18);
-    grid->setSpacing(16);
-
-    for (int column = 0; column < 3; ++column) grid->setColumnStretch(column, 1);
     scenario_buttons_.clear();
     const auto& cards = app::SCENARIOS;
     for (std::size_t i = 0; i < cards.size(); ++i) {
@@ -120,13 +120,11 @@ QFrame* DiagnosisPage::build_scenario_area() {
                 [this, key, name] { run_scenario_diagnostic(key, name); });
         row->addWidget(checkup);
         make_shadow(frame, 14, 6, QColor(0, 0, 0, 5));
-        const int index = static_cast<int>(i);
-        grid->addWidget(frame, index / 3, index % 3);
+        grid->addWidget(frame);
         scenario_buttons_.push_back(checkup);
         run_.add_trigger(checkup);
     }
-    move_focus_with_arrows(area, std::vector<QWidget*>(scenario_buttons_.begin(), scenario_buttons_.end()),
-                           3);
+    move_focus_with_arrows(area, std::vector<QWidget*>(scenario_buttons_.begin(), scenario_buttons_.end()));
     return area;
 }
 
