@@ -183,5 +183,34 @@ TEST_F(PageReflow, TheArrowKeysFollowTheRowsTheLayoutMade) {
     EXPECT_EQ(focused(), checkup_in(card_rows[1][0]));
 }
 
+// The progress text and bar that a run shows come up in room kept for them: the control just clicked stays
+// under the pointer, and no scroll bar comes up to narrow the page.
+TEST_F(PageReflow, StartingARunMovesNoControl) {
+    for (const QSize size : {QSize(1600, 1000), QSize(1360, 840)}) {
+        auto& window = shown_at(size.width());
+        window.resize(size);
+        QApplication::processEvents();
+        SCOPED_TRACE("at " + std::to_string(size.width()) + " × " + std::to_string(size.height()));
+        auto& page = *window.main_widget();
+        std::vector<QWidget*> controls = as_widgets(pills());
+        const auto checkups = as_widgets(page.scenario_buttons());
+        controls.insert(controls.end(), checkups.begin(), checkups.end());
+        controls.push_back(page.oneclick_btn());
+        controls.push_back(page.scan_all_btn());
+        std::vector<QRect> before;
+        for (QWidget* control : controls) before.push_back(in_viewport(control));
+        const bool scroll_bar = page_scroll()->verticalScrollBar()->isVisible();
+
+        page.show_diagnostic_progress(true, QStringLiteral("Running Slow system diagnostic... this may take a minute"));
+        QApplication::processEvents();
+        EXPECT_TRUE(page.progress_label()->isVisible());
+        EXPECT_EQ(page_scroll()->verticalScrollBar()->isVisible(), scroll_bar);
+        for (std::size_t i = 0; i < controls.size(); ++i)
+            EXPECT_EQ(in_viewport(controls[i]), before[i]) << controls[i]->objectName().toStdString();
+        page.show_diagnostic_progress(false);
+        QApplication::processEvents();
+    }
+}
+
 }  // namespace page_reflow_test
 }  // namespace pexlo::ui::testing

@@ -70,6 +70,13 @@ DiagnosisPage::DiagnosisPage(VorquilUi& owner)
             .arg(BLUE));
     progress_bar_->hide();
     column->addWidget(progress_bar_);
+    // Hidden, the two keep their room: a run that shows them then moves no control under the pointer
+    // (the Checkup just clicked, the pills) and brings up no scroll bar that narrows the page.
+    for (QWidget* shown_during_runs : {static_cast<QWidget*>(progress_label_), static_cast<QWidget*>(progress_bar_)}) {
+        QSizePolicy policy = shown_during_runs->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        shown_during_runs->setSizePolicy(policy);
+    }
     run_.set_display(progress_label_, progress_bar_);
 
     column->addWidget(make_custom_panel());
