@@ -56,7 +56,10 @@ DiagnosisPage::DiagnosisPage(VorquilUi& owner)
     progress_label_->setStyleSheet(
         QStringLiteral("color: #0053b3; font-size: 15px; font-weight: 700; margin-bottom: 2px;"));
     progress_label_->hide();
-    column->addWidget(progress_label_);
+    // The text and its bar close together, as one band between the panels.
+    auto* progress = new QVBoxLayout;
+    progress->setSpacing(8);
+    progress->addWidget(progress_label_);
 
     progress_bar_ = new QProgressBar;
     progress_bar_->setRange(0, 100);
@@ -69,7 +72,8 @@ DiagnosisPage::DiagnosisPage(VorquilUi& owner)
                        "QProgressBar::chunk { background: %1; border-radius: 8px; }")
             .arg(BLUE));
     progress_bar_->hide();
-    column->addWidget(progress_bar_);
+    progress->addWidget(progress_bar_);
+    column->addLayout(progress);
     // Hidden, the two keep their room: a run that shows them then moves no control under the pointer
     // (the Checkup just clicked, the pills) and brings up no scroll bar that narrows the page.
     for (QWidget* shown_during_runs : {static_cast<QWidget*>(progress_label_), static_cast<QWidget*>(progress_bar_)}) {
