@@ -139,8 +139,11 @@ TEST(ReportDocumentTest, ScanTypeChangesOnlyTheDescriptionLine) {
     data["system"] = {{"os_version", "Windows 11"}};
     data["advice"] = generate_advice({}, {}, {}, {}, Json::array(), data["system"], {});
     const std::regex line("<p>[A-Za-z ]+ Generated on \\d\\d [A-Z][a-z]{2} \\d{4}, \\d\\d:\\d\\d[AP]M</p>");
+    // The embedded data document names its own kind, so it is left out of the comparison.
+    const std::regex data_script("<script type=\"application/json\" id=\"pexlo-data\">[^<]*</script>");
     const auto normalised = [&](std::string_view type) {
-        return std::regex_replace(generate_html_report(data, type), line, "<p>DESCRIPTION</p>");
+        return std::regex_replace(std::regex_replace(generate_html_report(data, type), line, "<p>DESCRIPTION</p>"),
+                                  data_script, "DATA");
     };
     const std::string full = generate_html_report(data, "full");
     EXPECT_TRUE(std::regex_search(full, line));

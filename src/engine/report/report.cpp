@@ -6,6 +6,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "engine/data_document.h"
 #include "engine/report/data_tabs.h"
 #include "engine/report/document.h"
 #include "engine/report/html.h"
@@ -82,10 +83,12 @@ std::string description_line(std::string_view scan_type, std::string_view date) 
     return fmt::format("{} Generated on {}", kind, date);
 }
 
-std::string assemble_document(const ScanData& escaped, std::string_view description) {
+std::string assemble_document(const ScanData& escaped, std::string_view description,
+                              const std::function<void(std::string&)>& write_data, std::size_t data_size,
+                              std::size_t& data_begin, std::size_t& data_length) {
     // The panels first, so that the document is allocated once at its final size.
     std::array<std::string, TABS.size()> panels;
-    std::size_t size = 4096 + style_sheet().size() + TAB_SCRIPT.size();
+    std::size_t size = 4096 + style_sheet().size() + TAB_SCRIPT.size() + data_size;
     for (std::size_t i = 0; i < TABS.size(); ++i) {
         panels[i] = panel(TABS[i].id, escaped);
         size += panels[i].size() + 128;
@@ -117,18 +120,89 @@ std::string assemble_document(const ScanData& escaped, std::string_view descript
         panels[i] = std::string();
     }
 
+    data_begin = std::string::npos;
+    data_length = 0;
+    if (write_data) {
+        fmt::format_to(std::back_inserter(out), "<script type=\"application/json\" id=\"{}\">", DATA_SCRIPT_ID);
+        data_begin = out.size();
+        write_data(out);
+        data_length = out.size() - data_begin;
+        out += "</script>\n";
+    }
     out += TAB_SCRIPT;
     out += "</div>\n</body>\n</html>\n";
     return out;
 }
 
+std::string assemble_document(const ScanData& escaped, std::string_view description,
+                              std::string_view data_document) {
+    std::size_t begin = 0, length = 0;
+    std::function<void(std::string&)> write_data;
+    if (!data_document.empty()) {
+        write_data = [data_document](std::string& out) {
+            // The writers' text is script-safe already; a text from elsewhere is made so, as only a "<"
+            // could end the element early.
+            if (data_document.find('<') == std::string_view::npos) {
+                out += data_document;
+            } else {
+                append_script_safe_json(out, data_document);
+            }
+        };
+    }
+    return assemble_document(escaped, description, write_data, data_document.size(), begin, length);
+}
+
 }  // namespace report
 
+EngineReport generate_engine_report(const ScanData& data, std::string_view scan_type,
+                                    const std::vector<std::string>* selected_components, std::string_view data_title) {
+    // The drivers and software are most of a large scan: each record's document entry is written right
+    // after the record is escaped, while it is still in the cache, instead of in a second walk.
+    ScanData escaped = Json::object();
+    std::string drivers, software;
+    auto& sections = escaped.get_ref<Json::object_t&>();
+    sections.reserve(data.size());
+    for (const auto& [key, section] : data.items()) {
+        const bool is_drivers = key == "drivers", is_software = key == "software";
+        if ((!is_drivers && !is_software) || !section.is_array()) {
+            sections.emplace_back(key, escape_for_html(section));
+            continue;
+        }
+        std::string& list = is_drivers ? drivers : software;
+        list.reserve(96 * section.size() + 2);
+        Json records = Json::array();
+        records.get_ref<Json::array_t&>().reserve(section.size());
+        for (const auto& record : section) {
+            records.push_back(escape_for_html(record));
+            if (is_drivers) {
+                append_driver_entry(list, record);
+            } else {
+                append_software_entry(list, record);
+            }
+        }
+        finish_inventory_list(list);
+        sections.emplace_back(key, std::move(records));
+    }
+    WrittenLists written;
+    if (!drivers.empty()) written.drivers = &drivers;
+    if (!software.empty()) written.software = &software;
+
+    EngineReport report;
+    const std::string date = report::report_date_text(fmt::localtime(std::time(nullptr)));
+    report.html = report::assemble_document(
+        escaped, report::description_line(scan_type, date),
+        [&](std::string& out) { append_engine_document(out, data, scan_type, data_title, selected_components, written); },
+        drivers.size() + software.size() + 4096, report.data_begin, report.data_size);
+    return report;
+}
+
 std::string generate_html_report(const ScanData& data, std::string_view scan_type,
-                                 const std::vector<std::string>* /*selected_components*/) {
+                                 const std::vector<std::string>* selected_components,
+                                 std::string_view data_document) {
+    if (data_document.empty()) return generate_engine_report(data, scan_type, selected_components).html;
     const ScanData escaped = escape_for_html(data);
     const std::string date = report::report_date_text(fmt::localtime(std::time(nullptr)));
-    return report::assemble_document(escaped, report::description_line(scan_type, date));
+    return report::assemble_document(escaped, report::description_line(scan_type, date), data_document);
 }
 
 Json escape_for_html(const Json& value) {
