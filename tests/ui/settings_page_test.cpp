@@ -17,6 +17,7 @@
 #include "page_fixture.h"
 #include "support/feed_server.h"
 #include "ui/settings/settings_page.h"
+#include "ui/window/style.h"
 #include "upload/ui_copy.h"
 
 namespace pexlo::ui::testing {
@@ -305,6 +306,44 @@ TEST_F(UpdateCheckPageTest, OnlyOneCheckRunsAtATime) {
 
 // The page as a user sees it. With PEXLO_SETTINGS_SCREENSHOT set, the picture is written there
 // (docs/settings-page.png is made this way).
+// A ticked box is filled blue with a white tick inside; an unticked one has no blue at all.
+TEST_F(SettingsPageTest, ATickedBoxShowsItsTick) {
+    store_settings({{"share_reports", false}, {"open_report_after_scan", true}});
+    auto& page = open_settings();
+    window_->resize(1360, 840);
+    window_->show();
+    QTest::qWait(50);
+    const QColor blue(BLUE);
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
+    };
+    struct Drawn {
+        int blue = 0;
+        int white_inside_blue = 0;
+    };
+    const auto drawn_box = [&](QCheckBox* check) {
+        const QImage image = check->grab().toImage();
+        QRect filled;
+        for (int x = 0; x < std::min(image.width(), image.height() * 2); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (near(image.pixelColor(x, y), blue)) filled |= QRect(x, y, 1, 1);
+            }
+        }
+        Drawn out;
+        out.blue = filled.isNull() ? 0 : filled.width() * filled.height();
+        const QRect inside = filled.adjusted(3, 3, -3, -3);
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                out.white_inside_blue += qGray(image.pixel(x, y)) > 235 ? 1 : 0;
+        }
+        return out;
+    };
+    const Drawn on = drawn_box(page.open_report_check());
+    EXPECT_GT(on.blue, 0) << "the ticked box is filled";
+    EXPECT_GT(on.white_inside_blue, 3) << "and carries its tick";
+    EXPECT_EQ(drawn_box(page.share_reports_check()).blue, 0) << "the unticked box is not filled";
+}
+
 TEST_F(SettingsPageTest, RendersTheThreeCardsAt1360x840WithACleanSelector) {
     store_settings({{"share_reports", true}, {"open_report_after_scan", true}, {"history_limit", 250}});
     profile_extras_ = {{"executable", QCoreApplication::applicationFilePath().toStdString()},

@@ -13,11 +13,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSysInfo>
 #include <QThread>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -54,6 +59,41 @@ QString checkbox_style() {
                "QCheckBox::indicator:checked { background: %2; border-color: %2; }")
         .arg(QLatin1String(BLACK), QLatin1String(BLUE));
 }
+
+}  // namespace
+
+namespace settings_ticks {
+
+// A check box whose filled box also carries a white tick: blue alone reads as a coloured square, not as
+// "on".
+class TickedCheckBox : public QCheckBox {
+  public:
+    using QCheckBox::QCheckBox;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QCheckBox::paintEvent(event);
+        if (!isChecked()) return;
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QRectF box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(Qt::white, std::max(2.0, box.width() / 8.0));
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        QPainterPath tick;
+        tick.moveTo(box.left() + box.width() * 0.27, box.top() + box.height() * 0.52);
+        tick.lineTo(box.left() + box.width() * 0.44, box.top() + box.height() * 0.69);
+        tick.lineTo(box.left() + box.width() * 0.75, box.top() + box.height() * 0.34);
+        painter.drawPath(tick);
+    }
+};
+
+}  // namespace settings_ticks
+
+namespace {
 
 // The line under a control that says its last change was not saved; hidden until then.
 QLabel* save_error_label() {
@@ -243,7 +283,7 @@ SettingsPage::Toggle SettingsPage::settings_toggle(const QString& text, const QS
     auto* layout = new QVBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    auto* check = new QCheckBox(text);
+    auto* check = new settings_ticks::TickedCheckBox(text);
     check->setStyleSheet(checkbox_style());
     check->setCursor(Qt::PointingHandCursor);
     check->setFocusPolicy(Qt::TabFocus);
