@@ -116,10 +116,13 @@ void send_with_retries(const MultipartPost& post, long long max_retries, const s
 }  // namespace
 
 ServerConfig get_server_config() {
+    const auto named = host().env(app::CONFIG_FILE_VARIABLE);
+    return get_server_config(named && !named->empty() ? std::filesystem::path(*named) : "server_config.json");
+}
+
+ServerConfig get_server_config(const std::filesystem::path& file) {
     ServerConfig config = default_server_config("http", false);
     try {
-        const auto named = host().env(app::CONFIG_FILE_VARIABLE);
-        const std::filesystem::path file = named && !named->empty() ? *named : "server_config.json";
         if (std::filesystem::exists(file)) merge_server_config_file(config, file);
         const auto set = [&](std::string_view variable) { return host().env(variable); };
         if (auto value = set(app::UPLOAD_METHOD_VARIABLE)) config["upload_method"] = *value;

@@ -19,6 +19,8 @@ inline constexpr std::uintmax_t MAX_REPORT_BYTES = 50ull * 1024 * 1024;
 // Defaults (HTTP, no automatic upload), the file, the PEXLO_* overrides whenever set, and last
 // auto_upload from PEXLO_AUTO_UPLOAD alone ("true", "1" or "yes", trimmed, any case).
 ServerConfig get_server_config();
+// The same with the configuration file given (read when it exists).
+ServerConfig get_server_config(const std::filesystem::path& file);
 
 // How a report is shared.
 struct Sharing {

@@ -90,11 +90,11 @@ std::vector<std::string> manifest_lines(const Manifest& manifest) {
                                 manifest.identifiers_removed ? ", identifiers removed" : ""));
     bool unknown = false;
     for (const auto& entry : manifest.entries) {
-        const std::string size = entry.bytes ? fmt::format("{} bytes", *entry.bytes) : "size of the scan's report";
+        const std::string size = entry.bytes ? fmt::format("{} bytes", *entry.bytes) : "size known once the scan has run";
         unknown = unknown || !entry.bytes;
         lines.push_back(fmt::format("   {} {}: {}", entry.file ? "File" : "Field", entry.name, size));
     }
-    lines.push_back(fmt::format("   Total: {} bytes{}", manifest.total_bytes(), unknown ? " and the report" : ""));
+    lines.push_back(fmt::format("   Total: {} bytes{}", manifest.total_bytes(), unknown ? " and what the scan writes" : ""));
     return lines;
 }
 

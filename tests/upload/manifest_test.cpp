@@ -45,8 +45,8 @@ TEST(UploadManifest, SaysWhenIdentifiersAreRemovedAndWhenASizeIsNotKnown) {
     const auto manifest = manifest_of(payload);
     EXPECT_THAT(manifest_lines(manifest),
                 ElementsAre("What will be sent (FTP to ftp://192.0.2.10:21/Reports/), identifiers removed:",
-                            "   File PEXLO_Report_full_S.html: size of the scan's report",
-                            "   Total: 0 bytes and the report"));
+                            "   File PEXLO_Report_full_S.html: size known once the scan has run",
+                            "   Total: 0 bytes and what the scan writes"));
     EXPECT_TRUE(manifest_json(manifest)["files"][0]["bytes"].is_null());
 }
 
