@@ -71,6 +71,9 @@ inline constexpr std::array<std::string_view, 10> ENGINE_VARIABLES = {
     FTP_HOST_VARIABLE,      FTP_USER_VARIABLE,    FTP_PASS_VARIABLE,
 };
 
+// The first argument with which the executable records this machine as a machine profile.
+inline constexpr std::string_view RECORD_PROFILE_OPTION = "--record-profile";
+
 // A machine profile for the engine to replay instead of asking this machine.
 inline constexpr std::string_view MACHINE_PROFILE_VARIABLE = "PEXLO_MACHINE_PROFILE";
 

@@ -95,6 +95,14 @@ int run_scenario_check(const std::string& number) {
     return 0;
 }
 
+std::vector<std::string> further_check_numbers() {
+    std::vector<std::string> numbers;
+    const auto& entries = menu();
+    for (std::size_t i = entries.size() - std::size(FURTHER_CHECKS); i < entries.size(); ++i)
+        numbers.push_back(entries[i].number);
+    return numbers;
+}
+
 int scenarios_menu(std::istream& in) {
     while (true) {
         say("\n=== PC Diagnostic Tool ===");

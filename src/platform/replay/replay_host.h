@@ -26,7 +26,7 @@
 //       "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion": {
 //         "values": {"CurrentBuildNumber": "22631", "InstallDate": {"type": "REG_DWORD", "data":
 //         1700000000}}, "subkeys": ["..."]                                         optional; child keys in
-//         the profile count too
+//         the profile count too; "value_names": ["..."] lists the key's values when present
 //       }
 //     }
 //     "directories": {"C:\\Windows\\Minidump": ["a.dmp"] | {"error": "access denied"} | {"error": "..."}},
@@ -74,8 +74,8 @@
 // that is not in the profile fails with "0x80041010" (invalid class), as WMI does.
 //
 // An answer holds "stdout" (text, or a list of lines joined with "\r\n"), or "stdout_base64" (raw
-// bytes, decoded as the request asks), "stderr", "exit_code" (0), and optionally "timeout": true or
-// "start_failure": true. "writes": {"after": "/output", "content": "..."} (or "from": a file beside the
+// bytes, decoded as the request asks), "stderr", "exit_code" (0), and optionally "timeout": true,
+// "start_failure": true, "cancelled": true or "decode_failure": true, with "error" the failure's text. "writes": {"after": "/output", "content": "..."} (or "from": a file beside the
 // profile) writes the file that the argument after "/output" names, as powercfg does. The first matching entry answers; a command that no entry matches fails to
 // start, as a missing program would.
 #pragma once

@@ -149,6 +149,8 @@ MetricResult<SwapMemory> ReplayMetrics::swap_memory() {
     swap.used = value.value("used", std::uint64_t{0});
     swap.free = value.value("free", swap.total - std::min(swap.total, swap.used));
     swap.percent = value.value("percent", 0.0);
+    swap.sin = value.value("sin", std::uint64_t{0});
+    swap.sout = value.value("sout", std::uint64_t{0});
     return swap;
 }
 
