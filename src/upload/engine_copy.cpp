@@ -13,6 +13,7 @@
 #include "probe/text.h"
 #include "probe/values.h"
 #include "upload/ftp_upload.h"
+#include "upload/identifiers.h"
 #include "upload/naming.h"
 #include "upload/texts.h"
 #include "upload/transfer.h"
@@ -159,18 +160,25 @@ std::string ftp_upload_name(std::string_view scan_type, const Json& system_info,
 namespace {
 
 PreparedUpload prepare_ftp(const std::filesystem::path& report_path, std::string_view scan_type,
-                           const Json& system_info, const ServerConfig& config) {
+                           const Json& given_system_info, const ServerConfig& config, const Sharing& sharing) {
     PreparedUpload upload;
     upload.config = config;
     upload.payload.ftp = true;
     upload.payload.destination = ftp_destination(config);
-    upload.payload.file = outgoing_file(report_path, /*keep_content=*/false);
+    upload.payload.file = outgoing_file(report_path, /*keep_content=*/sharing.remove_identifiers);
+    Json system_info = given_system_info;
+    if (sharing.remove_identifiers) {
+        UploadRedaction redaction(given_system_info);
+        redaction.redact_file(upload.payload.file);
+        system_info = redaction.json(given_system_info);
+        upload.payload.identifiers_removed = true;
+    }
     upload.payload.file.name = ftp_upload_name(scan_type, system_info, UploadStamp::now().joined());
     return upload;
 }
 
 PreparedUpload prepare_http(const std::filesystem::path& report_path, std::string_view scan_type,
-                            const Json& system_info, const ServerConfig& config) {
+                            const Json& given_system_info, const ServerConfig& config, const Sharing& sharing) {
     PreparedUpload upload;
     upload.config = config;
     auto& payload = upload.payload;
@@ -178,7 +186,15 @@ PreparedUpload prepare_http(const std::filesystem::path& report_path, std::strin
     std::error_code ec;
     const bool sendable = std::filesystem::exists(report_path, ec) &&
                           std::filesystem::file_size(report_path, ec) <= MAX_REPORT_BYTES && !ec;
-    payload.file = outgoing_file(report_path, /*keep_content=*/false);
+    // A report too large to send is never read whole.
+    payload.file = outgoing_file(report_path, /*keep_content=*/sendable && sharing.remove_identifiers);
+    Json system_info = given_system_info;
+    if (sharing.remove_identifiers) {
+        UploadRedaction redaction(given_system_info);
+        redaction.redact_file(payload.file);
+        system_info = redaction.json(given_system_info);
+        payload.identifiers_removed = true;
+    }
     payload.file.field = "report";
     payload.file.name = "report.html";
     payload.file.content_type = "text/html";
@@ -266,9 +282,8 @@ UploadResult send_http(const PreparedUpload& upload, const std::filesystem::path
 
 PreparedUpload prepare_upload(const std::filesystem::path& report_path, std::string_view scan_type,
                               const Json& system_info, const ServerConfig& config, const Sharing& sharing) {
-    (void)sharing;
-    return uses_ftp(config) ? prepare_ftp(report_path, scan_type, system_info, config)
-                            : prepare_http(report_path, scan_type, system_info, config);
+    return uses_ftp(config) ? prepare_ftp(report_path, scan_type, system_info, config, sharing)
+                            : prepare_http(report_path, scan_type, system_info, config, sharing);
 }
 
 UploadResult send_upload(const PreparedUpload& upload, const std::filesystem::path& report_path,
@@ -282,12 +297,12 @@ UploadResult send_upload(const PreparedUpload& upload, const std::filesystem::pa
 
 UploadResult upload_via_ftp(const std::filesystem::path& report_path, std::string_view scan_type,
                             const Json& system_info, const ServerConfig& config) {
-    return send_upload(prepare_ftp(report_path, scan_type, system_info, config), report_path, scan_type);
+    return send_upload(prepare_ftp(report_path, scan_type, system_info, config, Sharing{}), report_path, scan_type);
 }
 
 UploadResult upload_via_http(const std::filesystem::path& report_path, std::string_view scan_type,
                              const Json& system_info, const ServerConfig& config) {
-    return send_upload(prepare_http(report_path, scan_type, system_info, config), report_path, scan_type);
+    return send_upload(prepare_http(report_path, scan_type, system_info, config, Sharing{}), report_path, scan_type);
 }
 
 void log_upload_result(const std::filesystem::path& report_path, std::string_view scan_type,

@@ -19,6 +19,8 @@ std::unique_ptr<std::istream> open_outgoing(const OutgoingFile& file) {
     auto stream = std::make_unique<std::ifstream>(file.source, std::ios::binary);
     if (!*stream)
         throw std::runtime_error("cannot open " + platform::path_to_utf8(file.source) + ": " + std::strerror(errno));
+    // Readable now but not when it was prepared: its identifiers were never removed.
+    if (file.content_required) throw std::runtime_error("cannot read " + platform::path_to_utf8(file.source));
     return stream;
 }
 

@@ -26,6 +26,8 @@ struct OutgoingFile {
     // What is sent: the content's size, else the source's at preparation; none when the source could not
     // be read then (sending it fails with the reason).
     std::optional<std::uint64_t> size;
+    // Only content is sent, never the source (it holds what was removed from the content).
+    bool content_required = false;
 };
 
 // One form field of an HTTP upload, sent as its UTF-8 bytes.

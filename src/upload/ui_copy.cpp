@@ -13,6 +13,7 @@
 #include "platform/output.h"
 #include "probe/values.h"
 #include "upload/ftp_upload.h"
+#include "upload/identifiers.h"
 #include "upload/naming.h"
 #include "upload/texts.h"
 #include "upload/transfer.h"
@@ -139,14 +140,37 @@ std::string upload_name(const std::filesystem::path& report_path, std::string_vi
 
 namespace {
 
+// The file to send and the computer name to send with it, both without identifiers when asked.
+struct Redacted {
+    OutgoingFile file;
+    std::string computer;
+    std::unique_ptr<UploadRedaction> redaction;  // holds a lock: not movable itself
+};
+
+Redacted read_for_sharing(const std::filesystem::path& report_path, const Json& system_info, const Sharing& sharing) {
+    Redacted out;
+    out.file = outgoing_file(report_path, /*keep_content=*/sharing.remove_identifiers && !sharing.file_is_redacted);
+    out.computer = host().network_name();
+    if (sharing.remove_identifiers) {
+        out.redaction = std::make_unique<UploadRedaction>(system_info);
+        auto& redaction = *out.redaction;
+        if (!sharing.file_is_redacted) redaction.redact_file(out.file);
+        // Before the name is made safe for a file name, which would hide it from the redactor.
+        out.computer = redaction.text(out.computer);
+    }
+    return out;
+}
+
 PreparedUpload prepare_ftp(const std::filesystem::path& report_path, std::string_view scan_type,
-                           const ServerConfig& config) {
+                           const ServerConfig& config, const Sharing& sharing) {
     PreparedUpload upload;
     upload.config = config;
     upload.payload.ftp = true;
     upload.payload.destination = ftp_destination(config);
-    upload.payload.file = outgoing_file(report_path, /*keep_content=*/false);
-    upload.payload.file.name = upload_name(report_path, scan_type, UploadStamp::now().joined());
+    auto redacted = read_for_sharing(report_path, Json(), sharing);
+    upload.payload.file = std::move(redacted.file);
+    upload.payload.file.name = upload_name(report_path, scan_type, UploadStamp::now().joined(), redacted.computer);
+    upload.payload.identifiers_removed = sharing.remove_identifiers;
     return upload;
 }
 
@@ -157,7 +181,8 @@ PreparedUpload prepare_http(const std::filesystem::path& report_path, std::strin
     auto& payload = upload.payload;
     payload.destination = address_without_credentials(http_settings_of(config).upload_url);
     const UploadStamp stamp = UploadStamp::now();
-    const std::string computer = computer_for_name(host().network_name());
+    auto redacted = read_for_sharing(report_path, system_info, sharing);
+    const std::string computer = computer_for_name(redacted.computer);
     payload.fields = {{"scan_type", std::string(scan_type)},
                       {"timestamp", stamp.timestamp},
                       {"computer_name", computer},
@@ -166,13 +191,15 @@ PreparedUpload prepare_http(const std::filesystem::path& report_path, std::strin
     const bool has_system_info = !system_info.is_null() && !system_info.empty();
     if (has_system_info) {
         for (const char* key : {"os_version", "manufacturer", "model"}) {
-            payload.fields.push_back({key, system_value(system_info, key)});
+            const auto value = system_value(system_info, key);
+            payload.fields.push_back({key, redacted.redaction ? redacted.redaction->text(value) : value});
         }
     }
-    payload.file = outgoing_file(report_path, /*keep_content=*/false);
+    payload.file = std::move(redacted.file);
     payload.file.field = "report";
-    payload.file.name = upload_name(report_path, scan_type, stamp.joined());
+    payload.file.name = upload_name(report_path, scan_type, stamp.joined(), redacted.computer);
     payload.file.content_type = sharing.content_type;
+    payload.identifiers_removed = sharing.remove_identifiers;
     return upload;
 }
 
@@ -238,7 +265,7 @@ UploadResult send_http(const PreparedUpload& upload) {
 
 PreparedUpload prepare_upload(const std::filesystem::path& report_path, std::string_view scan_type,
                               const Json& system_info, const ServerConfig& config, const Sharing& sharing) {
-    return uses_ftp(config) ? prepare_ftp(report_path, scan_type, config)
+    return uses_ftp(config) ? prepare_ftp(report_path, scan_type, config, sharing)
                             : prepare_http(report_path, scan_type, system_info, config, sharing);
 }
 
@@ -252,7 +279,7 @@ UploadResult send_upload(const PreparedUpload& upload, const std::filesystem::pa
 
 UploadResult upload_via_ftp(const std::filesystem::path& report_path, std::string_view scan_type,
                             const ServerConfig& config) {
-    return send_upload(prepare_ftp(report_path, scan_type, config), report_path, scan_type);
+    return send_upload(prepare_ftp(report_path, scan_type, config, Sharing{}), report_path, scan_type);
 }
 
 UploadResult upload_via_http(const std::filesystem::path& report_path, std::string_view scan_type,

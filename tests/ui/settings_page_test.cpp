@@ -179,7 +179,7 @@ TEST_F(SettingsPageTest, TheConsentQuestionShowsWhatEachUploadSends) {
     write_server_config({{"ftp_settings", {{"host", "192.0.2.20"}, {"username", "u"}, {"password", "pw-1"}}}});
     first_run_ = true;
     auto& window = make_page_window();
-    for (const bool removed : {false}) {
+    for (const bool removed : {false, true}) {
         store_settings({{"share_reports", nullptr}, {"remove_identifiers", removed}});
         QString details;
         window.set_message_box_runner([&details](QMessageBox& box) {

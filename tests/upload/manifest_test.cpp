@@ -74,6 +74,11 @@ TEST(UploadManifest, OutgoingFileKeepsTheBytesOrOnlyTheSize) {
     std::string read(std::istreambuf_iterator<char>(*open_outgoing(kept)), {});
     EXPECT_EQ(read, std::string("ab\0c", 4));
 
+    // A file whose identifiers were to be removed is never sent from its source, even once it is readable.
+    auto unread = sized;
+    unread.content_required = true;
+    EXPECT_THROW(open_outgoing(unread), std::runtime_error);
+
     for (const bool keep : {false, true}) {
         const auto missing = outgoing_file(folder.path() / "none.html", keep);
         EXPECT_FALSE(missing.size) << keep;

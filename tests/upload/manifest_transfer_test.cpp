@@ -147,5 +147,91 @@ TEST_F(ManifestTransfer, FtpManifestIsWhatTheServerReceived) {
                 ::testing::MatchesRegex("ftp://127\\.0\\.0\\.1:[0-9]+/Reports/"));
 }
 
+// An imagined machine's identifiers, as a component check prints them and as the full scan's system
+// section holds them.
+const std::vector<std::string> ORIGINALS = {"VQ-TEST-4711", "QA-Bench 7",  "QA_Bench_7",       "qa.tester",
+                                            "VQLAB",        "QA-Lab-Guest", "02:00:5e:10:00:01", "02-00-5E-10-00-01",
+                                            "203.0.113.77", "6f1d2c3b-9a8e-4d7f-b6a5-1234567890ab"};
+const std::string IDENTIFYING_REPORT =
+    "<html><body><pre>Serial Number: VQ-TEST-4711\nComputer Name: QA-Bench 7\nUser: VQLAB\\qa.tester\n"
+    "SSID : QA-Lab-Guest\nPhysical Address: 02-00-5E-10-00-01\nIPv4 Address: 203.0.113.77\n"
+    "UUID: 6f1d2c3b-9a8e-4d7f-b6a5-1234567890ab\nProfile: C:\\Users\\qa.tester\\AppData\\Local\n"
+    "{\"serial_number\": \"VQ-TEST-4711\", \"mac\": \"02:00:5e:10:00:01\"}</pre></body></html>\n";
+
+std::string lowered(std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Every byte the peer kept: its records, the files it received and their names.
+std::string everything_received(const fs::path& peer_folder) {
+    std::string all;
+    for (const auto& entry : fs::recursive_directory_iterator(peer_folder)) {
+        all += entry.path().filename().string() + "\n";
+        if (entry.is_regular_file() && entry.path().extension() != ".py") all += read_text(entry.path()) + "\n";
+    }
+    return all;
+}
+
+TEST_F(ManifestTransfer, WithIdentifiersRemovedTheServerReceivesNoOriginal) {
+    set_env("USERNAME", "qa.tester");
+    set_env("USERDOMAIN", "VQLAB");
+    Json settings = Json::object();
+    settings["share_reports"] = true;
+    settings["remove_identifiers"] = true;
+    std::ofstream(data_ / "settings.json") << settings.dump();
+    set_env("PEXLO_REMOVE_IDENTIFIERS", "1");
+    const Json system = {{"computer_name", "QA-Bench 7"}, {"serial_number", "VQ-TEST-4711"},
+                         {"user_name", "VQLAB\\qa.tester"}, {"domain", "VQLAB"}, {"model", "Pexlo 14"}};
+
+    struct Case {
+        Copy copy;
+        bool ftp;
+    };
+    for (const auto& c : {Case{Copy::Interface, false}, Case{Copy::Engine, false}, Case{Copy::Interface, true},
+                          Case{Copy::Engine, true}}) {
+        const std::string name = std::string(c.copy == Copy::Engine ? "engine" : "interface") + (c.ftp ? "-ftp" : "-http");
+        SCOPED_TRACE(name);
+        const auto folder = peer_ / name;
+        std::unique_ptr<HttpPeer> http;
+        std::unique_ptr<FtpPeer> ftp;
+        Json config = default_server_config(c.ftp ? "ftp" : "http", true);
+        if (c.ftp) {
+            ftp = std::make_unique<FtpPeer>(folder);
+            config["ftp_settings"] = ftp->settings();
+        } else {
+            http = std::make_unique<HttpPeer>(folder, Json::array({Json{{"status", 200}, {"body", "{}"}}}));
+            config["upload_url"] = http->url();
+            config["api_key"] = API_KEY;
+        }
+        write_config(config);
+        const auto report = write_report("PEXLO_" + name + ".html", IDENTIFYING_REPORT);
+        const auto before = printed_lines().size();
+        if (c.copy == Copy::Engine) {
+            set_env("PEXLO_AUTO_UPLOAD", "1");
+            engine::run_upload_step(report, "full", system);
+        } else {
+            ui_copy::upload_report_to_server(report, "custom_component_scan", Json{{"component", "network"}});
+        }
+
+        const auto lines = printed_lines();
+        const std::vector<std::string> own(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end());
+        EXPECT_THAT(own, ::testing::Contains(::testing::EndsWith(", identifiers removed:"))) << printed();
+        const auto received = everything_received(folder);
+        ASSERT_NE(received.find("Computer Name:"), std::string::npos) << "the report was not received\n" << printed();
+        for (const auto& original : ORIGINALS) {
+            EXPECT_EQ(lowered(received).find(lowered(original)), std::string::npos) << original << " in\n" << received;
+        }
+        // What was received still has the shapes the support team reads.
+        EXPECT_THAT(received, ::testing::HasSubstr("Serial Number: SN0"));
+        EXPECT_THAT(received, ::testing::HasSubstr("IPv4 Address: 192.0.2."));
+        // The manifest's sizes are those of the redacted bytes.
+        const auto manifest = printed_manifest(own);
+        ASSERT_FALSE(manifest.empty());
+        if (c.ftp) EXPECT_EQ(manifest, received_by_ftp(ftp->root()));
+        else EXPECT_EQ(manifest, received_by_http(http->requests().at(0)));
+    }
+}
+
 }  // namespace
 }  // namespace pexlo::upload::testing
