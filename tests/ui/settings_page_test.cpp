@@ -203,6 +203,12 @@ TEST_F(SettingsPageTest, RemovingIdentifiersIsOffByDefaultSavedAtOnceAndResetTur
     store_settings({{"share_reports", true}});
     auto& page = open_settings();
     EXPECT_FALSE(page.remove_identifiers_check()->isChecked()) << "a file without the key means off";
+    // The kinds it removes come from the redaction's table.
+    bool listed = false;
+    for (const QLabel* label : page.findChildren<QLabel*>()) {
+        listed = listed || label->text().contains(QStringLiteral("placeholders: serial numbers, UUIDs, MAC addresses"));
+    }
+    EXPECT_TRUE(listed);
     page.remove_identifiers_check()->click();
     EXPECT_TRUE(app::remove_identifiers(app::load_settings()));
     EXPECT_TRUE(upload::ui_copy::sharing_from_settings().remove_identifiers);

@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStringList>
 #include <QSysInfo>
 #include <QThread>
 #include <QVBoxLayout>
@@ -28,6 +29,7 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "probe/system_version.h"
+#include "redact/redactor.h"
 #include "ui/window/main_window.h"
 #include "ui/window/style.h"
 #include "ui/window/widgets.h"
@@ -272,6 +274,22 @@ SettingsPage::Toggle SettingsPage::settings_toggle(const QString& text, const QS
     return {row, check, error};
 }
 
+namespace settings_page_texts {
+
+// The kinds of identifiers the redaction removes, from its one table: "serial numbers, UUIDs, ...".
+QString removed_kinds() {
+    QStringList kinds;
+    for (const auto& row : redact::identifier_kinds()) {
+        auto label = QString::fromUtf8(row.label.data(), static_cast<qsizetype>(row.label.size()));
+        // A sentence's word, unless the label starts with an abbreviation ("UUIDs", "MAC addresses").
+        if (label.size() > 1 && label[1].isLower()) label[0] = label[0].toLower();
+        kinds << label;
+    }
+    return kinds.join(QStringLiteral(", "));
+}
+
+}  // namespace settings_page_texts
+
 QFrame* SettingsPage::privacy_card() {
     auto [card, layout] = settings_card(QStringLiteral("🔒  Privacy & Reports"));
 
@@ -288,10 +306,10 @@ QFrame* SettingsPage::privacy_card() {
 
     auto [redact_row, redact, redact_error] = settings_toggle(
         QStringLiteral("Remove identifiers from shared reports"),
-        QStringLiteral(
-            "When on, serial numbers, UUIDs, MAC and IP addresses, network names, and user, computer and "
-            "domain names are replaced with placeholders in every report, its data and the details sent "
-            "with it. Off by default, because our support team may need them to identify your device."),
+        QStringLiteral("When on, every report, its data and the details sent with it have these replaced with "
+                       "placeholders: %1. Off by default, because our support team may need them to identify "
+                       "your device.")
+            .arg(settings_page_texts::removed_kinds()),
         app::REMOVE_IDENTIFIERS_KEY);
     // Only the value true turns it on; the box shows what the uploads will do.
     redact->setChecked(app::remove_identifiers(app::load_settings()));
