@@ -212,4 +212,14 @@ ResolverConfig resolver_config() {
     return config;
 }
 
+std::string cpuinfo_model(std::string_view cpuinfo) {
+    for (const auto line : probe::split_lines(cpuinfo)) {
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const auto key = probe::trim_view(line.substr(0, colon));
+        if (key == "model name" || key == "Processor" || key == "cpu model") return probe::trim(line.substr(colon + 1));
+    }
+    return {};
+}
+
 }  // namespace pexlo::engine::linux_sources

@@ -23,6 +23,10 @@ std::string dmi_field(std::string_view name);
 // "MM/DD/YYYY", as the firmware tables write dates, as "YYYYMMDD"; any other text unchanged.
 std::string dmi_date_digits(std::string_view date);
 
+// The processor's name: the first "model name" (x86), "Processor" or "cpu model" line of /proc/cpuinfo's
+// text; "" when it has none (many ARM kernels).
+std::string cpuinfo_model(std::string_view cpuinfo);
+
 // Graphics adapters of /sys/class/drm with their PCI names: GPU records (name, adapter_ram,
 // driver_version). Empty when the kernel shows none.
 Json drm_gpu_records();
