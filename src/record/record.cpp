@@ -108,7 +108,8 @@ std::optional<std::string> unwritable(const std::filesystem::path& target) {
 json finished_profile(json recorded, bool redacted) {
     json profile = json::object();
     profile["name"] = "recorded machine";
-    profile["description"] = fmt::format("Recorded by {} {} with --record-profile", app::APP_NAME, app::APP_VERSION);
+    profile["description"] =
+        fmt::format("Recorded by {} {} with --record-profile", app::APP_NAME, app::APP_VERSION);
     profile["os"] = recorded["os"];
     profile["redacted"] = redacted;
     if (redacted) {
@@ -177,13 +178,16 @@ RecordResult record_machine_profile(const std::filesystem::path& path, const Rec
     host_options.hidden_variables.emplace(app::OPEN_REPORT_VARIABLE);
     host_options.hidden_variables.emplace(app::AUTO_UPLOAD_VARIABLE);
     if (options.redact) {
-        host_options.on_question = [&redactor](std::string_view question) { redactor.add_question(question); };
+        host_options.on_question = [&redactor](std::string_view question) {
+            redactor.add_question(question);
+        };
         host_options.on_answer = [&redactor](const nlohmann::ordered_json& answer) { redactor.scan(answer); };
     }
 
     auto inner = platform::set_host(nullptr);
     if (!inner) inner = platform::make_native_host();
-    auto recording_owner = std::make_unique<platform::RecordingHost>(std::move(inner), std::move(host_options));
+    auto recording_owner =
+        std::make_unique<platform::RecordingHost>(std::move(inner), std::move(host_options));
     auto* recording = recording_owner.get();
     platform::set_host(std::move(recording_owner));
     try {
@@ -207,8 +211,8 @@ RecordResult record_machine_profile(const std::filesystem::path& path, const Rec
         }
     }
     try {
-        platform::write_file_atomic(result.path,
-                                    profile.dump(1, '\t', false, nlohmann::ordered_json::error_handler_t::replace));
+        platform::write_file_atomic(
+            result.path, profile.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     } catch (const std::system_error& e) {
         result.error_text = "cannot write " + platform::path_to_utf8(result.path) + ": " + e.code().message();
         return result;

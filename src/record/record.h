@@ -33,7 +33,7 @@ struct StepOutput {
 
 struct RecordResult {
     bool ok = false;
-    std::string error_text;  // what failed, for a user: "cannot write /x/profile.json: Permission denied"
+    std::string error_text;      // what failed, for a user: "cannot write /x/profile.json: Permission denied"
     std::filesystem::path path;  // the written profile
     bool redacted = false;
     int answers = 0;  // questions recorded

@@ -3,6 +3,8 @@
 
 #include <exception>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/output.h"
@@ -12,7 +14,7 @@ namespace pexlo::record {
 
 namespace record_cli_parts {
 
-constexpr std::string_view USAGE = "usage: pexlo --record-profile FILE [--no-redact]";
+constexpr std::string_view USAGE = "usage: pexlo --record-profile FILE [--no-redact] [--outputs OUTPUTS]";
 
 constexpr std::string_view HELP =
     "Records this machine for support: runs the full scan, every scenario and every component check, and\n"
@@ -20,7 +22,9 @@ constexpr std::string_view HELP =
     "it on any machine.\n"
     "\n"
     "options:\n"
-    "  --no-redact   Keep serial numbers, addresses, names and user folders (they are replaced by default)";
+    "  --no-redact        Keep serial numbers, addresses, names and user folders (replaced by default)\n"
+    "  --outputs OUTPUTS  Also write what every step showed (JSON: step, text, report), redacted as the\n"
+    "                     profile is, to compare with a replay";
 
 }  // namespace record_cli_parts
 
@@ -28,6 +32,7 @@ int record_cli(const std::vector<std::string>& args) {
     using namespace record_cli_parts;
     platform::prepare_console_streams();
     std::string file;
+    std::string outputs;
     RecordOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const auto& arg = args[i];
@@ -35,6 +40,8 @@ int record_cli(const std::vector<std::string>& args) {
             if (i + 1 < args.size() && !args[i + 1].starts_with("--")) file = args[++i];
         } else if (arg.starts_with("--record-profile=")) {
             file = arg.substr(std::string_view("--record-profile=").size());
+        } else if (arg == "--outputs" && i + 1 < args.size()) {
+            outputs = args[++i];
         } else if (arg == "--no-redact") {
             options.redact = false;
         } else if (arg == "--redact") {
@@ -57,13 +64,22 @@ int record_cli(const std::vector<std::string>& args) {
         return 2;
     }
     try {
-        const auto result = record_machine_profile(platform::path_from_utf8(file), options, [](const RecordProgress& p) {
-            platform::say(fmt::format("[{}/{}] {}", p.done, p.total, p.step));
-            platform::flush_output();
-        });
+        const auto result =
+            record_machine_profile(platform::path_from_utf8(file), options, [](const RecordProgress& p) {
+                platform::say(fmt::format("[{}/{}] {}", p.done, p.total, p.step));
+                platform::flush_output();
+            });
         if (!result.ok) {
             platform::say_error("The machine could not be recorded: " + result.error_text);
             return 1;
+        }
+        if (!outputs.empty()) {
+            auto steps = nlohmann::ordered_json::array();
+            for (const auto& output : result.outputs)
+                steps.push_back({{"step", output.step}, {"text", output.text}, {"report", output.report}});
+            platform::write_file_atomic(
+                platform::path_from_utf8(outputs),
+                steps.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
         }
         platform::say(fmt::format("Recorded {} answers{} to {}", result.answers,
                                   result.redacted ? ", identifiers replaced," : " (identifiers kept)",

@@ -9,20 +9,29 @@ namespace pexlo::redact {
 
 namespace redactor_table {
 
-constexpr std::string_view SERIAL_FIELDS[] = {
-    "serialnumber", "serial", "identifyingnumber", "productserial", "boardserial", "chassisserial",
-    "powersupplyserialnumber", "idserial", "idserialshort", "luwwndeviceid", "machineid", "serialno"};
+constexpr std::string_view SERIAL_FIELDS[] = {"serialnumber",
+                                              "serial",
+                                              "identifyingnumber",
+                                              "productserial",
+                                              "boardserial",
+                                              "chassisserial",
+                                              "powersupplyserialnumber",
+                                              "idserial",
+                                              "idserialshort",
+                                              "luwwndeviceid",
+                                              "machineid",
+                                              "serialno"};
 constexpr std::string_view UUID_FIELDS[] = {"uuid", "productuuid", "machineguid"};
-constexpr std::string_view MAC_FIELDS[] = {"macaddress", "permanentaddress", "networkaddress", "physicaladdress",
-                                           "hwaddr"};
+constexpr std::string_view MAC_FIELDS[] = {"macaddress", "permanentaddress", "networkaddress",
+                                           "physicaladdress", "hwaddr"};
 constexpr std::string_view SSID_FIELDS[] = {"ssid", "alluserprofile", "profile", "ssidname"};
 constexpr std::string_view BSSID_FIELDS[] = {"bssid", "apbssid"};
 constexpr std::string_view USER_FIELDS[] = {"username", "user", "logname", "registeredowner", "loggedonuser"};
-constexpr std::string_view COMPUTER_FIELDS[] = {"computername", "hostname",     "dnshostname", "csname",
-                                                "systemname",   "nvhostname",   "statichostname", "node",
+constexpr std::string_view COMPUTER_FIELDS[] = {"computername",   "hostname",   "dnshostname",    "csname",
+                                                "systemname",     "nvhostname", "statichostname", "node",
                                                 "pscomputername", "machinename"};
-constexpr std::string_view DOMAIN_FIELDS[] = {"domain", "userdomain", "userdnsdomain", "dnsdomain", "domainname",
-                                              "nvdomain"};
+constexpr std::string_view DOMAIN_FIELDS[] = {"domain",    "userdomain", "userdnsdomain",
+                                              "dnsdomain", "domainname", "nvdomain"};
 
 constexpr IdentifierKindRow KINDS[] = {
     {IdentifierKind::SerialNumber, "serial_number", "Serial numbers", false, SERIAL_FIELDS, "SN"},
@@ -38,13 +47,53 @@ constexpr IdentifierKindRow KINDS[] = {
 };
 
 // Values that name nothing in particular: firmware fill-ins, default accounts, words of the system.
-constexpr std::string_view COMMON_VALUES[] = {
-    "true", "false", "yes", "none", "null", "unknown", "not available", "n/a", "default", "system", "root",
-    "admin", "administrator", "user", "guest", "public", "localhost", "localdomain", "workgroup", "(none)",
-    "(unknown)", "default string", "to be filled by o.e.m.", "system serial number", "not specified",
-    "not applicable", "chassis serial number", "base board serial number", "0123456789", "123456789",
-    "empty", "invalid", "local", "all users", "default user", "desktop.ini", "shared", "nobody", "unset",
-    "not present", "not supported", "disconnected", "connected", "enabled", "disabled", "off", "on"};
+constexpr std::string_view COMMON_VALUES[] = {"true",
+                                              "false",
+                                              "yes",
+                                              "none",
+                                              "null",
+                                              "unknown",
+                                              "not available",
+                                              "n/a",
+                                              "default",
+                                              "system",
+                                              "root",
+                                              "admin",
+                                              "administrator",
+                                              "user",
+                                              "guest",
+                                              "public",
+                                              "localhost",
+                                              "localdomain",
+                                              "workgroup",
+                                              "(none)",
+                                              "(unknown)",
+                                              "default string",
+                                              "to be filled by o.e.m.",
+                                              "system serial number",
+                                              "not specified",
+                                              "not applicable",
+                                              "chassis serial number",
+                                              "base board serial number",
+                                              "0123456789",
+                                              "123456789",
+                                              "empty",
+                                              "invalid",
+                                              "local",
+                                              "all users",
+                                              "default user",
+                                              "desktop.ini",
+                                              "shared",
+                                              "nobody",
+                                              "unset",
+                                              "not present",
+                                              "not supported",
+                                              "disconnected",
+                                              "connected",
+                                              "enabled",
+                                              "disabled",
+                                              "off",
+                                              "on"};
 
 }  // namespace redactor_table
 
@@ -166,7 +215,8 @@ std::size_t ipv6_at(std::string_view s, std::size_t i) {
     const auto double_colon = candidate.find("::");
     if (colons < 2 || colons > 7) return 0;
     if (double_colon == std::string_view::npos && colons != 7) return 0;
-    if (double_colon != std::string_view::npos && candidate.find("::", double_colon + 1) != std::string_view::npos)
+    if (double_colon != std::string_view::npos &&
+        candidate.find("::", double_colon + 1) != std::string_view::npos)
         return 0;
     std::size_t group = 0, digits = 0;
     for (const char c : candidate) {
@@ -315,7 +365,8 @@ bool Redactor::identifying_shape(IdentifierKind kind, std::string_view value) co
     if (placeholders_.count(low) > 0 || program_own_.count(low) > 0) return false;
     switch (kind) {
         case IdentifierKind::Uuid:
-            if (std::all_of(low.begin(), low.end(), [](char c) { return c == '0' || c == '-'; })) return false;
+            if (std::all_of(low.begin(), low.end(), [](char c) { return c == '0' || c == '-'; }))
+                return false;
             // Device setup classes share the node 08002be10318: every Windows machine has them.
             return !low.ends_with("08002be10318");
         case IdentifierKind::MacAddress:
@@ -331,7 +382,8 @@ bool Redactor::identifying_shape(IdentifierKind kind, std::string_view value) co
         case IdentifierKind::Ipv6Address:
             return low != "::" && low != "::1" && !low.starts_with("ff0") &&
                    std::any_of(low.begin(), low.end(), [](char c) { return c != '0' && c != ':'; });
-        default: return identifying_name(kind, value);
+        default:
+            return identifying_name(kind, value);
     }
 }
 
@@ -349,7 +401,8 @@ void Redactor::add_field_locked(std::string_view field_name, std::string_view va
     const auto* row = kind_of_field(field_name);
     if (row == nullptr) return;
     value = trim(value);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
     // Shaped fields are found by their shape wherever they are; a named one may hold something else.
     if (row->found_by_shape && row->kind != IdentifierKind::Bssid) {
         scan_locked(value);
@@ -362,29 +415,55 @@ void Redactor::add_field_locked(std::string_view field_name, std::string_view va
     add_known_locked(row->kind, value);
 }
 
-void Redactor::add_variant_locked(std::string_view value, std::string placeholder) {
+void Redactor::add_variant_locked(IdentifierKind kind, std::string_view value, std::string canonical,
+                                  char separator) {
     const auto low = lower(value);
     if (known_.count(low) > 0 || placeholders_.count(low) > 0) return;
-    placeholders_.insert(lower(placeholder));
-    known_.emplace(low, Known{std::string(value), std::move(placeholder)});
+    known_.emplace(low, Known{kind, std::string(value), std::move(canonical), separator, {}});
+}
+
+const std::string& Redactor::placeholder_of_locked(Known& known) {
+    if (!known.placeholder.empty()) return known.placeholder;
+    // A placeholder that some original also is would make the two one value: the counter skips it.
+    const auto unused = [this](const std::string& candidate) {
+        const auto low = lower(candidate);
+        return known_.count(low) == 0 && program_own_.count(low) == 0;
+    };
+    if (!known.canonical.empty()) {
+        auto& shared = canonical_["mac:" + known.canonical];
+        while (shared.empty() || !unused(mac_text(shared, ':')))
+            shared = next_placeholder_locked(known.kind, known.original);
+        known.placeholder = mac_text(shared, known.separator);
+    } else {
+        auto candidate = next_placeholder_locked(known.kind, known.original);
+        while (!unused(candidate)) candidate = next_placeholder_locked(known.kind, known.original);
+        known.placeholder = std::move(candidate);
+    }
+    placeholders_.insert(lower(known.placeholder));
+    return known.placeholder;
 }
 
 std::string Redactor::next_placeholder_locked(IdentifierKind kind, std::string_view value) {
     const auto n = ++counters_[kind == IdentifierKind::Bssid ? IdentifierKind::MacAddress : kind];
     switch (kind) {
-        case IdentifierKind::Uuid: return "00000000-0000-4000-8000-" + hex_number(n, 12);
-        case IdentifierKind::Ipv4Address: return ipv4_placeholder(n);
-        case IdentifierKind::Ipv6Address: return "2001:db8::" + hex_number(n, 1);
+        case IdentifierKind::Uuid:
+            return "00000000-0000-4000-8000-" + hex_number(n, 12);
+        case IdentifierKind::Ipv4Address:
+            return ipv4_placeholder(n);
+        case IdentifierKind::Ipv6Address:
+            return "2001:db8::" + hex_number(n, 1);
         case IdentifierKind::MacAddress:
-        case IdentifierKind::Bssid: return "02005e00" + hex_number(n % 0x10000, 4);
+        case IdentifierKind::Bssid:
+            return "02005e00" + hex_number(n % 0x10000, 4);
         case IdentifierKind::SerialNumber: {
             char buffer[32];
             std::snprintf(buffer, sizeof buffer, "SN%06zu", n);
             return buffer;
         }
         default: {
-            const bool upper_case = std::none_of(value.begin(), value.end(),
-                                                 [](char c) { return std::islower(static_cast<unsigned char>(c)); });
+            const bool upper_case = std::none_of(value.begin(), value.end(), [](char c) {
+                return std::islower(static_cast<unsigned char>(c));
+            });
             auto text = std::string(identifier_kind_row(kind).placeholder_stem) + std::to_string(n);
             return upper_case ? upper(text) : text;
         }
@@ -405,19 +484,18 @@ void Redactor::add_known_locked(IdentifierKind kind, std::string_view value) {
     if (kind == IdentifierKind::MacAddress || kind == IdentifierKind::Bssid) {
         const auto mac = canonical_mac(value);
         if (mac.size() != 12) return;
-        auto& placeholder = canonical_["mac:" + mac];
-        if (placeholder.empty()) placeholder = next_placeholder_locked(kind, value);
-        for (const char separator : {':', '-', '\0'}) add_variant_locked(mac_text(mac, separator), mac_text(placeholder, separator));
+        for (const char separator : {':', '-', '\0'})
+            add_variant_locked(kind, mac_text(mac, separator), mac, separator);
         return;
     }
-    add_variant_locked(value, next_placeholder_locked(kind, value));
+    add_variant_locked(kind, value, {}, '\0');
 }
 
 std::string Redactor::placeholder(IdentifierKind kind, std::string_view value) {
     std::lock_guard lock(mutex_);
     add_known_locked(kind, value);
     const auto it = known_.find(lower(trim(value)));
-    return it == known_.end() ? std::string(value) : it->second.placeholder;
+    return it == known_.end() ? std::string(value) : placeholder_of_locked(it->second);
 }
 
 void Redactor::add_question(std::string_view text) {
@@ -524,15 +602,15 @@ void Redactor::scan_json_locked(const nlohmann::ordered_json& value) {
     }
 }
 
-std::string Redactor::replace_locked(std::string_view input) const {
+std::string Redactor::replace_locked(std::string_view input) {
     if (known_.empty() || input.empty()) return std::string(input);
     const auto low = lower(input);
     struct Match {
         std::size_t pos, length;
-        const Known* known;
+        Known* known;
     };
     std::vector<Match> matches;
-    for (const auto& [key, known] : known_) {
+    for (auto& [key, known] : known_) {
         for (auto pos = low.find(key); pos != std::string::npos; pos = low.find(key, pos + 1)) {
             const auto end = pos + key.size();
             const bool starts_word = !alnum(key.front()) || pos == 0 || !alnum(input[pos - 1]);
@@ -552,23 +630,28 @@ std::string Redactor::replace_locked(std::string_view input) const {
         out.append(input.substr(copied, match.pos - copied));
         const auto occurrence = input.substr(match.pos, match.length);
         // The placeholder follows the occurrence's case where it has one: "ADA-NB" and "ada-nb" differ.
-        const bool has_upper = std::any_of(occurrence.begin(), occurrence.end(),
-                                           [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
-        const bool has_lower = std::any_of(occurrence.begin(), occurrence.end(),
-                                           [](char c) { return std::islower(static_cast<unsigned char>(c)); });
-        const auto& placeholder = match.known->placeholder;
-        out += has_upper && !has_lower ? upper(placeholder) : has_lower && !has_upper ? lower(placeholder) : placeholder;
+        const bool has_upper = std::any_of(occurrence.begin(), occurrence.end(), [](char c) {
+            return std::isupper(static_cast<unsigned char>(c));
+        });
+        const bool has_lower = std::any_of(occurrence.begin(), occurrence.end(), [](char c) {
+            return std::islower(static_cast<unsigned char>(c));
+        });
+        const auto& placeholder = placeholder_of_locked(*match.known);
+        out += has_upper && !has_lower   ? upper(placeholder)
+               : has_lower && !has_upper ? lower(placeholder)
+                                         : placeholder;
         copied = match.pos + match.length;
     }
     out.append(input.substr(copied));
     return out;
 }
 
-nlohmann::ordered_json Redactor::replace_json_locked(const nlohmann::ordered_json& value) const {
+nlohmann::ordered_json Redactor::replace_json_locked(const nlohmann::ordered_json& value) {
     if (value.is_string()) return replace_locked(value.get_ref<const std::string&>());
     if (value.is_object()) {
         auto out = nlohmann::ordered_json::object();
-        for (const auto& [key, member] : value.items()) out[replace_locked(key)] = replace_json_locked(member);
+        for (const auto& [key, member] : value.items())
+            out[replace_locked(key)] = replace_json_locked(member);
         return out;
     }
     if (value.is_array()) {
@@ -591,10 +674,10 @@ nlohmann::ordered_json Redactor::json(const nlohmann::ordered_json& value) {
     return replace_json_locked(value);
 }
 
-std::vector<std::pair<std::string, std::string>> Redactor::replacements() const {
+std::vector<std::pair<std::string, std::string>> Redactor::replacements() {
     std::lock_guard lock(mutex_);
     std::vector<std::pair<std::string, std::string>> out;
-    for (const auto& [key, known] : known_) out.emplace_back(known.original, known.placeholder);
+    for (auto& [key, known] : known_) out.emplace_back(known.original, placeholder_of_locked(known));
     return out;
 }
 

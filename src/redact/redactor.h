@@ -83,27 +83,32 @@ class Redactor {
     nlohmann::ordered_json json(const nlohmann::ordered_json& value);
 
     // The original values replaced so far with their placeholders, for tests and for a manifest.
-    std::vector<std::pair<std::string, std::string>> replacements() const;
+    std::vector<std::pair<std::string, std::string>> replacements();
 
   private:
     struct Known {
-        std::string original;  // as first seen
-        std::string placeholder;
+        IdentifierKind kind;
+        std::string original;     // as first seen
+        std::string canonical;    // a MAC's twelve hex digits, else empty
+        char separator = '\0';    // how a MAC writes its pairs (':', '-' or none)
+        std::string placeholder;  // given when first needed, so that it avoids every original seen by then
     };
     void add_known_locked(IdentifierKind kind, std::string_view value);
-    void add_variant_locked(std::string_view value, std::string placeholder);
+    void add_variant_locked(IdentifierKind kind, std::string_view value, std::string canonical,
+                            char separator);
+    const std::string& placeholder_of_locked(Known& known);
     std::string next_placeholder_locked(IdentifierKind kind, std::string_view value);
     void scan_locked(std::string_view input);
     void scan_json_locked(const nlohmann::ordered_json& value);
     void add_field_locked(std::string_view field_name, std::string_view value);
-    std::string replace_locked(std::string_view input) const;
-    nlohmann::ordered_json replace_json_locked(const nlohmann::ordered_json& value) const;
+    std::string replace_locked(std::string_view input);
+    nlohmann::ordered_json replace_json_locked(const nlohmann::ordered_json& value);
     bool identifying_shape(IdentifierKind kind, std::string_view value) const;
 
     mutable std::mutex mutex_;
-    std::map<std::string, Known, std::less<>> known_;   // lower-cased original -> its placeholder
-    std::set<std::string, std::less<>> placeholders_;   // lower-cased placeholders: never redacted again
-    std::set<std::string, std::less<>> program_own_;    // lower-cased values the program asked about
+    std::map<std::string, Known, std::less<>> known_;  // lower-cased original -> its placeholder
+    std::set<std::string, std::less<>> placeholders_;  // lower-cased placeholders: never redacted again
+    std::set<std::string, std::less<>> program_own_;   // lower-cased values the program asked about
     std::map<std::string, std::string, std::less<>> canonical_;  // kind + canonical form -> placeholder
     std::map<IdentifierKind, std::size_t> counters_;
 };

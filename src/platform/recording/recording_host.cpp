@@ -14,23 +14,34 @@ using json = nlohmann::ordered_json;
 
 std::string_view registry_type(RegistryKind kind) {
     switch (kind) {
-        case RegistryKind::String: return "REG_SZ";
-        case RegistryKind::ExpandString: return "REG_EXPAND_SZ";
-        case RegistryKind::MultiString: return "REG_MULTI_SZ";
-        case RegistryKind::Dword: return "REG_DWORD";
-        case RegistryKind::Qword: return "REG_QWORD";
-        case RegistryKind::Binary: return "REG_BINARY";
-        case RegistryKind::None: return "REG_NONE";
+        case RegistryKind::String:
+            return "REG_SZ";
+        case RegistryKind::ExpandString:
+            return "REG_EXPAND_SZ";
+        case RegistryKind::MultiString:
+            return "REG_MULTI_SZ";
+        case RegistryKind::Dword:
+            return "REG_DWORD";
+        case RegistryKind::Qword:
+            return "REG_QWORD";
+        case RegistryKind::Binary:
+            return "REG_BINARY";
+        case RegistryKind::None:
+            return "REG_NONE";
     }
     return "REG_NONE";
 }
 
 std::string_view os_key(OsKind kind) {
     switch (kind) {
-        case OsKind::Windows: return "windows";
-        case OsKind::Linux: return "linux";
-        case OsKind::Mac: return "mac";
-        case OsKind::Other: return "linux";
+        case OsKind::Windows:
+            return "windows";
+        case OsKind::Linux:
+            return "linux";
+        case OsKind::Mac:
+            return "mac";
+        case OsKind::Other:
+            return "linux";
     }
     return "linux";
 }
@@ -60,7 +71,8 @@ json answer_of(const ProcessResult& result) {
             answer["decode_failure"] = true;
             break;
     }
-    if (result.status != ProcessStatus::Exited && !result.error_text.empty()) answer["error"] = result.error_text;
+    if (result.status != ProcessStatus::Exited && !result.error_text.empty())
+        answer["error"] = result.error_text;
     return answer;
 }
 
@@ -102,8 +114,10 @@ json& ProfileRecorder::section(std::string_view key) {
 
 json recorded_listing(const DirectoryListing& listing) {
     switch (listing.status) {
-        case DirectoryListing::Status::Listed: return listing.names;
-        case DirectoryListing::Status::NotFound: return nullptr;
+        case DirectoryListing::Status::Listed:
+            return listing.names;
+        case DirectoryListing::Status::NotFound:
+            return nullptr;
         case DirectoryListing::Status::AccessDenied: {
             // The replay tells a refusal by the word, so the text keeps it.
             const bool says_it = lower(listing.error_text).find("denied") != std::string::npos;
@@ -140,7 +154,9 @@ std::unique_ptr<Host> RecordingHost::release_inner() {
 
 json RecordingHost::profile() const {
     std::lock_guard lock(recorder_.mutex);
-    return recorder_.profile;
+    auto profile = recorder_.profile;
+    if (const auto metrics = profile.find("metrics"); metrics != profile.end()) collapse_successive(*metrics);
+    return profile;
 }
 
 std::size_t RecordingHost::answers() const {
@@ -176,7 +192,8 @@ std::filesystem::path RecordingHost::executable_path() const {
 
 PlatformIdentity RecordingHost::platform_identity() const {
     auto identity = inner_->platform_identity();
-    recorder_.answer(json{{"node", identity.node}, {"release", identity.release}, {"version", identity.version}});
+    recorder_.answer(
+        json{{"node", identity.node}, {"release", identity.release}, {"version", identity.version}});
     std::lock_guard lock(recorder_.mutex);
     if (!recorder_.profile.contains("platform")) {
         recorder_.profile["platform"] = {{"system", identity.system},       {"release", identity.release},
@@ -197,7 +214,8 @@ ProcessResult RecordingHost::run(const ProcessRequest& request) {
     for (auto& [key, value] : answer.items()) entry[key] = value;
     if (entry.contains("contains") && result.status == ProcessStatus::Exited) {
         // The file the command wrote is read now, while it is still there.
-        const auto output = std::find(request.argv.begin(), request.argv.end(), recording_host::OUTPUT_OPTION);
+        const auto output =
+            std::find(request.argv.begin(), request.argv.end(), recording_host::OUTPUT_OPTION);
         if (const auto written = read_file(path_from_utf8(*(output + 1))))
             entry["writes"] = {{"after", recording_host::OUTPUT_OPTION}, {"content", *written}};
     }
@@ -362,14 +380,17 @@ std::vector<HungWindow> RecordingHost::hung_windows() {
         auto windows = inner_->hung_windows();
         json recorded = json::array();
         for (const auto& window : windows)
-            recorded.push_back({{"pid", window.pid}, {"title", window.title}, {"process_name", window.process_name}});
+            recorded.push_back(
+                {{"pid", window.pid}, {"title", window.title}, {"process_name", window.process_name}});
         recorder_.answer(recorded);
         std::lock_guard lock(recorder_.mutex);
-        if (!recorder_.profile.contains("hung_windows")) recorder_.profile["hung_windows"] = std::move(recorded);
+        if (!recorder_.profile.contains("hung_windows"))
+            recorder_.profile["hung_windows"] = std::move(recorded);
         return windows;
     } catch (const std::exception& e) {
         std::lock_guard lock(recorder_.mutex);
-        if (!recorder_.profile.contains("hung_windows")) recorder_.profile["hung_windows"] = {{"error", e.what()}};
+        if (!recorder_.profile.contains("hung_windows"))
+            recorder_.profile["hung_windows"] = {{"error", e.what()}};
         throw;
     }
 }

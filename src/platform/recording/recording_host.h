@@ -99,6 +99,8 @@ class RecordingHost final : public Host {
 // The recording wrappers of a host's metrics and machine files, writing into the recorder.
 std::unique_ptr<Metrics> make_recording_metrics(Metrics& inner, ProfileRecorder& recorder);
 std::unique_ptr<MachineFiles> make_recording_files(const MachineFiles& inner, ProfileRecorder& recorder);
+// Figures that answered every call alike become one answer again (see "successive" in replay_host.h).
+void collapse_successive(nlohmann::ordered_json& metrics);
 // A listing as the profile keeps it: the names, or {"error": ...}; null when the folder does not exist.
 nlohmann::ordered_json recorded_listing(const DirectoryListing& listing);
 

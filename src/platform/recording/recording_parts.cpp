@@ -20,12 +20,16 @@ json figure_json(const MetricResult<T>& result, ToJson to_json) {
 }
 
 json memory_json(const VirtualMemory& m) {
-    return {{"total", m.total}, {"available", m.available}, {"used", m.used}, {"free", m.free}, {"percent", m.percent}};
+    return {{"total", m.total},
+            {"available", m.available},
+            {"used", m.used},
+            {"free", m.free},
+            {"percent", m.percent}};
 }
 
 json swap_json(const SwapMemory& s) {
-    return {{"total", s.total}, {"used", s.used},  {"free", s.free},
-            {"percent", s.percent}, {"sin", s.sin}, {"sout", s.sout}};
+    return {{"total", s.total},     {"used", s.used}, {"free", s.free},
+            {"percent", s.percent}, {"sin", s.sin},   {"sout", s.sout}};
 }
 
 json usage_json(const DiskUsage& u) {
@@ -33,9 +37,14 @@ json usage_json(const DiskUsage& u) {
 }
 
 json counters_json(const NetIoCounters& c) {
-    return {{"bytes_sent", c.bytes_sent}, {"bytes_recv", c.bytes_recv}, {"packets_sent", c.packets_sent},
-            {"packets_recv", c.packets_recv}, {"errin", c.errin}, {"errout", c.errout},
-            {"dropin", c.dropin}, {"dropout", c.dropout}};
+    return {{"bytes_sent", c.bytes_sent},
+            {"bytes_recv", c.bytes_recv},
+            {"packets_sent", c.packets_sent},
+            {"packets_recv", c.packets_recv},
+            {"errin", c.errin},
+            {"errout", c.errout},
+            {"dropin", c.dropin},
+            {"dropout", c.dropout}};
 }
 
 json addresses_json(const InterfaceAddresses& interfaces) {
@@ -94,7 +103,10 @@ json processes_json(const std::vector<ProcessInfo>& processes) {
 }
 
 json partition_json(const Partition& p, bool physical) {
-    return {{"device", p.device}, {"mountpoint", p.mountpoint}, {"fstype", p.fstype}, {"options", p.options},
+    return {{"device", p.device},
+            {"mountpoint", p.mountpoint},
+            {"fstype", p.fstype},
+            {"options", p.options},
             {"physical", physical}};
 }
 
@@ -146,7 +158,9 @@ class RecordingMetrics final : public Metrics {
     MetricResult<VirtualMemory> virtual_memory() override {
         return keep("virtual_memory", inner_.virtual_memory(), memory_json);
     }
-    MetricResult<SwapMemory> swap_memory() override { return keep("swap_memory", inner_.swap_memory(), swap_json); }
+    MetricResult<SwapMemory> swap_memory() override {
+        return keep("swap_memory", inner_.swap_memory(), swap_json);
+    }
 
     MetricResult<std::vector<Partition>> disk_partitions(bool all) override {
         auto result = inner_.disk_partitions(all);
@@ -192,10 +206,7 @@ class RecordingMetrics final : public Metrics {
         std::lock_guard lock(recorder_.mutex);
         auto& usages = metrics()["disk_usage"];
         if (!usages.is_object()) usages = json::object();
-        if (!usages.contains(path)) {
-            usages[path] = figure_json(result, usage_json);
-            ++recorder_.answers;
-        }
+        add_successive(usages[path], figure_json(result, usage_json));
         return result;
     }
 
@@ -227,12 +238,15 @@ class RecordingMetrics final : public Metrics {
         auto recorded = figure_json(result, to_json);
         recorder_.answer(recorded);
         std::lock_guard lock(recorder_.mutex);
-        auto& section = metrics();
-        if (!section.contains(key)) {
-            section[key] = std::move(recorded);
-            ++recorder_.answers;
-        }
+        add_successive(metrics()[key], std::move(recorded));
         return result;
+    }
+
+    // Every answer is kept in turn: a figure that changes between calls replays its changes.
+    void add_successive(json& slot, json answer) {
+        if (!slot.is_object() || !slot.contains("successive")) slot = json{{"successive", json::array()}};
+        slot["successive"].push_back(std::move(answer));
+        ++recorder_.answers;
     }
 
     void add_reading(const std::string& interval, const MetricResult<double>& result) {
@@ -254,7 +268,8 @@ class RecordingMetrics final : public Metrics {
 // The reason of a failed read without the "cannot read {path}: " that the replay puts back.
 std::string read_reason(const FileRead& read, std::string_view path) {
     const auto prefix = "cannot read " + std::string(path) + ": ";
-    auto reason = read.error_text.starts_with(prefix) ? read.error_text.substr(prefix.size()) : read.error_text;
+    auto reason =
+        read.error_text.starts_with(prefix) ? read.error_text.substr(prefix.size()) : read.error_text;
     if (reason.empty()) reason = "failed";
     if (read.status == FileRead::Status::AccessDenied) {
         const auto low = lower(reason);
@@ -266,7 +281,8 @@ std::string read_reason(const FileRead& read, std::string_view path) {
 
 class RecordingFiles final : public MachineFiles {
   public:
-    RecordingFiles(const MachineFiles& inner, ProfileRecorder& recorder) : inner_(inner), recorder_(recorder) {}
+    RecordingFiles(const MachineFiles& inner, ProfileRecorder& recorder)
+        : inner_(inner), recorder_(recorder) {}
 
     FileRead read(std::string_view path) const override {
         recorder_.question(path);
@@ -275,10 +291,12 @@ class RecordingFiles final : public MachineFiles {
         // The file's name says what its content is: /etc/hostname, .../product_serial.
         const auto slash = path.rfind('/');
         const auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-        if (result.ok()) recorder_.answer(json{{std::string(name), is_valid_utf8(result.text) ? result.text : ""}});
+        if (result.ok())
+            recorder_.answer(json{{std::string(name), is_valid_utf8(result.text) ? result.text : ""}});
         json recorded;
         if (result.ok()) {
-            recorded = is_valid_utf8(result.text) ? json(result.text) : json{{"base64", encode_base64(result.text)}};
+            recorded =
+                is_valid_utf8(result.text) ? json(result.text) : json{{"base64", encode_base64(result.text)}};
         } else {
             recorded = json{{"error", read_reason(result, path)}};
         }
@@ -341,6 +359,26 @@ class RecordingFiles final : public MachineFiles {
 };
 
 }  // namespace recording_parts
+
+void collapse_successive(nlohmann::ordered_json& metrics) {
+    using recording_parts::json;
+    const auto collapse = [](json& slot) {
+        if (!slot.is_object() || !slot.contains("successive")) return;
+        const auto& answers = slot["successive"];
+        if (std::all_of(answers.begin(), answers.end(),
+                        [&](const json& a) { return a == answers.front(); })) {
+            json single = answers.front();
+            slot = std::move(single);
+        }
+    };
+    for (auto& [key, value] : metrics.items()) {
+        if (key == "disk_usage" && value.is_object()) {
+            for (auto& [path, usage] : value.items()) collapse(usage);
+        } else {
+            collapse(value);
+        }
+    }
+}
 
 std::unique_ptr<Metrics> make_recording_metrics(Metrics& inner, ProfileRecorder& recorder) {
     return std::make_unique<recording_parts::RecordingMetrics>(inner, recorder);

@@ -69,7 +69,9 @@
 //   Every figure is optional: a missing or null one is not present on the machine (NotPresent), and
 //   {"error": "GetSystemPowerStatus failed: ..."} records a call that fails (Failed) with that text. The
 //   error form also stands for one path of "disk_usage", one interval or one reading of a sequence of
-//   "cpu_percent" and one count of "cpu_count". Sampling calls answer at once.
+//   "cpu_percent" and one count of "cpu_count". Sampling calls answer at once. A figure (or one path of
+//   "disk_usage") recorded as {"successive": [first, second, ...]} answers its calls in turn, the last
+//   repeating, as a recorded machine's changing figures do.
 // Registry shorthand: a text is REG_SZ, an integer REG_DWORD, a list of texts REG_MULTI_SZ. A WMI class
 // that is not in the profile fails with "0x80041010" (invalid class), as WMI does.
 //
