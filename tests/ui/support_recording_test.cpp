@@ -245,7 +245,9 @@ TEST_F(SupportRecordingTest, FailuresAndRefusalsAreToldAndNothingIsSent) {
         answers_.assign(c.answers.begin(), c.answers.end());
         record_and_wait(page);
         EXPECT_EQ(titles(), c.boxes);
-        if (!boxes_.empty()) EXPECT_THAT(boxes_.back().text.toStdString(), HasSubstr(c.told));
+        if (!boxes_.empty()) {
+            EXPECT_THAT(boxes_.back().text.toStdString(), HasSubstr(c.told));
+        }
         EXPECT_EQ(peer.requests().size(), c.sent ? 1u : 0u);
         if (c.sent || c.answers.size() == 1) {
             EXPECT_THAT(page.record_status_label->text().toStdString(), HasSubstr("kept at"));

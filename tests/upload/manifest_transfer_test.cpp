@@ -228,8 +228,11 @@ TEST_F(ManifestTransfer, WithIdentifiersRemovedTheServerReceivesNoOriginal) {
         // The manifest's sizes are those of the redacted bytes.
         const auto manifest = printed_manifest(own);
         ASSERT_FALSE(manifest.empty());
-        if (c.ftp) EXPECT_EQ(manifest, received_by_ftp(ftp->root()));
-        else EXPECT_EQ(manifest, received_by_http(http->requests().at(0)));
+        if (c.ftp) {
+            EXPECT_EQ(manifest, received_by_ftp(ftp->root()));
+        } else {
+            EXPECT_EQ(manifest, received_by_http(http->requests().at(0)));
+        }
     }
 }
 
