@@ -46,6 +46,16 @@ std::optional<std::vector<Link>> parse_ip_json(std::string_view text);
 // nullopt when the folder cannot be listed.
 std::optional<std::vector<Link>> sysfs_links();
 
+// What the kernel tells of an interface's hardware: the maker's name (pci.ids for a PCI device, the
+// device's own for a USB one; "N/A" when neither tells) and whether a driver holds the device
+// ("Installed (e1000e)", "No driver"; "Virtual interface" when there is no device behind it).
+struct AdapterHardware {
+    std::string manufacturer = "N/A";
+    std::string driver_status = "Unknown";
+};
+// ids: the text of pci.ids, or "" when it is not installed.
+AdapterHardware adapter_hardware(const std::string& name, std::string_view ids);
+
 // Wireless by name: "wlan" or "wifi" in it, or the kernel's "wl" prefix (wlp2s0).
 bool wireless_name(const std::string& name);
 // Wireless: the name says so, or the kernel shows a wireless folder or phy link for the interface.

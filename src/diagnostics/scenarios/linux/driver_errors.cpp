@@ -182,12 +182,7 @@ void pci_devices(RunRecord& run) {
     // pci.ids is large: read only to name a device without a driver.
     std::string ids;
     if (any_missing) {
-        for (const auto* path : {"/usr/share/misc/pci.ids", "/usr/share/hwdata/pci.ids"}) {
-            if (auto read = platform::read_machine_file(path); read.ok()) {
-                ids = std::move(read.text);
-                break;
-            }
-        }
+        ids = components::linux_input_display::pci_ids_text();
     }
     std::vector<std::string> lines, missing;
     for (const auto& device : devices) {
