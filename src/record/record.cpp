@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <exception>
+#include <sstream>
 #include <system_error>
 
 #include "app/constants.h"
@@ -105,6 +106,39 @@ std::optional<std::string> unwritable(const std::filesystem::path& target) {
     return std::nullopt;
 }
 
+// nmcli's terse rows name networks without labels: "yes:Orchard-5G:84:..." under "-f ACTIVE,SSID,...".
+void learn_from_terse_rows(redact::Redactor& redactor, std::string_view question, const json& answer) {
+    if (!question.starts_with("nmcli ") || question.find(" -t") == std::string_view::npos) return;
+    const auto fields_at = question.find(" -f ");
+    const auto stdout_text = answer.find("stdout");
+    if (fields_at == std::string_view::npos || stdout_text == answer.end() || !stdout_text->is_string())
+        return;
+    auto fields_text = question.substr(fields_at + 4);
+    fields_text = fields_text.substr(0, fields_text.find(' '));
+    std::vector<std::string> fields;
+    for (std::size_t start = 0; start <= fields_text.size();) {
+        const auto comma = std::min(fields_text.find(',', start), fields_text.size());
+        fields.emplace_back(fields_text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    std::istringstream rows(stdout_text->get<std::string>());
+    for (std::string row; std::getline(rows, row);) {
+        // Colons inside a value are escaped as "\:".
+        std::vector<std::string> values(1);
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (row[i] == '\\' && i + 1 < row.size()) {
+                values.back().push_back(row[++i]);
+            } else if (row[i] == ':') {
+                values.emplace_back();
+            } else if (row[i] != '\r') {
+                values.back().push_back(row[i]);
+            }
+        }
+        for (std::size_t i = 0; i < fields.size() && i < values.size(); ++i)
+            redactor.add_field(fields[i], values[i]);
+    }
+}
+
 json finished_profile(json recorded, bool redacted) {
     json profile = json::object();
     profile["name"] = "recorded machine";
@@ -178,10 +212,16 @@ RecordResult record_machine_profile(const std::filesystem::path& path, const Rec
     host_options.hidden_variables.emplace(app::OPEN_REPORT_VARIABLE);
     host_options.hidden_variables.emplace(app::AUTO_UPLOAD_VARIABLE);
     if (options.redact) {
+        // An answer follows its question on the same thread.
+        static thread_local std::string last_question;
         host_options.on_question = [&redactor](std::string_view question) {
+            last_question = question;
             redactor.add_question(question);
         };
-        host_options.on_answer = [&redactor](const nlohmann::ordered_json& answer) { redactor.scan(answer); };
+        host_options.on_answer = [&redactor](const nlohmann::ordered_json& answer) {
+            record_steps::learn_from_terse_rows(redactor, last_question, answer);
+            redactor.scan(answer);
+        };
     }
 
     auto inner = platform::set_host(nullptr);
