@@ -106,6 +106,28 @@ std::optional<std::string> unwritable(const std::filesystem::path& target) {
     return std::nullopt;
 }
 
+// Commands whose whole output is one identifier.
+struct WholeAnswer {
+    std::string_view command;
+    redact::IdentifierKind kind;
+};
+constexpr WholeAnswer WHOLE_ANSWERS[] = {
+    {"hostname", redact::IdentifierKind::ComputerName},
+    {"hostname -s", redact::IdentifierKind::ComputerName},
+    {"hostname -f", redact::IdentifierKind::ComputerName},
+    {"hostname -d", redact::IdentifierKind::DomainName},
+    {"whoami", redact::IdentifierKind::UserName},
+    {"id -un", redact::IdentifierKind::UserName},
+};
+
+void learn_from_whole_answer(redact::Redactor& redactor, std::string_view question, const json& answer) {
+    const auto stdout_text = answer.find("stdout");
+    if (stdout_text == answer.end() || !stdout_text->is_string()) return;
+    for (const auto& whole : WHOLE_ANSWERS) {
+        if (question == whole.command) redactor.add_known(whole.kind, stdout_text->get<std::string>());
+    }
+}
+
 // nmcli's terse rows name networks without labels: "yes:Orchard-5G:84:..." under "-f ACTIVE,SSID,...".
 void learn_from_terse_rows(redact::Redactor& redactor, std::string_view question, const json& answer) {
     if (!question.starts_with("nmcli ") || question.find(" -t") == std::string_view::npos) return;
@@ -220,6 +242,7 @@ RecordResult record_machine_profile(const std::filesystem::path& path, const Rec
         };
         host_options.on_answer = [&redactor](const nlohmann::ordered_json& answer) {
             record_steps::learn_from_terse_rows(redactor, last_question, answer);
+            record_steps::learn_from_whole_answer(redactor, last_question, answer);
             redactor.scan(answer);
         };
     }
