@@ -59,8 +59,8 @@ std::vector<Step> steps() {
                        components::run_scan_all();
                        return std::string();
                    }});
-    for (const auto& number : scenarios::further_check_numbers()) {
-        out.push_back({fmt::format("Further check {}", number), [number] {
+    for (const auto& [number, text] : scenarios::further_checks()) {
+        out.push_back({fmt::format("Further check: {}", text), [number = number] {
                            (void)scenarios::run_scenario_check(number);
                            return std::string();
                        }});
