@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <exception>
+#include <sstream>
 #include <system_error>
 
 #include "app/constants.h"
@@ -58,8 +59,8 @@ std::vector<Step> steps() {
                        components::run_scan_all();
                        return std::string();
                    }});
-    for (const auto& number : scenarios::further_check_numbers()) {
-        out.push_back({fmt::format("Further check {}", number), [number] {
+    for (const auto& [number, text] : scenarios::further_checks()) {
+        out.push_back({fmt::format("Further check: {}", text), [number = number] {
                            (void)scenarios::run_scenario_check(number);
                            return std::string();
                        }});
@@ -103,6 +104,61 @@ std::optional<std::string> unwritable(const std::filesystem::path& target) {
         return "cannot write " + shown + ": " + e.code().message();
     }
     return std::nullopt;
+}
+
+// Commands whose whole output is one identifier.
+struct WholeAnswer {
+    std::string_view command;
+    redact::IdentifierKind kind;
+};
+constexpr WholeAnswer WHOLE_ANSWERS[] = {
+    {"hostname", redact::IdentifierKind::ComputerName},
+    {"hostname -s", redact::IdentifierKind::ComputerName},
+    {"hostname -f", redact::IdentifierKind::ComputerName},
+    {"hostname -d", redact::IdentifierKind::DomainName},
+    {"whoami", redact::IdentifierKind::UserName},
+    {"id -un", redact::IdentifierKind::UserName},
+};
+
+void learn_from_whole_answer(redact::Redactor& redactor, std::string_view question, const json& answer) {
+    const auto stdout_text = answer.find("stdout");
+    if (stdout_text == answer.end() || !stdout_text->is_string()) return;
+    for (const auto& whole : WHOLE_ANSWERS) {
+        if (question == whole.command) redactor.add_known(whole.kind, stdout_text->get<std::string>());
+    }
+}
+
+// nmcli's terse rows name networks without labels: "yes:Orchard-5G:84:..." under "-f ACTIVE,SSID,...".
+void learn_from_terse_rows(redact::Redactor& redactor, std::string_view question, const json& answer) {
+    if (!question.starts_with("nmcli ") || question.find(" -t") == std::string_view::npos) return;
+    const auto fields_at = question.find(" -f ");
+    const auto stdout_text = answer.find("stdout");
+    if (fields_at == std::string_view::npos || stdout_text == answer.end() || !stdout_text->is_string())
+        return;
+    auto fields_text = question.substr(fields_at + 4);
+    fields_text = fields_text.substr(0, fields_text.find(' '));
+    std::vector<std::string> fields;
+    for (std::size_t start = 0; start <= fields_text.size();) {
+        const auto comma = std::min(fields_text.find(',', start), fields_text.size());
+        fields.emplace_back(fields_text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    std::istringstream rows(stdout_text->get<std::string>());
+    for (std::string row; std::getline(rows, row);) {
+        // Colons inside a value are escaped as "\:".
+        std::vector<std::string> values(1);
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (row[i] == '\\' && i + 1 < row.size()) {
+                values.back().push_back(row[++i]);
+            } else if (row[i] == ':') {
+                values.emplace_back();
+            } else if (row[i] != '\r') {
+                values.back().push_back(row[i]);
+            }
+        }
+        for (std::size_t i = 0; i < fields.size() && i < values.size(); ++i)
+            redactor.add_field(fields[i], values[i]);
+    }
 }
 
 json finished_profile(json recorded, bool redacted) {
@@ -178,10 +234,17 @@ RecordResult record_machine_profile(const std::filesystem::path& path, const Rec
     host_options.hidden_variables.emplace(app::OPEN_REPORT_VARIABLE);
     host_options.hidden_variables.emplace(app::AUTO_UPLOAD_VARIABLE);
     if (options.redact) {
+        // An answer follows its question on the same thread.
+        static thread_local std::string last_question;
         host_options.on_question = [&redactor](std::string_view question) {
+            last_question = question;
             redactor.add_question(question);
         };
-        host_options.on_answer = [&redactor](const nlohmann::ordered_json& answer) { redactor.scan(answer); };
+        host_options.on_answer = [&redactor](const nlohmann::ordered_json& answer) {
+            record_steps::learn_from_terse_rows(redactor, last_question, answer);
+            record_steps::learn_from_whole_answer(redactor, last_question, answer);
+            redactor.scan(answer);
+        };
     }
 
     auto inner = platform::set_host(nullptr);

@@ -2,12 +2,16 @@
 #include <fmt/format.h>
 
 #include <exception>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "app/engine_protocol.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/host.h"
 #include "platform/output.h"
+#include "platform/replay/replay_host.h"
 #include "record/record.h"
 
 namespace pexlo::record {
@@ -64,6 +68,11 @@ int record_cli(const std::vector<std::string>& args) {
         return 2;
     }
     try {
+        // A recorded machine is recorded again as this one would be (to redact a profile kept whole).
+        std::optional<platform::ScopedHost> replay;
+        if (const auto profile = platform::host().env(app::MACHINE_PROFILE_VARIABLE);
+            profile && !profile->empty())
+            replay.emplace(platform::ReplayHost::from_file(platform::path_from_utf8(*profile)));
         const auto result =
             record_machine_profile(platform::path_from_utf8(file), options, [](const RecordProgress& p) {
                 platform::say(fmt::format("[{}/{}] {}", p.done, p.total, p.step));

@@ -30,8 +30,9 @@ constexpr std::string_view USER_FIELDS[] = {"username", "user", "logname", "regi
 constexpr std::string_view COMPUTER_FIELDS[] = {"computername",   "hostname",   "dnshostname",    "csname",
                                                 "systemname",     "nvhostname", "statichostname", "node",
                                                 "pscomputername", "machinename"};
-constexpr std::string_view DOMAIN_FIELDS[] = {"domain",    "userdomain", "userdnsdomain",
-                                              "dnsdomain", "domainname", "nvdomain"};
+constexpr std::string_view DOMAIN_FIELDS[] = {
+    "domain",   "userdomain", "userdnsdomain", "dnsdomain", "domainname", "nvdomain", "primarydnssuffix",
+    "connectionspecificdnssuffix", "dnssuffixsearchlist"};
 
 constexpr IdentifierKindRow KINDS[] = {
     {IdentifierKind::SerialNumber, "serial_number", "Serial numbers", false, SERIAL_FIELDS, "SN"},

@@ -20,6 +20,8 @@ inline std::string without_clock(std::string text) {
         {std::regex(R"(\d{8}_\d{6}(_\d+)*)"), "<time>"},
         {std::regex(R"((^|[^:0-9a-fA-F])\d{1,2}:\d{2}(:\d{2})?( ?[AP]M)?\b)"), "$1<time>"},
         {std::regex(R"(\d+(\.\d+)? ?(seconds|second|ms|s)\b)"), "<duration>"},
+        // The separator of the program's own paths is the build's, not the machine's.
+        {std::regex(R"(reports\\+)"), "reports/"},
     };
     for (const auto& [pattern, replacement] : masks) text = std::regex_replace(text, pattern, replacement);
     return text;
@@ -30,7 +32,7 @@ inline std::string without_clock(std::string text) {
 // the recorded readings at other calls; the verdicts that follow from them go with them.
 inline std::string without_live_figures(const std::string& text) {
     static const std::regex live(
-        R"(CPU (usage|Usage|Performance|load|Load)|CPU: |Peak under load|Overall System Health|working properly)");
+        R"(CPU (usage|Usage|Performance|load|Load)|CPU: |Peak under load|Overall System Health|working properly|System Uptime|running for)");
     std::istringstream in(text);
     std::string out, line;
     while (std::getline(in, line)) {

@@ -95,12 +95,12 @@ int run_scenario_check(const std::string& number) {
     return 0;
 }
 
-std::vector<std::string> further_check_numbers() {
-    std::vector<std::string> numbers;
+std::vector<std::pair<std::string, std::string>> further_checks() {
+    std::vector<std::pair<std::string, std::string>> checks;
     const auto& entries = menu();
     for (std::size_t i = entries.size() - std::size(FURTHER_CHECKS); i < entries.size(); ++i)
-        numbers.push_back(entries[i].number);
-    return numbers;
+        checks.emplace_back(entries[i].number, entries[i].text);
+    return checks;
 }
 
 int scenarios_menu(std::istream& in) {

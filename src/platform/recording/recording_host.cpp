@@ -356,6 +356,13 @@ std::filesystem::path RecordingHost::current_drive_root() const {
     return root;
 }
 
+std::string RecordingHost::time_zone_name() const {
+    auto zone = inner_->time_zone_name();
+    std::lock_guard lock(recorder_.mutex);
+    recorder_.profile["time_zone"] = zone;
+    return zone;
+}
+
 bool RecordingHost::initialize_thread_com() {
     return inner_->initialize_thread_com();
 }

@@ -82,6 +82,7 @@ class RecordingHost final : public Host {
     const MachineFiles* machine_files() const override;
     DirectoryListing list_directory(const std::filesystem::path& folder) override;
     std::filesystem::path current_drive_root() const override;
+    std::string time_zone_name() const override;
     bool initialize_thread_com() override;
     void uninitialize_thread_com() override;
     bool set_app_user_model_id(const std::string& id) override;

@@ -412,6 +412,12 @@ std::filesystem::path ReplayHost::current_drive_root() const {
     return path_from_utf8(profile_.value("current_drive", std::string(os_ == OsKind::Windows ? "C:\\" : "/")));
 }
 
+std::string ReplayHost::time_zone_name() const {
+    if (const auto zone = profile_.find("time_zone"); zone != profile_.end() && zone->is_string())
+        return zone->get<std::string>();
+    return Host::time_zone_name();
+}
+
 std::vector<HungWindow> ReplayHost::hung_windows() {
     const auto recorded = profile_.value("hung_windows", json::array());
     if (recorded.is_object()) throw std::runtime_error(recorded.value("error", std::string("failed")));

@@ -34,6 +34,7 @@
 //                                                                   missing ("access denied" as text: no rights)
 //     "current_drive": "C:\\",                                       the working directory's drive (default
 //                                                                   "C:\\" for Windows, else "/")
+//     "time_zone": "W. Europe Standard Time",                       the local time zone's standard name
 //     "hung_windows": [{"pid": 7, "title": "...", "process_name": "x.exe"}] | {"error": "..."},
 //     "system_root": "/path/to/tree",                                a recorded /proc and /sys, read below it
 //     "files", "links": a Linux machine's files, see platform/machine_files.h
@@ -120,6 +121,8 @@ class ReplayHost : public Host {
     const MachineFiles* machine_files() const override { return files_.get(); }
     DirectoryListing list_directory(const std::filesystem::path& folder) override;
     std::filesystem::path current_drive_root() const override;
+    // "time_zone" of the profile; this process's own zone when the profile has none.
+    std::string time_zone_name() const override;
     std::vector<HungWindow> hung_windows() override;
     // "admin": true in the profile: the imagined process runs with administrator rights.
     bool is_user_admin() override { return profile_.value("admin", false); }
