@@ -153,11 +153,10 @@ QWidget* DiagnosisPage::make_custom_panel() {
     for (const auto& [pill_key, pill] : custom_checkboxes_) pill_widgets.push_back(pill);
     move_focus_with_arrows(panel, pill_widgets);
 
-    auto* tip = new QLabel(
+    auto* tip = new WrappedLabel(
         QStringLiteral("\U0001F4A1 Tip: Click or press Space to select/deselect \u2022 Double-click or press "
                        "Ctrl+Enter for individual scan"));
     tip->setAlignment(Qt::AlignCenter);
-    tip->setWordWrap(true);
     tip->setStyleSheet(QStringLiteral("color: #6c757d; font-size: 11px; font-style: italic; margin-top: 8px;"));
     column->addWidget(tip);
 
