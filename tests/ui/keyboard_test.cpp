@@ -362,7 +362,8 @@ TEST_F(KeyboardTest, TheDownloadLinkOfAnUpdateIsReachedAndOpenedByKeyboard) {
     EXPECT_NE(focused_link, page.update_status_label()->grab().toImage()) << "the focus shows on the link";
     ASSERT_TRUE(tab_to(page.update_status_label()));
     press(Qt::Key_Return);
-    EXPECT_EQ(host_->attempted, std::vector<std::string>{"https://www.vorquil.com/download"});
+    wait_for_openings();
+    EXPECT_EQ(host_->attempted(), std::vector<std::string>{"https://www.vorquil.com/download"});
 
     // Up to date: no link, and the line is no stop.
     result = {};
@@ -395,13 +396,16 @@ TEST_F(KeyboardTest, AHistoryCardOpensItsReportOnEnterAndSpaceAndAsksBeforeDelet
 
     // Without a report Enter does nothing; Down moves to the older card, where Enter and Space open it.
     press(Qt::Key_Return);
-    EXPECT_TRUE(host_->attempted.empty());
+    wait_for_openings();
+    EXPECT_TRUE(host_->attempted().empty());
     press(Qt::Key_Down);
     ASSERT_EQ(focused(), full);
     press(Qt::Key_Return);
+    wait_for_openings();
     press(Qt::Key_Space);
-    ASSERT_EQ(host_->attempted.size(), 2u);
-    EXPECT_NE(host_->attempted[0].find("PEXLO_Comprehensive_Scan_20250305_101500.html"), std::string::npos);
+    wait_for_openings();
+    ASSERT_EQ(host_->attempted().size(), 2u);
+    EXPECT_NE(host_->attempted()[0].find("PEXLO_Comprehensive_Scan_20250305_101500.html"), std::string::npos);
     press(Qt::Key_Down);
     EXPECT_EQ(focused(), full) << "the last card stays";
     press(Qt::Key_Home);
