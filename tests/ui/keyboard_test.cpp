@@ -430,6 +430,39 @@ TEST_F(KeyboardTest, AHistoryCardOpensItsReportOnEnterAndSpaceAndAsksBeforeDelet
     EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
 }
 
+TEST_F(KeyboardTest, AfterACardIsDeletedByKeyboardTheFocusGoesToTheNextCardElseThePreviousElseThePage) {
+    auto& window = shown_window();
+    for (const char* scan : {"Battery Scan", "Disk Scan", "Fan Scan"}) window.create_diagnosis_log_entry(scan);
+    wait_for_history();
+    window.show_diagnosis_history();
+    settle();
+    auto& page = *window.page<HistoryPage>();
+    const auto card_of = [&](const std::string& scan) -> HistoryCard* {
+        for (HistoryCard* card : page.cards()) {
+            if (card->item().scan_type == scan) return card;
+        }
+        return nullptr;
+    };
+    // Newest first: Fan, Disk, Battery. Empty: the page itself.
+    const struct {
+        const char* deleted;
+        const char* focused_after;
+    } steps[] = {{"Disk Scan", "Battery Scan"}, {"Battery Scan", "Fan Scan"}, {"Fan Scan", ""}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.deleted);
+        ASSERT_TRUE(tab_to(card_of(step.deleted)));
+        answers_ = {QMessageBox::Yes};
+        press(Qt::Key_Delete);
+        settle();
+        ASSERT_EQ(card_of(step.deleted), nullptr) << "the entry is gone";
+        if (*step.focused_after != '\0') {
+            EXPECT_EQ(focused(), card_of(step.focused_after)) << describe(focused()).toStdString();
+        } else {
+            EXPECT_EQ(focused(), &page) << describe(focused()).toStdString();
+        }
+    }
+}
+
 // --- Message boxes
 // ------------------------------------------------------------------------------------------
 
