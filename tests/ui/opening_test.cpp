@@ -50,7 +50,10 @@ std::vector<OpeningCase> opening_cases() {
              card->findChild<QPushButton*>(QStringLiteral("viewButton"))->click();
          },
          QStringLiteral("Error"),
-         [] { return QStringLiteral("Error opening report: no application could be started for reports/scan.html"); }},
+         [] {
+             return QStringLiteral(
+                 "Error opening report: no application could be started for reports/scan.html");
+         }},
         {"the history card's file location",
          [](VorquilUi& window) {
              window.show_diagnosis_history();
@@ -58,7 +61,8 @@ std::vector<OpeningCase> opening_cases() {
          },
          QStringLiteral("Error"),
          [reports] {
-             return QStringLiteral("Could not open file location: no file manager could be started for ") + reports();
+             return QStringLiteral("Could not open file location: no file manager could be started for ") +
+                    reports();
          }},
         {"the settings' reports folder",
          [](VorquilUi& window) { settings(window).open_reports_folder_btn()->click(); },
@@ -66,17 +70,19 @@ std::vector<OpeningCase> opening_cases() {
          {}},
         {"the settings' download link",
          [](VorquilUi& window) {
-             emit settings(window).update_status_label()->linkActivated(QStringLiteral("https://www.vorquil.com/download"));
+             emit settings(window).update_status_label()->linkActivated(
+                 QStringLiteral("https://www.vorquil.com/download"));
          },
          {},
          {}},
-        {"the support ticket page",
-         [](VorquilUi& window) { window.open_raise_ticket(); },
+        {"the support ticket page", [](VorquilUi& window) { window.open_raise_ticket(); },
          QStringLiteral("Open Support Ticket"),
          [] {
-             return QStringLiteral("Please visit: %1\n\n(Could not automatically open browser: the default browser "
-                                   "could not be started)")
-                 .arg(QString::fromUtf8(app::SUPPORT_URL.data(), static_cast<qsizetype>(app::SUPPORT_URL.size())));
+             return QStringLiteral(
+                        "Please visit: %1\n\n(Could not automatically open browser: the default browser "
+                        "could not be started)")
+                 .arg(QString::fromUtf8(app::SUPPORT_URL.data(),
+                                        static_cast<qsizetype>(app::SUPPORT_URL.size())));
          }},
     };
 }
