@@ -114,11 +114,11 @@ class PageTest : public WindowTest {
 
     // Lets posted work finish: deferred deletions, queued signals, the openings and the history
     // operations, the history page's refresh included.
-    void settle() {
-        wait_for_openings();
+    static void settle() {
         const auto refreshing = [] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
-                if (auto* window = qobject_cast<VorquilUi*>(top); window && !window->history_queue().idle())
+                if (auto* window = qobject_cast<VorquilUi*>(top);
+                    window && (!window->history_queue().idle() || !window->openings().idle()))
                     return true;
                 for (const HistoryPage* page : top->findChildren<HistoryPage*>()) {
                     if (page->refreshing()) return true;
@@ -128,7 +128,8 @@ class PageTest : public WindowTest {
         };
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        if (!QTest::qWaitFor([&] { return !refreshing(); }, 10000)) ADD_FAILURE() << "the history refresh did not end";
+        if (!QTest::qWaitFor([&] { return !refreshing(); }, 10000))
+            ADD_FAILURE() << "the history refresh or an opening did not end";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
