@@ -3,6 +3,7 @@
 // nothing more, and a handler that fails still brings its box.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
