@@ -125,6 +125,14 @@ int run_scenario_check(const std::string& number) {
     return 0;
 }
 
+std::vector<std::pair<std::string, std::string>> further_checks() {
+    std::vector<std::pair<std::string, std::string>> checks;
+    const auto& entries = menu();
+    for (std::size_t i = entries.size() - std::size(FURTHER_CHECKS); i < entries.size(); ++i)
+        checks.emplace_back(entries[i].number, entries[i].text);
+    return checks;
+}
+
 int scenarios_menu(std::istream& in) {
     while (true) {
         say("\n=== PC Diagnostic Tool ===");
