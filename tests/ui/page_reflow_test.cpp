@@ -3,6 +3,7 @@
 // onto more rows instead of pushing the page sideways, and the arrow keys follow the rows they are in.
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
