@@ -283,6 +283,7 @@ class SupportActionsTest : public DevicePageTest {
     }
     void wait_for_lookups(VorquilUi& window) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.running_threads().empty(); }, 5000));
+        wait_for_openings();
         QTest::qWait(20);
     }
     std::vector<std::string> opened_;
@@ -361,6 +362,7 @@ TEST_F(SupportActionsTest, TicketBeforeAndAfterTheDevicePage) {
     auto& window = window_with_opener();
     QApplication::clipboard()->setText("before");
     window.open_raise_ticket();  // nothing collected: the page opens, no box follows
+    wait_for_openings();
     EXPECT_EQ(opened_, (std::vector<std::string>{std::string(app::SUPPORT_URL)}));
     EXPECT_TRUE(boxes_.empty());
     EXPECT_EQ(QApplication::clipboard()->text(), "before");
@@ -369,6 +371,7 @@ TEST_F(SupportActionsTest, TicketBeforeAndAfterTheDevicePage) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.device_info() != nullptr; }, 5000));
     window.show_customer_support();
     window.page<SupportPage>()->raise_ticket_btn->click();
+    wait_for_openings();
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].title, "Raise a Support Ticket");
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith("VORQUIL Device Information - "));

@@ -234,8 +234,10 @@ TEST_F(HistoryPageTest, OpeningAReportUsesTheBrowserForHtmlAndTheDefaultApplicat
                              entry("2024-05-02T08:00:00", "Disk Scan", "reports/custom.txt"),
                              entry("2024-05-01T08:00:00", "Fan Scan", "reports/UPPER.HTML")}));
     auto& page = open_page();
-    for (const char* type : {"Full System Scan", "Disk Scan", "Fan Scan"})
+    for (const char* type : {"Full System Scan", "Disk Scan", "Fan Scan"}) {
         button(card_of(page, type), "viewButton")->click();
+        wait_for_openings();
+    }
 
     const auto reports = fs::canonical(data_ / "reports").string();
     EXPECT_THAT(host_->opened(), ElementsAre("file://" + reports + "/PEXLO_Scan%20%231.html",
@@ -253,6 +255,7 @@ TEST_F(HistoryPageTest, ATextReportTheDefaultApplicationCannotOpenIsShownAsEscap
     page.html_copy_folder = QString::fromStdString(copies.string());
 
     button(card_of(page, "Disk Scan"), "viewButton")->click();
+    wait_for_openings();
 
     ASSERT_EQ(host_->opened().size(), 1u);
     std::vector<fs::path> written(fs::directory_iterator(copies), fs::directory_iterator{});
@@ -287,7 +290,7 @@ TEST_F(HistoryPageTest, TheViewerRefusesMissingFilesAndFilesThatAreNoReportOfOur
               "file was moved or deleted after the scan was completed.");
     EXPECT_EQ(boxes_[2].title, "Report Not Opened");
     EXPECT_EQ(boxes_[3].title, "Report Not Opened");
-    EXPECT_THAT(host_->attempted, IsEmpty());
+    EXPECT_THAT(host_->attempted(), IsEmpty());
 }
 
 TEST_F(HistoryPageTest, CopyPathPutsTheAbsolutePathOnTheClipboard) {
@@ -311,6 +314,7 @@ TEST_F(HistoryPageTest, ShowInFolderOpensTheFoldersFileManagerOrSelectsTheFileIn
         std::unique_ptr<QMenu> menu(
             page.history_context_menu(card_of(page, "Full System Scan")->item(), nullptr));
         action_named(*menu, "📂 Open File Location")->trigger();
+        wait_for_openings();
         EXPECT_THAT(host_->opened(), ElementsAre((fs::current_path() / "reports").string()));
         page.open_file_location("reports/vanished.html");
         ASSERT_EQ(boxes_.size(), 1u);
@@ -321,6 +325,7 @@ TEST_F(HistoryPageTest, ShowInFolderOpensTheFoldersFileManagerOrSelectsTheFileIn
     os_ = "windows";
     auto& page = open_page();
     page.open_file_location("reports/scan.html");
+    wait_for_openings();
     // The replay host has no explorer: the start fails and the user is told.
     const auto runs = host_->runs();
     ASSERT_EQ(runs.size(), 1u);

@@ -362,7 +362,8 @@ TEST_F(KeyboardTest, TheDownloadLinkOfAnUpdateIsReachedAndOpenedByKeyboard) {
     EXPECT_NE(focused_link, page.update_status_label()->grab().toImage()) << "the focus shows on the link";
     ASSERT_TRUE(tab_to(page.update_status_label()));
     press(Qt::Key_Return);
-    EXPECT_EQ(host_->attempted, std::vector<std::string>{"https://www.vorquil.com/download"});
+    wait_for_openings();
+    EXPECT_EQ(host_->attempted(), std::vector<std::string>{"https://www.vorquil.com/download"});
 
     // Up to date: no link, and the line is no stop.
     result = {};
@@ -395,13 +396,16 @@ TEST_F(KeyboardTest, AHistoryCardOpensItsReportOnEnterAndSpaceAndAsksBeforeDelet
 
     // Without a report Enter does nothing; Down moves to the older card, where Enter and Space open it.
     press(Qt::Key_Return);
-    EXPECT_TRUE(host_->attempted.empty());
+    wait_for_openings();
+    EXPECT_TRUE(host_->attempted().empty());
     press(Qt::Key_Down);
     ASSERT_EQ(focused(), full);
     press(Qt::Key_Return);
+    wait_for_openings();
     press(Qt::Key_Space);
-    ASSERT_EQ(host_->attempted.size(), 2u);
-    EXPECT_NE(host_->attempted[0].find("PEXLO_Comprehensive_Scan_20250305_101500.html"), std::string::npos);
+    wait_for_openings();
+    ASSERT_EQ(host_->attempted().size(), 2u);
+    EXPECT_NE(host_->attempted()[0].find("PEXLO_Comprehensive_Scan_20250305_101500.html"), std::string::npos);
     press(Qt::Key_Down);
     EXPECT_EQ(focused(), full) << "the last card stays";
     press(Qt::Key_Home);
@@ -424,6 +428,39 @@ TEST_F(KeyboardTest, AHistoryCardOpensItsReportOnEnterAndSpaceAndAsksBeforeDelet
     EXPECT_FALSE(menu->actions().isEmpty());
     QTest::keyClick(menu, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
+}
+
+TEST_F(KeyboardTest, AfterACardIsDeletedByKeyboardTheFocusGoesToTheNextCardElseThePreviousElseThePage) {
+    auto& window = shown_window();
+    for (const char* scan : {"Battery Scan", "Disk Scan", "Fan Scan"}) window.create_diagnosis_log_entry(scan);
+    wait_for_history();
+    window.show_diagnosis_history();
+    settle();
+    auto& page = *window.page<HistoryPage>();
+    const auto card_of = [&](const std::string& scan) -> HistoryCard* {
+        for (HistoryCard* card : page.cards()) {
+            if (card->item().scan_type == scan) return card;
+        }
+        return nullptr;
+    };
+    // Newest first: Fan, Disk, Battery. Empty: the page itself.
+    const struct {
+        const char* deleted;
+        const char* focused_after;
+    } steps[] = {{"Disk Scan", "Battery Scan"}, {"Battery Scan", "Fan Scan"}, {"Fan Scan", ""}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.deleted);
+        ASSERT_TRUE(tab_to(card_of(step.deleted)));
+        answers_ = {QMessageBox::Yes};
+        press(Qt::Key_Delete);
+        settle();
+        ASSERT_EQ(card_of(step.deleted), nullptr) << "the entry is gone";
+        if (*step.focused_after != '\0') {
+            EXPECT_EQ(focused(), card_of(step.focused_after)) << describe(focused()).toStdString();
+        } else {
+            EXPECT_EQ(focused(), &page) << describe(focused()).toStdString();
+        }
+    }
 }
 
 // --- Message boxes

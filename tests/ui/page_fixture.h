@@ -7,9 +7,12 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <variant>
 
@@ -19,17 +22,52 @@
 
 namespace pexlo::ui::testing {
 
-// A replay host whose default handler can be made to fail for some targets.
+// A replay host whose default handler can be made to fail for some targets, and held: the openings
+// then wait until released, as a handler that takes its time (a browser starting).
 class DesktopHost : public platform::ReplayHost {
   public:
     explicit DesktopHost(nlohmann::ordered_json profile) : ReplayHost(std::move(profile)) {}
     bool open_with_default_handler(const std::string& target) override {
-        attempted.push_back(target);
+        {
+            std::unique_lock lock(gate_);
+            attempted_.push_back(target);
+            ++waiting_;
+            // Bounded, so that a caller blocked on the opening makes its test fail instead of hang.
+            released_.wait_for(lock, std::chrono::seconds(5), [this] { return !held_; });
+            --waiting_;
+        }
         if (refuse && refuse(target)) return false;
         return ReplayHost::open_with_default_handler(target);
     }
+    void hold() {
+        std::lock_guard lock(gate_);
+        held_ = true;
+    }
+    void release() {
+        {
+            std::lock_guard lock(gate_);
+            held_ = false;
+        }
+        released_.notify_all();
+    }
+    // The openings waiting to be released.
+    int waiting() const {
+        std::lock_guard lock(gate_);
+        return waiting_;
+    }
+    // Every target asked for, the refused ones included.
+    std::vector<std::string> attempted() const {
+        std::lock_guard lock(gate_);
+        return attempted_;
+    }
     std::function<bool(const std::string&)> refuse;
-    std::vector<std::string> attempted;
+
+  private:
+    mutable std::mutex gate_;
+    std::condition_variable released_;
+    bool held_ = false;
+    int waiting_ = 0;
+    std::vector<std::string> attempted_;
 };
 
 class PageTest : public WindowTest {
@@ -68,16 +106,19 @@ class PageTest : public WindowTest {
     }
 
     void TearDown() override {
+        // A test that stopped early must not leave the window waiting for a held opening.
+        if (host_) host_->release();
         WindowTest::TearDown();
         replay_.reset();
     }
 
-    // Lets posted work finish: deferred deletions, queued signals and the history operations, the
-    // history page's refresh included.
+    // Lets posted work finish: deferred deletions, queued signals, the openings and the history
+    // operations, the history page's refresh included.
     static void settle() {
         const auto refreshing = [] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
-                if (auto* window = qobject_cast<VorquilUi*>(top); window && !window->history_queue().idle())
+                if (auto* window = qobject_cast<VorquilUi*>(top);
+                    window && (!window->history_queue().idle() || !window->openings().idle()))
                     return true;
                 for (const HistoryPage* page : top->findChildren<HistoryPage*>()) {
                     if (page->refreshing()) return true;
@@ -87,7 +128,8 @@ class PageTest : public WindowTest {
         };
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        if (!QTest::qWaitFor([&] { return !refreshing(); }, 10000)) ADD_FAILURE() << "the history refresh did not end";
+        if (!QTest::qWaitFor([&] { return !refreshing(); }, 10000))
+            ADD_FAILURE() << "the history refresh or an opening did not end";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }

@@ -152,6 +152,7 @@ TEST_F(SettingsPageTest, TheReportsFolderRowShowsAndOpensTheFolder) {
     const auto reports = (fs::current_path() / "reports").string();
     EXPECT_EQ(page.reports_folder_label()->text().toStdString(), "Reports folder:  <b>" + reports + "</b>");
     page.open_reports_folder_btn()->click();
+    wait_for_openings();
     EXPECT_EQ(host_->opened(), std::vector<std::string>{reports});
 }
 
@@ -316,6 +317,7 @@ TEST_F(UpdateCheckPageTest, ANewerVersionIsAnnouncedWithItsLink) {
               "href='https://www.vorquil.com/'>Download update</a><br><span style='color:#7a7f85'>Faster "
               "&lt;scans&gt;</span>");
     emit page.update_status_label()->linkActivated("https://www.vorquil.com/");
+    wait_for_openings();
     EXPECT_EQ(host_->opened(), std::vector<std::string>{"https://www.vorquil.com/"});
 }
 

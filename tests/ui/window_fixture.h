@@ -70,6 +70,13 @@ class WindowTest : public ::testing::Test {
             ADD_FAILURE() << "the history operations did not finish";
     }
 
+    // Lets the openings under way (the system's handler is asked on a worker) end and their outcome,
+    // a failure box included, arrive.
+    void wait_for_openings() {
+        if (window_ && !QTest::qWaitFor([this] { return window_->openings().idle(); }, 10000))
+            ADD_FAILURE() << "the openings did not end";
+    }
+
     testing_support::TempDir data_;
     std::unique_ptr<testing_support::ScopedCurrentPath> cwd_;
     std::optional<std::string> previous_local_app_data_;

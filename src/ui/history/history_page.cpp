@@ -26,7 +26,9 @@
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "changes/stored_scans.h"
 #include "platform/files.h"
@@ -371,6 +373,18 @@ void HistoryPage::show_history_items(std::vector<history::HistoryListItem> items
         card->deleteLater();
     }
     spare_cards_.clear();
+    if (const auto wanted = std::exchange(focus_after_rebuild_, std::nullopt)) restore_focus(*wanted);
+}
+
+void HistoryPage::restore_focus(const FocusAfterRebuild& wanted) {
+    const auto shown = cards();
+    for (const std::string& key : wanted.keys) {
+        for (HistoryCard* card : shown) {
+            if (history_page_cards::card_key(card->item()) == key) return focus_in_sight(card);
+        }
+    }
+    if (!shown.empty()) return focus_in_sight(shown[std::min(wanted.index, shown.size() - 1)]);
+    setFocus(Qt::OtherFocusReason);
 }
 
 void HistoryPage::load_more_cards() {
@@ -540,6 +554,98 @@ void HistoryPage::show_history_context_menu(HistoryCard* card, const HistoryList
 
 // --- Viewer -------------------------------------------------------------------------------------------
 
+// The system's handlers are asked on a worker (BackgroundOpener): these run there.
+namespace history_viewer {
+
+// A text report as an HTML page in the browser; the text itself with the default application when that
+// fails.
+void open_text_as_html_in_browser(const QString& path, const QString& copy_folder) {
+    auto& host = platform::host();
+    try {
+        const auto bytes = platform::read_file(path_of(path));
+        if (!bytes) throw std::runtime_error("cannot read " + to_utf8(path));
+        QString text = QString::fromUtf8(bytes->data(), static_cast<qsizetype>(bytes->size()));
+        text.remove(QChar::ReplacementCharacter);  // undecodable bytes are dropped
+        const std::string name = platform::path_to_utf8(path_of(path).filename());
+        const std::string page = runs::html_document(
+            {.title = "Diagnosis Report - " + name,
+             .body = "<div class=\"header\"><h1>📊 Diagnosis Report</h1><div>File: " + probe::escape_html(name) +
+                     "</div></div>\n<div class=\"content\">" + probe::escape_html(text.toStdString()) + "</div>\n",
+             .style_sheet =
+                 "body { background: #1e1e1e; color: #d4d4d4; font-family: Consolas, Monaco, 'Courier New', "
+                 "monospace; padding: 20px; line-height: 1.4; margin: 0; }\n"
+                 ".header { background: #007ACC; color: white; padding: 15px 20px; border-radius: 5px; "
+                 "margin-bottom: 20px; }\n"
+                 ".header h1 { margin: 0 0 5px 0; font-size: 20px; }\n"
+                 ".content { background: #2d2d30; border: 1px solid #3e3e42; padding: 15px; border-radius: 5px; "
+                 "white-space: pre-wrap; word-wrap: break-word; }\n"});
+
+        QTemporaryFile copy(copy_folder + QStringLiteral("/pexlo_report_XXXXXX.html"));
+        copy.setAutoRemove(false);  // the browser reads it after we are done
+        if (!copy.open()) throw std::runtime_error("cannot create a temporary file in " + to_utf8(copy_folder));
+        const auto size = static_cast<qint64>(page.size());
+        if (copy.write(page.data(), size) != size || !copy.flush())
+            throw std::runtime_error("cannot write " + to_utf8(copy.fileName()));
+        copy.close();
+        if (!host.open_with_default_handler(to_utf8(file_url(copy.fileName()))))
+            throw std::runtime_error("no browser could be started");
+        say("Converted text report to HTML and opened in browser: " + to_utf8(path));
+    } catch (const std::exception& e) {
+        say(std::string("Error converting text to HTML: ") + e.what());
+        host.open_with_default_handler(to_utf8(absolute_text(path)));
+    }
+}
+
+// Opens a report the viewer accepted; throws when nothing could show it.
+void open_report(const QString& path, const QString& copy_folder) {
+    auto& host = platform::host();
+    const QString absolute = absolute_text(path);
+    if (is_html_path(path)) {
+        if (host.open_with_default_handler(to_utf8(file_url(absolute)))) {
+            say("Opening HTML report in browser: " + to_utf8(path));
+            return;
+        }
+        say("Could not open in browser (no browser could be started), opening with default application");
+        if (!host.open_with_default_handler(to_utf8(absolute)))
+            throw std::runtime_error("no application could be started for " + to_utf8(path));
+        return;
+    }
+    if (host.open_with_default_handler(to_utf8(absolute))) {
+        say("Opening text report with default application: " + to_utf8(path));
+        return;
+    }
+    say("Could not open with default application (no application could be started), opening in browser "
+        "as HTML");
+    open_text_as_html_in_browser(path, copy_folder);
+}
+
+// Shows the folder of a file: selected in Explorer on Windows, the folder with the default handler
+// elsewhere. Throws when that could not be started.
+void open_location(const QString& absolute) {
+    auto& host = platform::host();
+    if (host.os() == platform::OsKind::Windows) {
+        // The path is its own argument: nothing in it can change what runs.
+        auto request = platform::ProcessRequest::args({"explorer", "/select,", to_utf8(absolute)});
+        request.timeout = std::chrono::seconds(15);
+        const auto run = host.run(request);
+        // explorer answers 1 even when it did what was asked; only a failed start counts.
+        if (run.status == platform::ProcessStatus::StartFailed) throw std::runtime_error(run.error_text);
+    } else {
+        const auto folder = platform::path_to_utf8(path_of(absolute).parent_path());
+        if (!host.open_with_default_handler(folder))
+            throw std::runtime_error("no file manager could be started for " + folder);
+    }
+    say("Opened file location: " + to_utf8(absolute));
+}
+
+void show_open_failure(VorquilUi& window, const std::string& what) {
+    window.exec_message_box(window.create_styled_message_box(
+        QMessageBox::Critical, QStringLiteral("Error"),
+        QStringLiteral("Error opening report: %1").arg(QString::fromStdString(what))));
+}
+
+}  // namespace history_viewer
+
 void HistoryPage::view_diagnosis_report(const QString& path) {
     VorquilUi& window = owner();
     try {
@@ -568,67 +674,19 @@ void HistoryPage::view_diagnosis_report(const QString& path) {
                     .arg(path)));
             return;
         }
-        auto& host = platform::host();
-        const QString absolute = absolute_text(path);
-        if (is_html_path(path)) {
-            if (host.open_with_default_handler(to_utf8(file_url(absolute)))) {
-                say("Opening HTML report in browser: " + to_utf8(path));
-                return;
-            }
-            say("Could not open in browser (no browser could be started), opening with default application");
-            if (!host.open_with_default_handler(to_utf8(absolute)))
-                throw std::runtime_error("no application could be started for " + to_utf8(path));
-            return;
-        }
-        if (host.open_with_default_handler(to_utf8(absolute))) {
-            say("Opening text report with default application: " + to_utf8(path));
-            return;
-        }
-        say("Could not open with default application (no application could be started), opening in browser "
-            "as HTML");
-        open_text_as_html_in_browser(path);
+        const QString copy_folder = html_copy_folder.isEmpty() ? QDir::tempPath() : html_copy_folder;
+        window.openings().start(
+            to_utf8(absolute_text(path)),
+            [path, copy_folder]() -> std::optional<std::string> {
+                history_viewer::open_report(path, copy_folder);
+                return std::nullopt;
+            },
+            this,
+            [this](const std::optional<std::string>& failure) {
+                if (failure) history_viewer::show_open_failure(owner(), *failure);
+            });
     } catch (const std::exception& e) {
-        window.exec_message_box(window.create_styled_message_box(
-            QMessageBox::Critical, QStringLiteral("Error"),
-            QStringLiteral("Error opening report: %1").arg(QString::fromStdString(e.what()))));
-    }
-}
-
-void HistoryPage::open_text_as_html_in_browser(const QString& path) {
-    auto& host = platform::host();
-    try {
-        const auto bytes = platform::read_file(path_of(path));
-        if (!bytes) throw std::runtime_error("cannot read " + to_utf8(path));
-        QString text = QString::fromUtf8(bytes->data(), static_cast<qsizetype>(bytes->size()));
-        text.remove(QChar::ReplacementCharacter);  // undecodable bytes are dropped
-        const std::string name = platform::path_to_utf8(path_of(path).filename());
-        const std::string page = runs::html_document(
-            {.title = "Diagnosis Report - " + name,
-             .body = "<div class=\"header\"><h1>📊 Diagnosis Report</h1><div>File: " + probe::escape_html(name) +
-                     "</div></div>\n<div class=\"content\">" + probe::escape_html(text.toStdString()) + "</div>\n",
-             .style_sheet =
-                 "body { background: #1e1e1e; color: #d4d4d4; font-family: Consolas, Monaco, 'Courier New', "
-                 "monospace; padding: 20px; line-height: 1.4; margin: 0; }\n"
-                 ".header { background: #007ACC; color: white; padding: 15px 20px; border-radius: 5px; "
-                 "margin-bottom: 20px; }\n"
-                 ".header h1 { margin: 0 0 5px 0; font-size: 20px; }\n"
-                 ".content { background: #2d2d30; border: 1px solid #3e3e42; padding: 15px; border-radius: 5px; "
-                 "white-space: pre-wrap; word-wrap: break-word; }\n"});
-
-        const QString folder = html_copy_folder.isEmpty() ? QDir::tempPath() : html_copy_folder;
-        QTemporaryFile copy(folder + QStringLiteral("/pexlo_report_XXXXXX.html"));
-        copy.setAutoRemove(false);  // the browser reads it after we are done
-        if (!copy.open()) throw std::runtime_error("cannot create a temporary file in " + to_utf8(folder));
-        const auto size = static_cast<qint64>(page.size());
-        if (copy.write(page.data(), size) != size || !copy.flush())
-            throw std::runtime_error("cannot write " + to_utf8(copy.fileName()));
-        copy.close();
-        if (!host.open_with_default_handler(to_utf8(file_url(copy.fileName()))))
-            throw std::runtime_error("no browser could be started");
-        say("Converted text report to HTML and opened in browser: " + to_utf8(path));
-    } catch (const std::exception& e) {
-        say(std::string("Error converting text to HTML: ") + e.what());
-        host.open_with_default_handler(to_utf8(absolute_text(path)));
+        history_viewer::show_open_failure(window, e.what());
     }
 }
 
@@ -651,27 +709,21 @@ void HistoryPage::open_file_location(const QString& path) {
                                              QStringLiteral("The file '%1' was not found.").arg(path)));
         return;
     }
-    try {
-        auto& host = platform::host();
-        const QString absolute = absolute_text(path);
-        if (host.os() == platform::OsKind::Windows) {
-            // The path is its own argument: nothing in it can change what runs.
-            auto request = platform::ProcessRequest::args({"explorer", "/select,", to_utf8(absolute)});
-            request.timeout = std::chrono::seconds(15);
-            const auto run = host.run(request);
-            // explorer answers 1 even when it did what was asked; only a failed start counts.
-            if (run.status == platform::ProcessStatus::StartFailed) throw std::runtime_error(run.error_text);
-        } else {
-            const auto folder = platform::path_to_utf8(path_of(absolute).parent_path());
-            if (!host.open_with_default_handler(folder))
-                throw std::runtime_error("no file manager could be started for " + folder);
-        }
-        say("Opened file location: " + to_utf8(absolute));
-    } catch (const std::exception& e) {
-        window.exec_message_box(window.create_styled_message_box(
-            QMessageBox::Critical, QStringLiteral("Error"),
-            QStringLiteral("Could not open file location: %1").arg(QString::fromStdString(e.what()))));
-    }
+    const QString absolute = absolute_text(path);
+    window.openings().start(
+        "location:" + to_utf8(absolute),
+        [absolute]() -> std::optional<std::string> {
+            history_viewer::open_location(absolute);
+            return std::nullopt;
+        },
+        this,
+        [this](const std::optional<std::string>& failure) {
+            if (!failure) return;
+            VorquilUi& owner_window = owner();
+            owner_window.exec_message_box(owner_window.create_styled_message_box(
+                QMessageBox::Critical, QStringLiteral("Error"),
+                QStringLiteral("Could not open file location: %1").arg(QString::fromStdString(*failure))));
+        });
 }
 
 void HistoryPage::delete_diagnosis_report(const HistoryListItem& item) {
@@ -683,12 +735,28 @@ void HistoryPage::delete_diagnosis_report(const HistoryListItem& item) {
         QMessageBox::Question, QStringLiteral("Delete Report"),
         QStringLiteral("Delete '%1'?\n\nThis removes %2.\nThis action cannot be undone.").arg(label, what),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    // Deleted from its focused card: once the list is rebuilt the neighbouring card (the next, else the
+    // previous) takes the focus, rather than nothing.
+    std::optional<FocusAfterRebuild> focus_after;
+    const QWidget* focused = QApplication::focusWidget();
+    const auto shown = cards();
+    for (std::size_t i = 0; focused != nullptr && i < shown.size(); ++i) {
+        if (shown[i] != focused && !shown[i]->isAncestorOf(focused)) continue;
+        if (history_page_cards::card_key(shown[i]->item()) != history_page_cards::card_key(item)) break;
+        // The card itself first: a deletion that failed leaves it where it was.
+        FocusAfterRebuild wanted{.keys = {history_page_cards::card_key(item)}, .index = i};
+        if (i + 1 < shown.size()) wanted.keys.push_back(history_page_cards::card_key(shown[i + 1]->item()));
+        if (i > 0) wanted.keys.push_back(history_page_cards::card_key(shown[i - 1]->item()));
+        focus_after = std::move(wanted);
+        break;
+    }
     if (window.exec_message_box(question) != QMessageBox::Yes) return;
 
     window.history_queue().post<history::DeleteResult>(
         [item] { return history::delete_diagnosis_entry(item); }, this,
-        [this, label = to_utf8(label)](history::DeleteResult result) {
+        [this, label = to_utf8(label), focus_after](history::DeleteResult result) {
             show_notice(owner(), result.notice(label));
+            if (focus_after) focus_after_rebuild_ = focus_after;
             load_diagnosis_history();
         });
 }
@@ -722,26 +790,35 @@ void HistoryPage::compare_entries(const HistoryListItem& first, const HistoryLis
     const std::string second_report = second.report_file.value_or("");
     owner().history_queue().post<changes::StoredComparison>(
         [first_report, second_report] { return changes::compare_stored_reports(second_report, first_report); }, this,
-        [this](changes::StoredComparison result) {
-            VorquilUi& window = owner();
-            try {
-                if (result.page.empty()) throw std::runtime_error(result.error);
-                const QString folder = html_copy_folder.isEmpty() ? QDir::tempPath() : html_copy_folder;
-                QTemporaryFile copy(folder + QStringLiteral("/pexlo_comparison_XXXXXX.html"));
-                copy.setAutoRemove(false);  // the browser reads it after we are done
-                if (!copy.open()) throw std::runtime_error("cannot create a file in " + to_utf8(folder));
-                const auto size = static_cast<qint64>(result.page.size());
-                if (copy.write(result.page.data(), size) != size || !copy.flush())
-                    throw std::runtime_error("cannot write " + to_utf8(copy.fileName()));
-                copy.close();
-                if (!platform::host().open_with_default_handler(to_utf8(file_url(copy.fileName()))))
-                    throw std::runtime_error("no browser could be started");
-                say("Opened the scan comparison in the browser: " + to_utf8(copy.fileName()));
-            } catch (const std::exception& e) {
+        [this, key = "comparison:" + first_report + "|" + second_report](changes::StoredComparison result) {
+            const auto show_failure = [this](const std::string& why) {
+                VorquilUi& window = owner();
                 window.exec_message_box(window.create_styled_message_box(
                     QMessageBox::Warning, QStringLiteral("Comparison Not Shown"),
-                    QStringLiteral("The scans could not be compared: %1").arg(QString::fromStdString(e.what()))));
-            }
+                    QStringLiteral("The scans could not be compared: %1").arg(QString::fromStdString(why))));
+            };
+            if (result.page.empty()) return show_failure(result.error);
+            const QString folder = html_copy_folder.isEmpty() ? QDir::tempPath() : html_copy_folder;
+            // Written and opened on a worker, as every opening with the system's handler.
+            owner().openings().start(
+                key,
+                [folder, page = std::move(result.page)]() -> std::optional<std::string> {
+                    QTemporaryFile copy(folder + QStringLiteral("/pexlo_comparison_XXXXXX.html"));
+                    copy.setAutoRemove(false);  // the browser reads it after we are done
+                    if (!copy.open()) return "cannot create a file in " + to_utf8(folder);
+                    const auto size = static_cast<qint64>(page.size());
+                    if (copy.write(page.data(), size) != size || !copy.flush())
+                        return "cannot write " + to_utf8(copy.fileName());
+                    copy.close();
+                    if (!platform::host().open_with_default_handler(to_utf8(file_url(copy.fileName()))))
+                        return std::string("no browser could be started");
+                    say("Opened the scan comparison in the browser: " + to_utf8(copy.fileName()));
+                    return std::nullopt;
+                },
+                this,
+                [show_failure](const std::optional<std::string>& failure) {
+                    if (failure) show_failure(*failure);
+                });
         });
 }
 

@@ -81,9 +81,11 @@ class HistoryPage : public Page {
     void show_history_context_menu(HistoryCard* card, const history::HistoryListItem& item,
                                    const QPoint& global_position);
 
+    // Checks the report here, then opens it on a worker (the system's handlers can take seconds); a
+    // failure comes back as a box. Nothing happens while the same report is still being opened.
     void view_diagnosis_report(const QString& path);
-    void open_text_as_html_in_browser(const QString& path);
     void copy_to_clipboard(const QString& text);
+    // The file's folder, opened on a worker like the report.
     void open_file_location(const QString& path);
     void delete_diagnosis_report(const history::HistoryListItem& item);
 
@@ -110,6 +112,17 @@ class HistoryPage : public Page {
     QString html_copy_folder;
 
   private:
+    // Puts the focus on the card of the first of the keys the rebuild still shows, else on the card at
+    // the index (or the last one), else on the page.
+    struct FocusAfterRebuild {
+        std::vector<std::string> keys;
+        std::size_t index = 0;
+    };
+    void restore_focus(const FocusAfterRebuild& wanted);
+
+    // Set when a card that had the keyboard focus is deleted: where the focus goes once the list is
+    // rebuilt without it.
+    std::optional<FocusAfterRebuild> focus_after_rebuild_;
     std::uint64_t refresh_generation_ = 0;
     int refreshing_ = 0;
     std::vector<history::HistoryListItem> items_;

@@ -404,9 +404,9 @@ QFrame* SettingsPage::privacy_card() {
     open_reports_folder_btn_->setStyleSheet(device_secondary_button_style());
     open_reports_folder_btn_->setCursor(Qt::PointingHandCursor);
     open_reports_folder_btn_->setFocusPolicy(Qt::TabFocus);
-    connect(open_reports_folder_btn_, &QPushButton::clicked, this, [reports] {
+    connect(open_reports_folder_btn_, &QPushButton::clicked, this, [this, reports] {
         history::ensure_reports_directory();
-        platform::host().open_with_default_handler(reports.toStdString());
+        owner().openings().open(reports.toStdString(), this, {});
     });
     folder_row->addWidget(reports_folder_label_, 1);
     folder_row->addWidget(open_reports_folder_btn_);
@@ -434,7 +434,7 @@ QFrame* SettingsPage::updates_card() {
         QStringLiteral("color: %1; font-size: 13px;").arg(QLatin1String(BLACK)));
     // Links go to the browser through the host, like every other desktop action.
     connect(update_status_label_, &QLabel::linkActivated, this,
-            [](const QString& link) { platform::host().open_with_default_handler(link.toStdString()); });
+            [this](const QString& link) { owner().openings().open(link.toStdString(), this, {}); });
     check_updates_btn_ = new QPushButton(QStringLiteral("Check for Updates"));
     check_updates_btn_->setStyleSheet(device_primary_button_style());
     check_updates_btn_->setCursor(Qt::PointingHandCursor);

@@ -41,26 +41,38 @@ void SupportActions::set_busy(Lookup lookup, bool busy) {
     emit busy_changed(lookup, busy);
 }
 
-bool SupportActions::open_url(const std::string& url) {
-    return url_opener_ ? url_opener_(url) : platform::host().open_with_default_handler(url);
+void SupportActions::open_url(const std::string& url, const QString& failure_title,
+                              std::function<void()> on_opened) {
+    window_.openings().start(
+        url,
+        [opener = url_opener_, url]() -> std::optional<std::string> {
+            const bool opened = opener ? opener(url) : platform::host().open_with_default_handler(url);
+            if (opened) return std::nullopt;
+            return "the browser did not start";
+        },
+        this,
+        [this, url, failure_title, on_opened = std::move(on_opened)](const std::optional<std::string>& failure) {
+            if (failure) {
+                window_.show_information(failure_title,
+                                         QStringLiteral("Please visit: %1\n\n(Could not automatically open browser: %2)")
+                                             .arg(q(url), BROWSER_FAILURE));
+                return;
+            }
+            if (on_opened) on_opened();
+        });
 }
 
 void SupportActions::open_raise_ticket() {
     auto* device = window_.page<DevicePage>();
     const bool copied = device && device->copy_device_info();
     const std::string url(app::SUPPORT_URL);
-    if (!open_url(url)) {
-        window_.show_information(QStringLiteral("Open Support Ticket"),
-                         QStringLiteral("Please visit: %1\n\n(Could not automatically open browser: %2)")
-                             .arg(q(url), BROWSER_FAILURE));
-        return;
-    }
-    if (copied) {
+    open_url(url, QStringLiteral("Open Support Ticket"), [this, copied] {
+        if (!copied) return;
         window_.show_information(QStringLiteral("Raise a Support Ticket"),
                          QStringLiteral("The support page has been opened in your browser.\n\nYour device details "
                                         "(model, serial number, hardware) were copied to the clipboard - paste them "
                                         "into the ticket so our team can help faster."));
-    }
+    });
 }
 
 void SupportActions::open_driver_downloads() {
@@ -92,23 +104,19 @@ void SupportActions::open_warranty_details() {
 
 void SupportActions::open_driver_page(const device::IdentifierLookup& serial) {
     const auto url = device::driver_page_url(serial.value);
-    if (!open_url(url)) {
-        window_.show_information(QStringLiteral("Open Driver Downloads"),
-                         QStringLiteral("Please visit: %1\n\n(Could not automatically open browser: %2)")
-                             .arg(q(url), BROWSER_FAILURE));
-        return;
-    }
-    if (!serial.value && !serial.unreadable_reason.empty()) {
-        window_.show_information(QStringLiteral("Serial Number Not Read"),
-                         QStringLiteral("%1\n\nThe driver page was opened without it. Please enter the serial "
-                                        "number printed on your device's label.")
-                             .arg(q(serial.unreadable_reason)));
-    } else if (!serial.value) {
-        window_.show_information(QStringLiteral("Serial Number Not Found"),
-                         QStringLiteral("This PC's firmware does not report a serial number, so the driver page was "
-                                        "opened without it.\n\nPlease enter the serial number printed on your "
-                                        "device's label."));
-    }
+    open_url(url, QStringLiteral("Open Driver Downloads"), [this, serial] {
+        if (!serial.value && !serial.unreadable_reason.empty()) {
+            window_.show_information(QStringLiteral("Serial Number Not Read"),
+                             QStringLiteral("%1\n\nThe driver page was opened without it. Please enter the serial "
+                                            "number printed on your device's label.")
+                                 .arg(q(serial.unreadable_reason)));
+        } else if (!serial.value) {
+            window_.show_information(QStringLiteral("Serial Number Not Found"),
+                             QStringLiteral("This PC's firmware does not report a serial number, so the driver page was "
+                                            "opened without it.\n\nPlease enter the serial number printed on your "
+                                            "device's label."));
+        }
+    });
 }
 
 void SupportActions::open_warranty_page(const device::IdentifierLookup& identifier) {
@@ -124,12 +132,7 @@ void SupportActions::open_warranty_page(const device::IdentifierLookup& identifi
                 .arg(why, q(device::warranty_page_url(std::nullopt)))));
         return;
     }
-    const auto url = device::warranty_page_url(identifier.value);
-    if (!open_url(url)) {
-        window_.show_information(QStringLiteral("Open Warranty Details"),
-                         QStringLiteral("Please visit: %1\n\n(Could not automatically open browser: %2)")
-                             .arg(q(url), BROWSER_FAILURE));
-    }
+    open_url(device::warranty_page_url(identifier.value), QStringLiteral("Open Warranty Details"));
 }
 
 }  // namespace pexlo::ui

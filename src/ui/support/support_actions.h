@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,7 +35,7 @@ class SupportActions : public QObject {
     // text again afterwards.
     void follow(QPushButton* button, Lookup lookup);
 
-    // Opens an address in the browser; the host's default handler when empty.
+    // Opens an address in the browser (on a worker thread); the host's default handler when empty.
     void set_url_opener(UrlOpener opener) { url_opener_ = std::move(opener); }
 
     void open_raise_ticket();
@@ -49,8 +50,10 @@ class SupportActions : public QObject {
     void busy_changed(pexlo::ui::SupportActions::Lookup lookup, bool busy);
 
   private:
-    // False when the browser could not be started.
-    bool open_url(const std::string& url);
+    // Opens url on a worker (a browser can take seconds to start); afterwards on_opened runs, or the
+    // "Please visit" box titled failure_title when the browser could not be started. Nothing happens
+    // while the same address is still being opened.
+    void open_url(const std::string& url, const QString& failure_title, std::function<void()> on_opened = {});
     void set_busy(Lookup lookup, bool busy);
 
     VorquilUi& window_;

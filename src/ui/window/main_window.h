@@ -22,6 +22,7 @@
 #include "runs/history_record.h"
 #include "ui/diagnosis/result_dialogs.h"
 #include "ui/support/support_actions.h"
+#include "ui/tasks/background_open.h"
 #include "ui/tasks/history_queue.h"
 #include "ui/tasks/jobs.h"
 #include "ui/window/page.h"
@@ -113,6 +114,8 @@ class VorquilUi : public QMainWindow {
         jobs_->run(std::move(fn), std::move(on_done), std::move(on_progress));
     }
     std::vector<QThread*> running_threads() const;
+    // Files, folders and addresses opened with the system's handler, each on a worker.
+    BackgroundOpener& openings() { return openings_; }
 
     // --- History --------------------------------------------------------------------------------------
     // Every read and rewrite of the history file goes through it, so none of them runs on the
@@ -186,6 +189,7 @@ class VorquilUi : public QMainWindow {
     std::vector<std::pair<QString, QPushButton*>> menu_buttons_;
     std::function<void()> finish_sidebar_;  // puts in what create_sidebar had decoded on a worker
     JobRunner* jobs_ = nullptr;
+    BackgroundOpener openings_{*jobs_};
     std::unique_ptr<HistoryQueue> history_queue_ = std::make_unique<HistoryQueue>();
     ResultDialogs dialogs_{*this};
     SupportActions support_{*this};
