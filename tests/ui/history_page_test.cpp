@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -16,6 +18,7 @@
 #include <QEnterEvent>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -27,6 +30,7 @@
 #include "runs/component_jobs.h"
 #include "runs/history_record.h"
 #include "runs/update_report.h"
+#include "ui/history/compare_dialog.h"
 #include "ui/history/history_page.h"
 #include "ui/window/style.h"
 #include "ui/window/widgets.h"
@@ -590,6 +594,60 @@ TEST_F(HistoryPageTest, EverySwitchToThePageAndRefreshReloadTheList) {
     EXPECT_EQ(stored_history().size(), 2u);
 }
 
+TEST_F(HistoryPageTest, ARefreshKeepsTheCardsOfUnchangedEntriesAndRebuildsTheOthers) {
+    write_file(data_ / "reports" / "kept.html", "<html/>");
+    write_file(data_ / "reports" / "changing.html", "<html/>");
+    const auto kept = entry("2024-05-02T08:00:00", "Fan Scan", "reports/kept.html");
+    const auto changing = entry("2024-05-01T08:00:00", "Disk Scan", "reports/changing.html");
+    write_history(ordered_json::array({kept, changing}));
+    auto& page = open_page();
+    const QPointer<HistoryCard> kept_card = card_of(page, "Fan Scan");
+
+    struct Change {
+        const char* what;
+        std::function<ordered_json()> changed_entry;
+        QString status, size, view_text;
+    };
+    const Change changes[] = {
+        {"status", [&] { return entry("2024-05-01T08:00:00", "Disk Scan", "reports/changing.html", "Failed"); },
+         "Status: Failed", "Size: 0.0 KB", "🌐 View in Browser"},
+        {"size",
+         [&] {
+             write_file(data_ / "reports" / "changing.html", std::string(4096, 'x'));
+             return changing;
+         },
+         "Status: Completed", "Size: 4.0 KB", "🌐 View in Browser"},
+        {"report deleted",
+         [&] {
+             fs::remove(data_ / "reports" / "changing.html");
+             return changing;
+         },
+         "Status: Completed", "Size: 0 KB", "📄 File Missing"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const QPointer<HistoryCard> before = card_of(page, "Disk Scan");
+        write_history(ordered_json::array({entry("2024-05-03T08:00:00", "USB Scan", nullptr), kept,
+                                           change.changed_entry()}));
+        page.refresh_history_btn()->click();
+        settle();
+        const auto cards = page.cards();
+        ASSERT_EQ(cards.size(), 3u);
+        EXPECT_EQ(cards[0]->item().scan_type, "USB Scan") << "a new entry on top";
+        EXPECT_EQ(cards[1], kept_card.data()) << "the unchanged entry keeps its card";
+        EXPECT_TRUE(before.isNull()) << "the changed entry's old card is gone";
+        HistoryCard* rebuilt = cards[2];
+        EXPECT_EQ(rebuilt->findChild<QLabel*>(QStringLiteral("status"))->text(), change.status);
+        EXPECT_EQ(rebuilt->findChild<QLabel*>(QStringLiteral("size"))->text(), change.size);
+        EXPECT_EQ(button(rebuilt, "viewButton")->text(), change.view_text);
+        // The next round starts from the two entries again.
+        write_history(ordered_json::array({kept, change.changed_entry()}));
+        page.refresh_history_btn()->click();
+        settle();
+    }
+    EXPECT_EQ(card_of(page, "Fan Scan"), kept_card.data());
+}
+
 TEST_F(HistoryPageTest, ALongHistoryShowsItsFirstCardsAtOnceAndTheOthersWhenScrolledTo) {
     auto list = ordered_json::array();
     for (int i = 0; i < 60; ++i)
@@ -674,6 +732,87 @@ TEST_F(HistoryPageTest, RendersTheCardsAt1360x840WithTheButtonsOfALongTitleInSig
     if (const char* target = std::getenv("PEXLO_HISTORY_SCREENSHOT")) {
         ASSERT_TRUE(shot.save(QString::fromLocal8Bit(target), "PNG"));
     }
+}
+
+// A scan data document of the recorded notebook at a time, with the Wi-Fi driver at a version.
+std::string notebook_scan(const char* created, const char* wifi_driver, const char* kind = "full_scan") {
+    std::ifstream in(std::string(PEXLO_FIXTURES_DIR) + "/scan_documents/notebook.json", std::ios::binary);
+    auto document = ordered_json::parse(in);
+    document["created"] = created;
+    document["kind"] = kind;
+    document["inventory"]["drivers"][0]["version"] = wifi_driver;
+    return document.dump();
+}
+
+TEST_F(HistoryPageTest, CompareOffersEntriesOfOneKindWithDataAndOpensTheirComparisonInTheBrowser) {
+    write_file(data_ / "reports" / "feb.html", "<html/>");
+    write_file(data_ / "reports" / "feb.json", notebook_scan("2027-02-01T10:00:00Z", "22.190.0.4"));
+    write_file(data_ / "reports" / "disk.html", "<html/>");
+    write_file(data_ / "reports" / "disk.json", notebook_scan("2027-01-20T10:00:00Z", "1", "component"));
+    write_file(data_ / "reports" / "jan.html", "<html/>");
+    write_file(data_ / "reports" / "jan.json", notebook_scan("2027-01-02T10:00:00Z", "22.80.0.4"));
+    write_file(data_ / "reports" / "old.html", "<html/>");  // from before data files
+    write_history(ordered_json::array({entry("2027-02-01T10:00:00", "Full System Scan", "reports/feb.html"),
+                                       entry("2027-01-20T10:00:00", "Disk Scan", "reports/disk.html"),
+                                       entry("2027-01-02T10:00:00", "Full System Scan", "reports/jan.html"),
+                                       entry("2026-12-01T10:00:00", "Full System Scan", "reports/old.html")}));
+    auto& page = open_page();
+    const fs::path copies = data_ / "copies";
+    fs::create_directories(copies);
+    page.html_copy_folder = QString::fromStdString(copies.string());
+
+    QStringList offered_first, offered_second;
+    page.dialog_runner = [&](QDialog& shown) {
+        auto& dialog = static_cast<CompareDialog&>(shown);
+        for (int i = 0; i < dialog.first_box()->count(); ++i) offered_first << dialog.first_box()->itemText(i);
+        for (int i = 0; i < dialog.second_box()->count(); ++i) offered_second << dialog.second_box()->itemText(i);
+        return static_cast<int>(QDialog::Accepted);
+    };
+    page.compare_history_btn()->click();
+    settle();
+
+    // The only disk scan with data has nothing of its kind to be compared with; the old scan has no data.
+    ASSERT_EQ(offered_first.size(), 2);
+    EXPECT_TRUE(offered_first[0].startsWith("Full System Scan")) << offered_first[0].toStdString();
+    EXPECT_EQ(offered_second.size(), 1);
+    EXPECT_THAT(boxes_, IsEmpty());
+    std::vector<fs::path> written(fs::directory_iterator(copies), fs::directory_iterator{});
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_THAT(host_->opened(), ElementsAre("file://" + fs::canonical(written[0]).string()));
+    const auto html = read(written[0]);
+    EXPECT_THAT(html, HasSubstr("Changes since 2027-01-02 10:00 UTC"));
+    EXPECT_THAT(html, HasSubstr("Example Wireless AX210: 22.80.0.4 → 22.190.0.4"));
+    EXPECT_THAT(html, HasSubstr("<svg"));
+}
+
+TEST_F(HistoryPageTest, CompareSaysWhenThereIsNothingToCompareOrTheDataCannotBeRead) {
+    write_file(data_ / "reports" / "scan.html", "<html/>");
+    write_file(data_ / "reports" / "scan.json", notebook_scan("2027-02-01T10:00:00Z", "1"));
+    write_file(data_ / "reports" / "old.html", "<html/>");
+    write_history(ordered_json::array({entry("2027-02-01T10:00:00", "Full System Scan", "reports/scan.html"),
+                                       entry("2027-01-02T10:00:00", "Full System Scan", "reports/old.html")}));
+    auto& page = open_page();
+    page.dialog_runner = [](QDialog&) {
+        ADD_FAILURE() << "no dialog without two scans to choose";
+        return static_cast<int>(QDialog::Rejected);
+    };
+    page.compare_history_btn()->click();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].title, "Nothing to Compare");
+
+    // Only a card with data offers the comparison.
+    std::unique_ptr<QMenu> with_data(page.history_context_menu(page.items()[0], nullptr));
+    std::unique_ptr<QMenu> without(page.history_context_menu(page.items()[1], nullptr));
+    EXPECT_NE(action_named(*with_data, "⇄ Compare with Another Scan…"), nullptr);
+    EXPECT_EQ(action_named(*without, "⇄ Compare with Another Scan…"), nullptr);
+
+    write_file(data_ / "reports" / "old.json", "{ broken");
+    page.compare_entries(page.items()[0], page.items()[1]);
+    settle();
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1].title, "Comparison Not Shown");
+    EXPECT_THAT(boxes_[1].text.toStdString(), HasSubstr("old.json cannot be read"));
+    EXPECT_THAT(host_->opened(), IsEmpty());
 }
 
 }  // namespace

@@ -4,13 +4,18 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "history/history.h"
 #include "ui/window/page.h"
 
+class QDialog;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -62,7 +67,8 @@ class HistoryPage : public Page {
     void load_diagnosis_history();
     // True from the start of a refresh until its cards are built.
     bool refreshing() const { return refreshing_ > 0; }
-    // Rebuilds the cards from a listing of the store.
+    // Rebuilds the cards from a listing of the store; the cards of entries the last rebuild showed alike
+    // are kept, the others built anew.
     void show_history_items(std::vector<history::HistoryListItem> items);
     // Builds the next batch of cards; nothing when all are built.
     void load_more_cards();
@@ -81,15 +87,26 @@ class HistoryPage : public Page {
     void open_file_location(const QString& path);
     void delete_diagnosis_report(const history::HistoryListItem& item);
 
+    // The entries whose report has its scan data stored beside it, newest first.
+    std::vector<history::HistoryListItem> comparison_candidates() const;
+    // Lets the user choose two entries of one kind (the given one first) and compares them.
+    void open_compare_dialog(const history::HistoryListItem* preselect = nullptr);
+    // Builds the comparison page on the history thread and opens it in the browser.
+    void compare_entries(const history::HistoryListItem& first, const history::HistoryListItem& second);
+    // Runs a dialog of the page and returns its result; exec() unless a test replaces it.
+    std::function<int(QDialog&)> dialog_runner;
+
     QVBoxLayout* history_container_layout() const { return history_container_layout_; }
     QLabel* no_history_label() const { return no_history_label_; }
     QPushButton* refresh_history_btn() const { return refresh_history_btn_; }
     QPushButton* export_history_btn() const { return export_history_btn_; }
+    QPushButton* compare_history_btn() const { return compare_history_btn_; }
     QPushButton* clear_history_btn() const { return clear_history_btn_; }
     // The cards built so far, in list order.
     std::vector<HistoryCard*> cards() const;
 
-    // Where the text-as-HTML copies of text reports go; the system's temporary folder when empty.
+    // Where the text-as-HTML copies of text reports and the comparison pages go; the system's temporary
+    // folder when empty.
     QString html_copy_folder;
 
   private:
@@ -97,11 +114,14 @@ class HistoryPage : public Page {
     int refreshing_ = 0;
     std::vector<history::HistoryListItem> items_;
     std::size_t built_ = 0;
+    // During a rebuild, the cards of the last one not yet reused, by what they show.
+    std::unordered_multimap<std::string, QPointer<HistoryCard>> spare_cards_;
     QWidget* list_ = nullptr;
     QLabel* no_history_label_ = nullptr;
     QVBoxLayout* history_container_layout_ = nullptr;
     QPushButton* refresh_history_btn_ = nullptr;
     QPushButton* export_history_btn_ = nullptr;
+    QPushButton* compare_history_btn_ = nullptr;
     QPushButton* clear_history_btn_ = nullptr;
 };
 
