@@ -264,6 +264,24 @@ DocumentInventory inventory_of(const ScanData& data, const std::vector<std::stri
                 list.push_back({record_text(d, "name"), record_text(d, "id"), record_text(d, "problem")});
             inventory.problem_devices = std::move(list);
         }
+        if (const Json* devices = field(*lists, "devices"); devices && devices->is_array()) {
+            std::vector<InventoryDevice> list;
+            for (const auto& d : *devices)
+                list.push_back({record_text(d, "name"), record_text(d, "id"), record_text(d, "class"),
+                                record_text(d, "status")});
+            inventory.devices = std::move(list);
+        }
+        if (const Json* events = field(*lists, "critical_events"); events && events->is_array()) {
+            std::vector<InventoryCriticalEvent> list;
+            for (const auto& e : *events) {
+                const Json* id = field(e, "event_id");
+                list.push_back({record_text(e, "time"), record_text(e, "source"),
+                                id && id->is_number_integer() ? std::optional<long long>(id->get<long long>())
+                                                              : std::nullopt,
+                                record_text(e, "message")});
+            }
+            inventory.critical_events = std::move(list);
+        }
     }
     const Json& hardware = data.value("hardware", Json::object());
     if (!ran(components, "hardware")) return inventory;

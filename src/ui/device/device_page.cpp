@@ -309,7 +309,13 @@ QWidget* DevicePage::build_live_tiles(const device::DeviceInfo& info) {
         tile.bar->setTextVisible(false);
         tile.bar->setFixedHeight(6);
         tile.bar->setStyleSheet(bar_style(BLUE));
-        if (std::string(kind.key) == "uptime") tile.bar->hide();
+        if (std::string(kind.key) == "uptime") {
+            // Its room kept, so that its value lines up with the other tiles'.
+            QSizePolicy policy = tile.bar->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            tile.bar->setSizePolicy(policy);
+            tile.bar->hide();
+        }
         column->addWidget(tile.bar);
         tile.detail = label(QString(), QStringLiteral("color: %1; font-size: 12px;").arg(MUTED), true);
         column->addWidget(tile.detail);
