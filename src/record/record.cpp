@@ -269,8 +269,8 @@ RecordResult record_machine_profile(const std::filesystem::path& path, const Rec
     if (options.redact) {
         profile = redactor.json(profile);
         for (auto& output : result.outputs) {
-            output.text = redactor.text(output.text);
-            output.report = redactor.text(output.report);
+            output.text = redactor.known_only(output.text);
+            output.report = redactor.known_only(output.report);
         }
     }
     try {

@@ -15,7 +15,8 @@ struct RecordOptions {
     bool redact = true;
 };
 
-// One step of a recording: "Full scan", "Component check: Battery", "Scenario: No sound", ...
+// One step of a recording: "Full scan", "Component check: Battery", "Scenario: Battery Problems
+// Diagnosis", ...
 struct RecordProgress {
     std::string step;
     int done = 0;  // steps finished before this one
@@ -48,12 +49,16 @@ struct RecordResult {
 std::vector<StepOutput> run_record_steps(const RecordProgressCallback& progress = {});
 
 // Writes the profile to a temporary file beside the path and renames it into place only when it is
-// complete, so a failed recording never leaves a half-written profile.
+// complete, so a failed recording never leaves a half-written profile. Whether the path can be written
+// is tried before the first step. The recording host wraps the process's current host for the time of
+// the recording (a replayed machine is recorded as this one would be), so nothing else may use the
+// host meanwhile: a window starts `pexlo --record-profile` as a child instead.
 RecordResult record_machine_profile(const std::filesystem::path& path, const RecordOptions& options = {},
                                     const RecordProgressCallback& progress = {});
 
-// pexlo --record-profile FILE [--no-redact]: records with progress on the console; returns the exit
-// code (0 written, 1 failed, 2 usage error).
+// pexlo --record-profile FILE [--no-redact] [--outputs OUTPUTS]: records with one progress line per
+// step on standard output ("[3/36] Scenario: ..."), then "Recorded N answers ... to FILE"; failures go
+// to the error stream. Returns the exit code (0 written, 1 failed, 2 usage error).
 int record_cli(const std::vector<std::string>& args);
 
 }  // namespace pexlo::record

@@ -30,9 +30,15 @@ constexpr std::string_view USER_FIELDS[] = {"username", "user", "logname", "regi
 constexpr std::string_view COMPUTER_FIELDS[] = {"computername",   "hostname",   "dnshostname",    "csname",
                                                 "systemname",     "nvhostname", "statichostname", "node",
                                                 "pscomputername", "machinename"};
-constexpr std::string_view DOMAIN_FIELDS[] = {
-    "domain",   "userdomain", "userdnsdomain", "dnsdomain", "domainname", "nvdomain", "primarydnssuffix",
-    "connectionspecificdnssuffix", "dnssuffixsearchlist"};
+constexpr std::string_view DOMAIN_FIELDS[] = {"domain",
+                                              "userdomain",
+                                              "userdnsdomain",
+                                              "dnsdomain",
+                                              "domainname",
+                                              "nvdomain",
+                                              "primarydnssuffix",
+                                              "connectionspecificdnssuffix",
+                                              "dnssuffixsearchlist"};
 
 constexpr IdentifierKindRow KINDS[] = {
     {IdentifierKind::SerialNumber, "serial_number", "Serial numbers", false, SERIAL_FIELDS, "SN"},
@@ -666,6 +672,11 @@ nlohmann::ordered_json Redactor::replace_json_locked(const nlohmann::ordered_jso
 std::string Redactor::text(std::string_view input) {
     std::lock_guard lock(mutex_);
     scan_locked(input);
+    return replace_locked(input);
+}
+
+std::string Redactor::known_only(std::string_view input) {
+    std::lock_guard lock(mutex_);
     return replace_locked(input);
 }
 

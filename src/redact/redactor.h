@@ -78,6 +78,9 @@ class Redactor {
 
     // The text with every identifier it holds or that is known replaced (scan, then replace).
     std::string text(std::string_view input);
+    // The text with only the values known by now replaced: for what the program printed about answers
+    // already scanned, whose own wording ("Serial Number: Not set by manufacturer") identifies nothing.
+    std::string known_only(std::string_view input);
     // Every text and every object key of a JSON value, replaced as text() does. Scan a whole document
     // first so that a value learnt late in it is replaced early in it too.
     nlohmann::ordered_json json(const nlohmann::ordered_json& value);

@@ -62,7 +62,7 @@ const json WINDOWS = json::parse(R"({
     "Win32_Battery": {"error": "0x80041010"}}},
   "registry": {
     "HKLM\\SOFTWARE\\Vq": {"values": {"Build": "22631", "Flags": 7, "Paths": ["a", "b"],
-                                      "Big": {"type": "REG_QWORD", "data": 5000000000}}},
+                                      "Big": {"type": "REG_QWORD", "data": 5000000000}, "Extra": "1"}},
     "HKLM\\SOFTWARE\\Vq\\Child": {"values": {}}
   },
   "directories": {"C:\\Windows\\Minidump": ["a.dmp"], "C:\\Secret": {"error": "access denied"}},
@@ -115,9 +115,12 @@ const std::vector<std::pair<const char*, Question>> WINDOWS_QUESTIONS = {
      }},
     {"registry listings",
      [](Host& h) {
+         // The same key with other letters.
+         const auto other_case = h.registry_value("HKLM\\Software\\VQ", "Extra");
          const auto subkeys = h.registry_subkeys("HKLM\\SOFTWARE\\Vq");
          const auto names = h.registry_value_names("HKLM\\SOFTWARE\\Vq");
-         return json(subkeys.value_or(std::vector<std::string>{"none"})).dump() +
+         return (other_case ? other_case->data.dump() : "none") +
+                json(subkeys.value_or(std::vector<std::string>{"none"})).dump() +
                 json(names.value_or(std::vector<std::string>{"none"})).dump() +
                 std::to_string(h.registry_key_exists("HKLM\\SOFTWARE\\Vq\\Child")) +
                 std::to_string(h.registry_key_exists("HKLM\\SOFTWARE\\Absent"));

@@ -127,6 +127,14 @@ TEST(Redactor, AddressesTheProgramAsksAboutStayItsOwn) {
     EXPECT_EQ(out.find("198.51.100.23"), std::string::npos) << out;
 }
 
+TEST(Redactor, TheProgramsOwnWordsAreNotLearntFromWhatItPrinted) {
+    Redactor redactor;
+    redactor.scan(std::string_view("SerialNumber : QX7R2K9M4P"));
+    const auto printed =
+        redactor.known_only("Serial Number: QX7R2K9M4P\nBoard Serial: Not set by manufacturer\n");
+    EXPECT_EQ(printed, "Serial Number: SN000001\nBoard Serial: Not set by manufacturer\n");
+}
+
 TEST(Redactor, JsonKeysAndTextsAreRedactedValuesLearntLateIncluded) {
     Redactor redactor;
     const nlohmann::ordered_json document = {

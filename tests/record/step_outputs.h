@@ -20,6 +20,9 @@ inline std::string without_clock(std::string text) {
         {std::regex(R"(\d{8}_\d{6}(_\d+)*)"), "<time>"},
         {std::regex(R"((^|[^:0-9a-fA-F])\d{1,2}:\d{2}(:\d{2})?( ?[AP]M)?\b)"), "$1<time>"},
         {std::regex(R"(\d+(\.\d+)? ?(seconds|second|ms|s)\b)"), "<duration>"},
+        {std::regex(R"(\d+d \d+h \d+m)"), "<uptime>"},
+        // The scan's data: the processor's load is a live figure (see without_live_figures).
+        {std::regex(R"(("name":"cpu_usage","value":)[0-9.]+)"), "$1<load>"},
         // The separator of the program's own paths is the build's, not the machine's.
         {std::regex(R"(reports\\+)"), "reports/"},
     };

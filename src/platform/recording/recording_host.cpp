@@ -102,6 +102,17 @@ json entry_of(const ProcessRequest& request, std::string& identity) {
     return entry;
 }
 
+// The entry of a registry key, however its letters were cased when it was first asked: the replay
+// compares keys without case and reads the first that matches.
+json& registry_key(ProfileRecorder& recorder, const std::string& key) {
+    auto& registry = recorder.section("registry");
+    const auto wanted = lower(key);
+    for (auto& [path, content] : registry.items()) {
+        if (lower(path) == wanted) return content;
+    }
+    return registry[key];
+}
+
 }  // namespace recording_host
 
 using recording_host::json;
@@ -269,7 +280,7 @@ std::optional<RegistryValue> RecordingHost::registry_value(const std::string& ke
     if (!value) return value;
     recorder_.answer(json{{name, value->data}});
     std::lock_guard lock(recorder_.mutex);
-    auto& content = recorder_.section("registry")[key];
+    auto& content = recording_host::registry_key(recorder_, key);
     if (!content.is_object()) content = json::object();
     auto& values = content["values"];
     if (!values.is_object()) values = json::object();
@@ -286,7 +297,7 @@ std::optional<std::vector<std::string>> RecordingHost::registry_subkeys(const st
     if (!names) return names;
     recorder_.answer(json(*names));
     std::lock_guard lock(recorder_.mutex);
-    auto& content = recorder_.section("registry")[key];
+    auto& content = recording_host::registry_key(recorder_, key);
     if (!content.is_object()) content = json::object();
     if (!content.contains("subkeys")) {
         content["subkeys"] = *names;
@@ -301,7 +312,7 @@ std::optional<std::vector<std::string>> RecordingHost::registry_value_names(cons
     if (!names) return names;
     recorder_.answer(json(*names));
     std::lock_guard lock(recorder_.mutex);
-    auto& content = recorder_.section("registry")[key];
+    auto& content = recording_host::registry_key(recorder_, key);
     if (!content.is_object()) content = json::object();
     if (!content.contains("value_names")) {
         content["value_names"] = *names;
@@ -315,7 +326,7 @@ bool RecordingHost::registry_key_exists(const std::string& key) {
     const bool exists = inner_->registry_key_exists(key);
     if (!exists) return exists;
     std::lock_guard lock(recorder_.mutex);
-    auto& content = recorder_.section("registry")[key];
+    auto& content = recording_host::registry_key(recorder_, key);
     if (!content.is_object()) {
         content = json::object();
         ++recorder_.answers;
@@ -342,7 +353,9 @@ DirectoryListing RecordingHost::list_directory(const std::filesystem::path& fold
     std::lock_guard lock(recorder_.mutex);
     auto& directories = recorder_.section("directories");
     const auto key = path_to_utf8(folder);
-    if (!directories.contains(key)) {
+    bool known = false;
+    for (const auto& [path, ignored] : directories.items()) known = known || lower(path) == lower(key);
+    if (!known) {
         directories[key] = std::move(recorded);
         ++recorder_.answers;
     }
