@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -65,6 +66,10 @@ struct ProcessRequest {
     std::vector<std::pair<std::string, std::string>> environment;
     // Working directory of the child; empty means the current one.
     std::filesystem::path working_directory;
+    // Called on the running thread with each piece of standard output as it arrives (bytes as the child
+    // wrote them, a line possibly split), for a caller that shows a long child's progress; the result
+    // still holds the whole output.
+    std::function<void(std::string_view)> on_output;
 
     static ProcessRequest args(std::vector<std::string> argv);
     static ProcessRequest shell(std::string command_line);

@@ -39,6 +39,12 @@ class DesktopHost : public platform::ReplayHost {
         if (refuse && refuse(target)) return false;
         return ReplayHost::open_with_default_handler(target);
     }
+    // Runs the child for real when this says so (a test's own child process), else replays it.
+    std::function<bool(const platform::ProcessRequest&)> run_for_real;
+    platform::ProcessResult run(const platform::ProcessRequest& request) override {
+        if (run_for_real && run_for_real(request)) return native_->run(request);
+        return ReplayHost::run(request);
+    }
     void hold() {
         std::lock_guard lock(gate_);
         held_ = true;
@@ -63,6 +69,7 @@ class DesktopHost : public platform::ReplayHost {
     std::function<bool(const std::string&)> refuse;
 
   private:
+    std::unique_ptr<platform::Host> native_ = platform::make_native_host();
     mutable std::mutex gate_;
     std::condition_variable released_;
     bool held_ = false;

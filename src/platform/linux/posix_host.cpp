@@ -101,7 +101,8 @@ enum class DrainEnd { Finished, TimedOut, Cancelled };
 // Reads both pipes until both close, or until the child has ended and the pipes stayed open for the grace
 // after that. Stops early when the deadline passes or a stop is requested.
 DrainEnd drain(int out_fd, int err_fd, pid_t pid, std::string& out, std::string& err,
-               std::chrono::steady_clock::time_point deadline, const std::stop_token& stop) {
+               std::chrono::steady_clock::time_point deadline, const std::stop_token& stop,
+               const std::function<void(std::string_view)>& on_output) {
     using Clock = std::chrono::steady_clock;
     pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     std::string* sinks[2] = {&out, &err};
@@ -131,6 +132,7 @@ DrainEnd drain(int out_fd, int err_fd, pid_t pid, std::string& out, std::string&
             const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
                 sinks[i]->append(buffer, static_cast<std::size_t>(n));
+                if (i == 0 && on_output) on_output(std::string_view(buffer, static_cast<std::size_t>(n)));
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 fds[i].fd = -1;
                 --open;
@@ -356,7 +358,7 @@ class PosixHost final : public Host {
         std::string out_bytes, err_bytes;
         const auto deadline = std::chrono::steady_clock::now() + request.timeout;
         const auto end = drain(out_pipe.read_end(), err_pipe.read_end(), pid, out_bytes, err_bytes, deadline,
-                               request.stop);
+                               request.stop, request.on_output);
         if (end != DrainEnd::Finished) {
             kill_tree(pid);
             wait_for(pid);

@@ -242,9 +242,17 @@ enum class DrainEnd { Finished, TimedOut, Cancelled };
 
 // Drains both pipes until they close, or until the child has ended and the pipes stayed open for the
 // grace after that. Stops early when the deadline passes or the stop event is set.
-DrainEnd drain(PipeReader& out, PipeReader& err, HANDLE process, HANDLE stop, Clock::time_point deadline) {
+DrainEnd drain(PipeReader& out, PipeReader& err, HANDLE process, HANDLE stop, Clock::time_point deadline,
+               const std::function<void(std::string_view)>& on_output) {
+    std::size_t shown = 0;
+    const auto show_new_output = [&] {
+        if (!on_output || out.data().size() <= shown) return;
+        on_output(std::string_view(out.data()).substr(shown));
+        shown = out.data().size();
+    };
     PipeReader* readers[2] = {&out, &err};
     for (auto* reader : readers) reader->pump();
+    show_new_output();
     bool exited = false;
     Clock::time_point grace_end = deadline;
     while (out.open() || err.open()) {
@@ -279,6 +287,7 @@ DrainEnd drain(PipeReader& out, PipeReader& err, HANDLE process, HANDLE stop, Cl
             grace_end = Clock::now() + kPipeGraceAfterExit;
         } else {
             owners[index]->complete();
+            show_new_output();
         }
     }
     return DrainEnd::Finished;
@@ -466,7 +475,7 @@ ProcessResult run_process(const ProcessRequest& request) {
     const StopEvent stop(request.stop);
     auto out = std::make_unique<PipeReader>(out_pipe.ours.get());
     auto err = std::make_unique<PipeReader>(err_pipe.ours.get());
-    auto end = drain(*out, *err, process_handle.get(), stop.get(), deadline);
+    auto end = drain(*out, *err, process_handle.get(), stop.get(), deadline, request.on_output);
     if (end == DrainEnd::Finished) {
         HANDLE waits[2] = {process_handle.get(), stop.get()};
         const DWORD signalled = ::WaitForMultipleObjects(stop.get() != nullptr ? 2 : 1, waits, FALSE,
