@@ -148,6 +148,26 @@ TEST(ProcessRunner, ChildGetsNoTerminalInputAndTheRequestedEnvironment) {
     EXPECT_EQ(result.out, "v1" + std::filesystem::canonical(dir.path()).string() + "\n");
 }
 
+// The child goes on only once the caller has seen its first line: output that came only at the end
+// would leave it waiting until the time-out.
+TEST(ProcessRunner, OutputReachesTheCallerWhileTheChildRuns) {
+    testing_support::TempDir dir;
+    const auto seen = dir.path() / "seen";
+    auto request = ProcessRequest::args(
+        {"/bin/sh", "-c", "echo first; echo noise >&2; while [ ! -e \"$1\" ]; do sleep 0.01; done; echo second",
+         "child", seen.string()});
+    request.timeout = 10s;
+    std::string pieces;
+    request.on_output = [&](std::string_view piece) {
+        pieces.append(piece);
+        if (pieces.find("first\n") != std::string::npos) std::ofstream(seen).put('x');
+    };
+    const auto result = make_native_host()->run(request);
+    EXPECT_EQ(result.status, ProcessStatus::Exited) << result.error_text;
+    EXPECT_EQ(result.out, "first\nsecond\n");
+    EXPECT_EQ(pieces, result.out) << "the error stream is not standard output";
+}
+
 // The default handler's opener is a fake xdg-open first on PATH: its exit status is the answer, a
 // handler still running after the wait has started, and no opener at all is a failure.
 class DefaultHandler : public ::testing::Test {
