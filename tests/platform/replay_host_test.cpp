@@ -53,6 +53,21 @@ TEST(ReplayHost, RecordedBytesAreDecodedAsRequested) {
     EXPECT_EQ(host.run(request).status, ProcessStatus::DecodeFailed);
 }
 
+TEST(ReplayHost, AnOutputWatcherGetsTheRecordedOutputOfAnsweredRunsOnly) {
+    auto host = profile_host();
+    std::string pieces;
+    auto request = ProcessRequest::args({"sc", "query", "WlanSvc"});
+    request.on_output = [&](std::string_view piece) { pieces.append(piece); };
+    const auto answered = host.run(request);
+    EXPECT_EQ(pieces, "SERVICE_NAME: WlanSvc\r\nSTATE : 4 RUNNING");
+    EXPECT_EQ(answered.out, pieces);
+    pieces.clear();
+    auto timed_out = ProcessRequest::shell("Get-WmiObject x");
+    timed_out.on_output = request.on_output;
+    EXPECT_EQ(host.run(timed_out).status, ProcessStatus::TimedOut);
+    EXPECT_EQ(pieces, "");
+}
+
 TEST(ReplayHost, AStoppedRequestIsCancelledInsteadOfAnswered) {
     auto host = profile_host();
     std::stop_source stop;

@@ -262,6 +262,8 @@ ProcessResult ReplayHost::run(const ProcessRequest& request) {
         return result;
     }
     if (const auto writes = answer->find("writes"); writes != answer->end()) write_answer_file(*writes, request);
+    // The recorded output arrives as one piece, as from a child that wrote it all at once.
+    if (request.on_output && !out_bytes.empty()) request.on_output(out_bytes);
     result.status = ProcessStatus::Exited;
     result.exit_code = answer->value("exit_code", 0);
     result.out = std::move(*out);
