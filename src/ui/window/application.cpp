@@ -22,6 +22,9 @@ int run_desktop_application(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(
         QString::fromUtf8(APP_NAME.data(), static_cast<qsizetype>(APP_NAME.size())));
+    // The Linux package's desktop entry, by which a Wayland desktop gives the window its name and icon.
+    QGuiApplication::setDesktopFileName(
+        QString::fromUtf8(PACKAGE_NAME.data(), static_cast<qsizetype>(PACKAGE_NAME.size())));
     std::error_code ec;
     const auto icon = std::filesystem::exists(icon_file(), ec) ? icon_file() : logo_file();
     QApplication::setWindowIcon(QIcon(QString::fromStdString(icon.string())));
