@@ -18,28 +18,13 @@ install(TARGETS pexlo pexlo-components pexlo-scenarios RUNTIME DESTINATION ${PEX
 install(FILES ${PROJECT_SOURCE_DIR}/assets/vorquil_logo.png ${PROJECT_SOURCE_DIR}/assets/vorquil.ico
   DESTINATION ${PEXLO_INSTALL_SHARED}/assets)
 
-# The window's Qt beside it: the DLLs, the plugins in the folders Qt looks for them in, and the C++
-# runtime DLLs of the compiler that the Qt DLLs import.
+# The window's Qt beside it, as in the build folder, and the icon-format plugin through which the
+# window reads its .ico.
 if(WIN32 AND PEXLO_BUILD_UI)
-  install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets> DESTINATION .)
-  set(pexlo_qt_plugins
-    platforms Qt6::QWindowsIntegrationPlugin
-    styles Qt6::QWindowsVistaStylePlugin
-    imageformats Qt6::QICOPlugin
-    imageformats Qt6::QGifPlugin)
-  while(pexlo_qt_plugins)
-    list(POP_FRONT pexlo_qt_plugins folder plugin)
-    if(TARGET ${plugin})
-      install(FILES $<TARGET_FILE:${plugin}> DESTINATION ${folder})
-    endif()
-  endwhile()
-  foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
-      OUTPUT_VARIABLE dll_path OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(IS_ABSOLUTE "${dll_path}" AND EXISTS "${dll_path}")
-      install(FILES ${dll_path} DESTINATION .)
-    endif()
-  endforeach()
+  pexlo_windows_install_runtime(.)
+  if(EXISTS ${PEXLO_WINDOWS_QT_PREFIX}/plugins/imageformats/qico.dll)
+    install(FILES ${PEXLO_WINDOWS_QT_PREFIX}/plugins/imageformats/qico.dll DESTINATION imageformats)
+  endif()
 endif()
 
 # The desktop's view of the Linux package: its menu entry, its icon in the hicolor theme, and the
