@@ -9,7 +9,8 @@ if ! command -v makensis >/dev/null; then
 fi
 out=$(mktemp -d "${TMPDIR:-/tmp}/pexlo-installer-test.XXXXXX")
 trap 'rm -rf "$out"' EXIT
-if ! "$cpack" -G NSIS --config "$config" -B "$out" >"$out/cpack.log" 2>&1; then
+# zlib instead of the release's LZMA: the same installer, made in a third of the time.
+if ! "$cpack" -G NSIS -D CPACK_NSIS_COMPRESSOR=zlib --config "$config" -B "$out" >"$out/cpack.log" 2>&1; then
   cat "$out/cpack.log" >&2
   exit 1
 fi
