@@ -22,6 +22,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/assets/vorquil_logo.png ${PROJECT_SOURCE_DIR
 # window reads its .ico.
 if(WIN32 AND PEXLO_BUILD_UI)
   pexlo_windows_install_runtime(.)
+  # Debian's libstdc++-6.dll carries its debug information (23 MB, 2 MB without): stripped in the
+  # packages, as CPack strips the executables.
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/libstdc++-6.dll\")
+  endif()")
   if(EXISTS ${PEXLO_WINDOWS_QT_PREFIX}/plugins/imageformats/qico.dll)
     install(FILES ${PEXLO_WINDOWS_QT_PREFIX}/plugins/imageformats/qico.dll DESTINATION imageformats)
   endif()
