@@ -21,7 +21,9 @@ namespace pexlo::ui {
 // Shows the store's answer (information, warning or critical box) and waits until it is closed.
 void show_notice(VorquilUi& window, const history::Notice& notice);
 
-// One card; it keeps its item for its actions and opens the context menu on a right-click.
+// One card; it keeps its item for its actions and opens the context menu on a right-click. It is one
+// keyboard stop: Enter or Space opens the report (as View does), Delete deletes the entry, the menu key
+// or Shift+F10 opens the context menu, and the arrow keys, Home and End move to the other cards.
 class HistoryCard : public QFrame {
     Q_OBJECT
   public:
@@ -39,6 +41,7 @@ class HistoryCard : public QFrame {
 
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 

@@ -167,6 +167,9 @@ class VorquilUi : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Enter or Return on a focused button that did not take it (outside a dialog only default buttons
+    // do) presses the button, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     std::size_t row_of(const app::PageTexts& texts) const;

@@ -49,6 +49,7 @@ QFrame* VorquilUi::create_sidebar() {
         logo_pixmap(QString::fromStdString(app::logo_file().string()), sidebar->devicePixelRatioF());
     if (!pixmap.isNull()) logo->setPixmap(pixmap);
     logo->setObjectName(QStringLiteral("logoLabel"));
+    logo->setAccessibleName(QStringLiteral("VORQUIL logo"));
     brand->addWidget(logo);
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
@@ -69,11 +70,16 @@ QFrame* VorquilUi::create_sidebar() {
         const QString label = rows[row].label();
         auto* item = new QPushButton(label);
         item->setCursor(Qt::PointingHandCursor);
+        item->setFocusPolicy(Qt::TabFocus);
+        item->setAccessibleName(spoken_text(label));
         item->setStyleSheet(menu_buttons_.empty() ? menu_item_selected_style() : menu_item_style());
         connect(item, &QPushButton::clicked, this, [this, row] { show_page(row); });
         column->addWidget(item);
         menu_buttons_.emplace_back(label, item);
     }
+    std::vector<QWidget*> items;
+    for (const auto& [label, item] : menu_buttons_) items.push_back(item);
+    move_focus_with_arrows(sidebar, items, 1);
     column->addStretch();
     column->addWidget(divider(10));
     return sidebar;

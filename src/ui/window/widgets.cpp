@@ -7,11 +7,14 @@
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -58,6 +61,7 @@ std::pair<QFrame*, QPushButton*> make_panel_with_button(const QString& heading, 
     if (!button_text.isEmpty()) {
         button = new QPushButton(button_text);
         button->setCursor(Qt::PointingHandCursor);
+        button->setFocusPolicy(Qt::TabFocus);
         const QString background = button_primary ? BLUE : "#d6d6d6";
         const QString hover = button_primary ? BLUE_HOVER : "#bfbfbf";
         button->setStyleSheet(
@@ -95,6 +99,90 @@ void mark_secondary_buttons(QMessageBox& box) {
         button->style()->unpolish(button);
         button->style()->polish(button);
     }
+}
+
+QString spoken_text(const QString& text) {
+    const QList<uint> points = text.toUcs4();
+    qsizetype start = 0;
+    // Symbols, the emoji variation selector and joiners, and the spaces after them.
+    while (start < points.size()) {
+        const uint point = points[start];
+        const auto category = QChar::category(char32_t(point));
+        const bool decoration = category == QChar::Symbol_Other || category == QChar::Symbol_Math ||
+                                point == 0xFE0F || point == 0x200D || QChar::isSpace(char32_t(point));
+        if (!decoration) break;
+        ++start;
+    }
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData() + start),
+                             points.size() - start)
+        .trimmed();
+}
+
+void focus_in_sight(QWidget* widget) {
+    widget->setFocus(Qt::TabFocusReason);
+    for (QWidget* outer = widget->parentWidget(); outer != nullptr; outer = outer->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(outer)) area->ensureWidgetVisible(widget);
+    }
+}
+
+namespace widget_keys {
+
+class ArrowKeyGrid : public QObject {
+  public:
+    ArrowKeyGrid(QObject* owner, const std::vector<QWidget*>& items, int columns)
+        : QObject(owner), columns_(std::max(columns, 1)) {
+        for (QWidget* item : items) {
+            items_.emplace_back(item);
+            item->installEventFilter(this);
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier) return false;
+        int step = 0;
+        switch (key->key()) {
+            case Qt::Key_Left:
+                step = -1;
+                break;
+            case Qt::Key_Right:
+                step = 1;
+                break;
+            case Qt::Key_Up:
+                step = -columns_;
+                break;
+            case Qt::Key_Down:
+                step = columns_;
+                break;
+            default:
+                return false;
+        }
+        const auto at = std::find_if(items_.begin(), items_.end(), [watched](const QPointer<QWidget>& item) {
+            return item.data() == watched;
+        });
+        if (at == items_.end()) return false;
+        // The next item that can take the focus in that direction; at the edge the focus stays.
+        for (auto index = (at - items_.begin()) + step; index >= 0 && index < std::ssize(items_);
+             index += step) {
+            QWidget* target = items_[static_cast<std::size_t>(index)];
+            if (target != nullptr && target->isVisible() && target->isEnabled()) {
+                focus_in_sight(target);
+                break;
+            }
+        }
+        return true;
+    }
+
+  private:
+    std::vector<QPointer<QWidget>> items_;
+    int columns_;
+};
+
+}  // namespace widget_keys
+
+void move_focus_with_arrows(QObject* owner, const std::vector<QWidget*>& items, int columns) {
+    new widget_keys::ArrowKeyGrid(owner, items, columns);
 }
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent), full_text_(text) {

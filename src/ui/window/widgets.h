@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QString>
 #include <utility>
+#include <vector>
 
 class QFrame;
 class QMessageBox;
@@ -31,6 +32,18 @@ QPixmap logo_pixmap(const QString& path, qreal device_pixel_ratio);
 // Gives "No" and "Cancel" buttons of a message box the grey secondary look, and buttons of the
 // destructive role the red one.
 void mark_secondary_buttons(QMessageBox& box);
+
+// A control's text without the symbols that decorate its start ("🔄 Refresh" gives "Refresh"): the name a
+// screen reader should announce for it.
+QString spoken_text(const QString& text);
+
+// Gives the widget the keyboard focus and scrolls every scroll area around it so that it is in sight.
+void focus_in_sight(QWidget* widget);
+
+// Arrow keys move the keyboard focus among items laid out row by row in `columns` columns: Left and Right
+// to the previous and next item, Up and Down to the item a row above or below. The handler lives as
+// long as `owner`.
+void move_focus_with_arrows(QObject* owner, const std::vector<QWidget*>& items, int columns);
 
 // A one-line label that shortens its text with "…" to the width its layout gives it, so that a long
 // text never widens what holds it; the whole text is then its tooltip.
