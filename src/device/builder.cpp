@@ -132,8 +132,14 @@ DeviceSection memory_section(const std::vector<Json>& modules, const DeviceFacts
     const double usable = static_cast<double>(facts.usable_memory.value_or(0));
     double installed = 0;
     for (const auto& module : modules) installed += positive(module, "Capacity").value_or(0);
-    if (installed == 0) installed = usable;
-    section.rows.push_back({"Installed", fmt_size(installed, 0) + " (" + fmt_size(usable, 1) + " usable)"});
+    if (installed > 0) {
+        section.rows.push_back({"Installed", fmt_size(installed, 0) + " (" + fmt_size(usable, 1) + " usable)"});
+    } else {
+        // No module table (it needs administrator rights on Linux): the usable memory rounded up is only
+        // an estimate of what is installed, and says so.
+        section.rows.push_back({"Installed", "About " + fmt_size(usable, 0) + " (estimated from " +
+                                                 fmt_size(usable, 1) + " usable)"});
+    }
     if (modules.empty()) return section;
 
     const auto& first = modules.front();
@@ -193,9 +199,13 @@ DeviceSection storage_section(const std::vector<Json>& disks, const DeviceFacts&
     static const std::set<std::string> KNOWN_BUSES = {"NVMe", "SATA", "USB", "SAS"};
     for (const auto& disk : disks) {
         std::vector<std::string> kind;
-        if (const auto bus = text(disk, "BusType"); KNOWN_BUSES.contains(bus)) kind.push_back(bus);
-        if (const auto media = text(disk, "MediaType"); !media.empty() && media != "Unspecified")
+        const auto bus = text(disk, "BusType");
+        if (KNOWN_BUSES.contains(bus)) kind.push_back(bus);
+        // A virtual disk's medium is the host's: what it reports (virtio says rotational) means nothing.
+        const bool virtual_disk = bus == "Virtual" || bus == "File Backed Virtual";
+        if (const auto media = text(disk, "MediaType"); !virtual_disk && !media.empty() && media != "Unspecified")
             kind.push_back(media);
+        if (virtual_disk) kind.push_back("Virtual disk");
         auto kind_text = join(kind, " ");
         if (kind_text.empty()) kind_text = "Drive";
         auto health = text(disk, "Health");
@@ -206,11 +216,16 @@ DeviceSection storage_section(const std::vector<Json>& disks, const DeviceFacts&
             {label, fmt_size(positive(disk, "Size")) + " " + kind_text + DOT + "Health: " + health});
     }
     for (const auto& drive : facts.drives) {
-        auto device = drive.device;
-        while (device.size() > 1 && device.back() == '\\') device.pop_back();
-        section.rows.push_back({"Drive " + device,
-                                fmt_size(static_cast<double>(drive.free)) + " free of " +
-                                    fmt_size(static_cast<double>(drive.total)) + " (" + drive.fstype + ")"});
+        // Windows drives by letter ("Drive C:"); POSIX ones by where they are mounted, the device beside
+        // the file system ("Drive /home", "… (ext4 on /dev/vda2)").
+        const bool posix = drive.mountpoint.starts_with('/');
+        auto name = posix ? drive.mountpoint : (drive.mountpoint.empty() ? drive.device : drive.mountpoint);
+        while (name.size() > 1 && (name.back() == '\\' || name.back() == '/')) name.pop_back();
+        auto kind = drive.fstype;
+        if (posix && !drive.device.empty()) kind = (kind.empty() ? "" : kind + " on ") + drive.device;
+        section.rows.push_back({"Drive " + name, fmt_size(static_cast<double>(drive.free)) + " free of " +
+                                                     fmt_size(static_cast<double>(drive.total)) +
+                                                     (kind.empty() ? "" : " (" + kind + ")")});
     }
     if (section.rows.empty()) section.rows.push_back({"Storage", "Not detected"});
     return section;
@@ -354,7 +369,10 @@ DeviceInfo build_device_info(const Json& output_in, bool partial, const DeviceFa
         const auto date = text(bios, "ReleaseDate");
         system.rows.push_back({"BIOS", summary.bios + (date.empty() ? "" : " (" + date + ")")});
     }
-    system.rows.push_back({"Serial number", or_not_set(identity.serial)});
+    const bool serial_root_only = member(output, "serialRootOnly") == Json(true);
+    system.rows.push_back({"Serial number", identity.serial.empty() && serial_root_only
+                                                ? std::string("Readable by the administrator (root) only")
+                                                : or_not_set(identity.serial)});
     if (!identity.uuid.empty()) system.rows.push_back({"Device UUID", identity.uuid});
     info.sections.push_back(std::move(system));
     return info;

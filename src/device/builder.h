@@ -15,6 +15,7 @@ namespace pexlo::device {
 // One mounted drive as the Storage section lists it.
 struct DriveFigures {
     std::string device;  // "C:\\", "/dev/nvme0n1p2"
+    std::string mountpoint;  // "C:\\", "/home"
     std::string fstype;
     std::uint64_t total = 0;
     std::uint64_t free = 0;

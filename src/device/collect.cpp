@@ -24,7 +24,7 @@ DeviceFacts gather_device_facts(platform::Host& host) {
             if (probe::contains(partition.options, "cdrom") || partition.fstype.empty()) continue;
             const auto usage = metrics->disk_usage(partition.mountpoint);
             if (!usage) continue;
-            facts.drives.push_back({partition.device, partition.fstype, usage->total, usage->free});
+            facts.drives.push_back({partition.device, partition.mountpoint, partition.fstype, usage->total, usage->free});
         }
     }
     return facts;

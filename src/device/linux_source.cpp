@@ -264,6 +264,7 @@ Json disk_list(const fs::path& root) {
         else if (name.starts_with("vd") || probe::contains(place, "/virtio")) bus = "Virtual";
         else if (name.starts_with("mmcblk")) bus = "SD";
         disk["BusType"] = bus;
+        if (bus == "Virtual") disk["MediaType"] = "Unspecified";
         disk["Size"] = sectors * 512;
         disk["Health"] = nullptr;
         list.push_back(std::move(disk));
@@ -352,6 +353,10 @@ Json linux_device_output(const LinuxSources& sources) {
     output["osUBR"] = nullptr;
 
     const auto serial = read_text(dmi / "product_serial");
+    // Root owns the serial numbers' files on most systems: the sheet says so instead of "not set".
+    output["serialRootOnly"] =
+        serial.empty() && platform::read_machine_file(where(dmi / "product_serial")).status ==
+                              platform::FileRead::Status::AccessDenied;
     Json bios = Json::object();
     bios["SerialNumber"] = text_or_null(serial);
     bios["SMBIOSBIOSVersion"] = text_or_null(read_text(dmi / "bios_version"));

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <vector>
 
 #include "app/constants.h"
 #include "platform/host.h"
+#include "platform/machine_files.h"
 #include "platform/output.h"
 #include "probe/identifiers.h"
 #include "probe/text.h"
@@ -27,6 +29,37 @@ std::string first_real_line(const std::string& query, std::chrono::seconds timeo
     std::vector<probe::Json> lines;
     for (auto line : probe::split_lines(result.out)) lines.emplace_back(std::string(line));
     return probe::first_id(lines);
+}
+
+// The first real value of the DMI files; when none is real and some could not be read, why.
+IdentifierLookup first_real_dmi_file(std::initializer_list<std::string_view> names) {
+    IdentifierLookup found;
+    std::vector<std::string> unreadable;
+    for (const auto name : names) {
+        const auto path = platform::machine_path("/sys/class/dmi/id", name);
+        const auto read = platform::read_machine_file(path);
+        if (read.ok()) {
+            if (auto value = probe::clean_id(probe::Json(probe::trim(read.text))); !value.empty()) {
+                // Upper case, as the collected UUID is written.
+                found.value = name == "product_uuid" ? probe::upper(value) : std::move(value);
+                return found;
+            }
+        } else if (read.status == platform::FileRead::Status::AccessDenied) {
+            unreadable.push_back(path);
+        } else if (read.status == platform::FileRead::Status::Failed) {
+            unreadable.push_back(path + " (" + read.error_text + ")");
+        }
+    }
+    if (!unreadable.empty()) {
+        found.unreadable_reason = "Only the administrator (root) can read the firmware's identifiers";
+        for (std::size_t i = 0; i < unreadable.size(); ++i) found.unreadable_reason += (i ? ", " : ": ") + unreadable[i];
+        found.unreadable_reason += ".";
+    }
+    return found;
+}
+
+bool on_linux() {
+    return platform::host().os() == platform::OsKind::Linux;
 }
 
 }  // namespace
@@ -57,9 +90,13 @@ std::string warranty_page_url(const std::optional<std::string>& identifier) {
     return url;
 }
 
-std::optional<std::string> get_serial_number(const DeviceInfo* collected) {
+IdentifierLookup get_serial_number(const DeviceInfo* collected) {
+    IdentifierLookup lookup;
     std::string serial = collected ? collected->summary.serial : std::string{};
-    if (serial.empty()) {
+    if (serial.empty() && on_linux()) {
+        lookup = first_real_dmi_file({"product_serial", "board_serial", "chassis_serial"});
+        serial = lookup.value.value_or("");
+    } else if (serial.empty()) {
         try {
             serial = first_real_line(
                 "(Get-CimInstance Win32_BIOS).SerialNumber; (Get-CimInstance Win32_ComputerSystemProduct)."
@@ -67,26 +104,30 @@ std::optional<std::string> get_serial_number(const DeviceInfo* collected) {
                 std::chrono::seconds(15));
         } catch (const std::exception& error) {
             platform::say(std::string("Error getting serial number: ") + error.what());
+            lookup.unreadable_reason = std::string("The serial number query could not run: ") + error.what();
             serial.clear();
         }
     }
     std::erase_if(serial, [](char c) { return c == ' ' || c == '-' || c == '_'; });
-    if (serial.empty()) return std::nullopt;
-    return serial;
+    lookup.value.reset();
+    if (!serial.empty()) lookup.value = serial;
+    return lookup;
 }
 
-std::optional<std::string> get_unique_device_id(const DeviceInfo* collected) {
-    if (collected && !collected->summary.uuid.empty()) return collected->summary.uuid;
+IdentifierLookup get_unique_device_id(const DeviceInfo* collected) {
+    if (collected && !collected->summary.uuid.empty()) return {collected->summary.uuid, {}};
+    if (on_linux()) return first_real_dmi_file({"product_uuid", "product_serial", "board_serial"});
     try {
         auto identifier = first_real_line(
             "(Get-CimInstance Win32_ComputerSystemProduct).UUID; (Get-CimInstance Win32_BIOS).SerialNumber; "
             "(Get-CimInstance Win32_BaseBoard).SerialNumber",
             std::chrono::seconds(20));
-        if (!identifier.empty()) return identifier;
+        if (!identifier.empty()) return {identifier, {}};
     } catch (const std::exception& error) {
         platform::say(std::string("Error getting unique device ID: ") + error.what());
+        return {std::nullopt, std::string("The device identifier query could not run: ") + error.what()};
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace pexlo::device

@@ -22,7 +22,7 @@ DeviceFacts facts() {
     facts.physical_cores = 6;
     facts.logical_cores = 12;
     facts.usable_memory = 16869380096;  // 15.7 GB
-    facts.drives = {{"C:\\", "NTFS", 536870912000, 128849018880}};
+    facts.drives = {{"C:\\", "C:\\", "NTFS", 536870912000, 128849018880}};
     facts.processor_description = "Intel64 Family 6 Model 186 Stepping 3, GenuineIntel";
     facts.os_name = "Windows";
     facts.os_release = "10";
@@ -187,7 +187,7 @@ TEST_P(UnreadableOutput, IsPartialAndBuiltFromFallbacks) {
     EXPECT_EQ(info.summary.threads, 12);
     EXPECT_EQ(rows(info, "Processor"), (Rows{{"Model", "Intel64 Family 6 Model 186 Stepping 3, GenuineIntel"},
                                              {"Cores / threads", "6 cores / 12 threads"}}));
-    EXPECT_EQ(rows(info, "Memory"), (Rows{{"Installed", "16 GB (15.7 GB usable)"}}));
+    EXPECT_EQ(rows(info, "Memory"), (Rows{{"Installed", "About 16 GB (estimated from 15.7 GB usable)"}}));
     EXPECT_EQ(rows(info, "Graphics"), (Rows{{"Graphics", "Not detected"}}));
     EXPECT_EQ(rows(info, "Storage"), (Rows{{"Drive C:", "120 GB free of 500 GB (NTFS)"}}));
     EXPECT_EQ(rows(info, "Network"), (Rows{{"Network", "No physical adapters found"}}));

@@ -202,7 +202,7 @@ TEST(SupportLookup, SerialNumberFromTheCollectedDevice) {
     ReplayGuard replay(Json{{"os", "windows"}});
     DeviceInfo info;
     info.summary.serial = "ABC 123-45_6";
-    EXPECT_EQ(get_serial_number(&info), "ABC123456");
+    EXPECT_EQ(get_serial_number(&info).value, "ABC123456");
     EXPECT_TRUE(replay->runs().empty());
 }
 
@@ -213,7 +213,7 @@ TEST(SupportLookup, SerialNumberFromPowerShellSkipsPlaceholders) {
                                              "IdentifyingNumber", "Win32_BaseBoard"}},
                                {"stdout", "Default string\r\n  \r\nVQ-77 12_a\r\nBRD-1\r\n"}}}}});
     DeviceInfo without_serial;
-    EXPECT_EQ(get_serial_number(&without_serial), "VQ7712a");
+    EXPECT_EQ(get_serial_number(&without_serial).value, "VQ7712a");
     const auto runs = replay->runs();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs.front().argv[1], "-NoProfile");
@@ -223,14 +223,14 @@ TEST(SupportLookup, SerialNumberFromPowerShellSkipsPlaceholders) {
 TEST(SupportLookup, NoSerialAnywhere) {
     ReplayGuard replay(Json{{"os", "windows"},
                             {"commands", {{{"contains", {"SerialNumber"}}, {"stdout", "To Be Filled By O.E.M.\r\n"}}}}});
-    EXPECT_EQ(get_serial_number(nullptr), std::nullopt);
+    EXPECT_EQ(get_serial_number(nullptr).value, std::nullopt);
 }
 
 TEST(SupportLookup, APowerShellThatFailsIsPrintedAndCountsAsNone) {
     ReplayGuard replay(Json{{"os", "windows"}});  // no PowerShell at all
     platform::OutputCapture capture;
-    EXPECT_EQ(get_serial_number(nullptr), std::nullopt);
-    EXPECT_EQ(get_unique_device_id(nullptr), std::nullopt);
+    EXPECT_EQ(get_serial_number(nullptr).value, std::nullopt);
+    EXPECT_EQ(get_unique_device_id(nullptr).value, std::nullopt);
     EXPECT_NE(capture.text().find("Error getting serial number: "), std::string::npos);
     EXPECT_NE(capture.text().find("Error getting unique device ID: "), std::string::npos);
 }
@@ -241,10 +241,10 @@ TEST(SupportLookup, DeviceIdentifierFallsThroughAPlaceholderUuid) {
                              {{{"contains", {"Win32_ComputerSystemProduct).UUID", "Win32_BIOS", "Win32_BaseBoard"}},
                                {"stdout", "00000000-0000-0000-0000-000000000000\r\nVQ-5000\r\nBRD-2\r\n"}}}}});
     DeviceInfo info;  // collected, but without a real UUID
-    EXPECT_EQ(get_unique_device_id(&info), "VQ-5000");
+    EXPECT_EQ(get_unique_device_id(&info).value, "VQ-5000");
     EXPECT_EQ(replay->runs().at(0).timeout, std::chrono::seconds(20));
     info.summary.uuid = "4C4C4544-0042";
-    EXPECT_EQ(get_unique_device_id(&info), "4C4C4544-0042");
+    EXPECT_EQ(get_unique_device_id(&info).value, "4C4C4544-0042");
     EXPECT_EQ(replay->runs().size(), 1u);
 }
 

@@ -6,6 +6,8 @@
 
 #include "device/builder.h"
 #include "device/collect.h"
+#include "device/copy_text.h"
+#include "device/support_lookup.h"
 #include "platform/local_time.h"
 #include "device/section_rows.h"
 #include "support/replay.h"
@@ -61,7 +63,7 @@ TEST(LinuxDeviceSource, RecordedNotebookBuildsEverySection) {
                                              {"Cores / threads", "2 cores / 4 threads"},
                                              {"Rated clock speed", "4.80 GHz"},
                                              {"Cache", "L2 2.5 MB · L3 12 MB"}}));
-    EXPECT_EQ(rows(info, "Memory"), (Rows{{"Installed", "16 GB (15.7 GB usable)"}}));
+    EXPECT_EQ(rows(info, "Memory"), (Rows{{"Installed", "About 16 GB (estimated from 15.7 GB usable)"}}));
     EXPECT_EQ(rows(info, "Graphics"),
               (Rows{{"Intel Corporation TigerLake-LP GT2 [Iris Xe Graphics]", "Driver i915"},
                     {"Advanced Micro Devices, Inc. [AMD/ATI] Navi 23 [Radeon RX 6600/6600 XT/6600M]",
@@ -100,6 +102,76 @@ TEST(LinuxDeviceSource, AnEmptyTreeGivesEmptyListsNotFailures) {
     EXPECT_TRUE(output["battery"].empty());
     const auto info = build_device_info(output, false, DeviceFacts{});
     EXPECT_EQ(rows(info, "Graphics"), (Rows{{"Graphics", "Not detected"}}));
+}
+
+// A virtual machine without a model in its firmware: a virtio disk (which calls itself rotational), the
+// root and home file systems, and firmware identifiers that only root may read.
+nlohmann::ordered_json virtual_machine(nlohmann::ordered_json dmi_files) {
+    nlohmann::ordered_json files = {
+        {"/proc/sys/kernel/hostname", "vq-guest\n"},
+        {"/sys/block/vda/size", "536870912\n"},
+        {"/sys/block/vda/queue/rotational", "1\n"},
+    };
+    for (auto& [path, content] : dmi_files.items()) files["/sys/class/dmi/id/" + path] = content;
+    return {{"os", "linux"},
+            {"files", files},
+            {"links", {{"/sys/block/vda", "../devices/pci0000:00/0000:00:04.0/virtio2/block/vda"}}}};
+}
+
+TEST(LinuxDeviceSource, VirtualMachineIsDescribedAsOne) {
+    testing_support::ReplayGuard machine(virtual_machine({}));
+    DeviceFacts facts;
+    facts.usable_memory = 2147483648;
+    facts.drives = {{"/dev/vda1", "/", "ext4", 42949672960, 10737418240},
+                    {"/dev/vda2", "/home/", "xfs", 21474836480, 21474836480}};
+    const auto info = build_device_info(linux_device_output({}), false, facts);
+    EXPECT_EQ(rows(info, "Storage"), (Rows{{"vda", "256 GB Virtual disk · Health: Unknown"},
+                                           {"Drive /", "10 GB free of 40 GB (ext4 on /dev/vda1)"},
+                                           {"Drive /home", "20 GB free of 20 GB (xfs on /dev/vda2)"}}));
+    EXPECT_EQ(rows(info, "Memory"), (Rows{{"Installed", "About 2 GB (estimated from 2 GB usable)"}}));
+    std::tm now{};
+    now.tm_year = 127;
+    const auto text = device_info_text(info, now);
+    EXPECT_EQ(text.substr(text.find('\n') + 1, text.find("\n\n") - text.find('\n')), "vq-guest\n");
+    EXPECT_EQ(rows(info, "System & BIOS").at(3), (DeviceRow{"Serial number", "Not set by manufacturer"}));
+
+    testing_support::ReplayGuard root_only(virtual_machine({{"product_serial", {{"error", "permission denied"}}}}));
+    EXPECT_EQ(rows(build_device_info(linux_device_output({}), false, facts), "System & BIOS").at(3),
+              (DeviceRow{"Serial number", "Readable by the administrator (root) only"}));
+}
+
+// The support look-ups read the firmware's own files on Linux, and say why when root owns them.
+TEST(LinuxDeviceSource, SupportLookupsReadTheFirmwareFiles) {
+    const nlohmann::ordered_json denied = {{"error", "permission denied"}};
+    struct Case {
+        const char* name;
+        nlohmann::ordered_json dmi;
+        std::optional<std::string> serial;
+        std::optional<std::string> device_id;
+        bool unreadable;  // both look-ups name the files root owns
+    } cases[] = {
+        {"readable", {{"product_serial", "VQ-77 12\n"}, {"product_uuid", "5a1f0c2e-0000-4000-8000-00000000beef\n"}},
+         "VQ7712", "5A1F0C2E-0000-4000-8000-00000000BEEF", false},
+        {"root only", {{"product_serial", denied}, {"board_serial", denied}, {"product_uuid", denied}},
+         std::nullopt, std::nullopt, true},
+        {"placeholders", {{"product_serial", "To Be Filled By O.E.M.\n"}, {"product_uuid", "00000000-0000-0000-0000-000000000000\n"}},
+         std::nullopt, std::nullopt, false},
+        {"uuid root only, board serial readable", {{"product_uuid", denied}, {"board_serial", "BRD-9\n"}},
+         "BRD9", "BRD-9", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::ReplayGuard machine(virtual_machine(c.dmi));
+        const auto serial = get_serial_number(nullptr);
+        const auto device_id = get_unique_device_id(nullptr);
+        EXPECT_EQ(serial.value, c.serial);
+        EXPECT_EQ(device_id.value, c.device_id);
+        EXPECT_TRUE(machine->runs().empty());  // no PowerShell, no other program
+        for (const auto* lookup : {&serial, &device_id}) {
+            EXPECT_EQ(!lookup->unreadable_reason.empty(), c.unreadable) << lookup->unreadable_reason;
+            if (c.unreadable) EXPECT_NE(lookup->unreadable_reason.find("/sys/class/dmi/id/product_"), std::string::npos);
+        }
+    }
 }
 
 // This machine, for real: whatever it has, the processor and memory are read.

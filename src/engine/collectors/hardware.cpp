@@ -1,6 +1,7 @@
 // The hardware section: processor, memory, disks, graphics, memory modules, board, BIOS and battery.
 #include <fmt/format.h>
 
+#include "diagnostics/components/linux/power_sources.h"
 #include "engine/collectors/collectors.h"
 #include "engine/collectors/hardware_internal.h"
 #include "engine/collectors/linux_sources.h"
@@ -19,24 +20,13 @@ namespace {
 
 using namespace hardware_detail;
 
-std::string first_cpuinfo_model(const std::string& cpuinfo) {
-    for (const auto line : split_lines(cpuinfo)) {
-        const auto colon = line.find(':');
-        if (colon == std::string_view::npos) continue;
-        const auto key = trim_view(line.substr(0, colon));
-        if (key == "model name" || key == "Processor" || key == "cpu model")
-            return trim(line.substr(colon + 1));
-    }
-    return {};
-}
-
 // What the platform calls its processor, before any richer source answers.
 std::string processor_description() {
     std::string description;
     if (IS_WINDOWS()) {
         description = platform::host().env("PROCESSOR_IDENTIFIER").value_or("");
     } else if (IS_LINUX()) {
-        description = first_cpuinfo_model(platform::read_machine_file("/proc/cpuinfo").text);
+        description = linux_sources::cpuinfo_model(platform::read_machine_file("/proc/cpuinfo").text);
     } else if (IS_MAC()) {
         description =
             run_command(std::vector<std::string>{"sysctl", "-n", "machdep.cpu.brand_string"}).value_or("");
@@ -81,10 +71,22 @@ void collect_from_metrics(Json& hardware, platform::Metrics& metrics) {
     }
 }
 
+// The first battery that powers the machine (not a mouse's), as the power checks read it; capacities in
+// Wh when the kernel counts energy, in mAh when it counts charge.
 void collect_linux_battery(Json& hardware) {
-    const auto capacity = platform::machine_text("/sys/class/power_supply/BAT0/capacity");
-    const auto status = platform::machine_text("/sys/class/power_supply/BAT0/status");
-    if (!capacity.empty() && !status.empty()) hardware["battery"] = capacity + "% " + status;
+    const auto supplies = components::linux_power::read_power_supplies();
+    if (supplies.unchecked || supplies.batteries.empty()) return;
+    const auto& battery = supplies.batteries.front();
+    if (battery.percent && !battery.status.empty())
+        hardware["battery"] = plain_number(*battery.percent) + "% " + battery.status;
+    const auto capacity = [&](double value) {
+        return battery.charge_units ? fmt::format("{:.0f} mAh", value / 1000.0) : fmt::format("{:.1f} Wh", value / 1e6);
+    };
+    if (battery.design && *battery.design > 0) hardware["battery_design_capacity"] = capacity(*battery.design);
+    if (battery.full && *battery.full > 0) hardware["battery_full_charge_capacity"] = capacity(*battery.full);
+    if (const auto health = battery.health_percent()) hardware["battery_health"] = fmt::format("{:.1f}%", *health);
+    if (battery.cycle_count && *battery.cycle_count > 0)
+        hardware["battery_cycles"] = fmt::format("{} cycles", *battery.cycle_count);
 }
 
 // Linux: the graphics adapters the kernel shows (none is an answer too), board and firmware from sysfs.

@@ -1,5 +1,7 @@
 #include "engine/collectors/linux_sources.h"
 
+#include "diagnostics/components/linux/input_display_sources.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -210,6 +212,38 @@ ResolverConfig resolver_config() {
         }
     }
     return config;
+}
+
+std::string cpuinfo_model(std::string_view cpuinfo) {
+    for (const auto line : probe::split_lines(cpuinfo)) {
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const auto key = probe::trim_view(line.substr(0, colon));
+        if (key == "model name" || key == "Processor" || key == "cpu model") return probe::trim(line.substr(colon + 1));
+    }
+    return {};
+}
+
+AdapterHardware adapter_hardware(const std::string& name, std::string_view ids) {
+    AdapterHardware hardware;
+    const auto device = platform::machine_path(platform::machine_path("/sys/class/net", name), "device");
+    if (!platform::machine_path_exists(device)) {
+        hardware.driver_status = "Virtual interface";
+        return hardware;
+    }
+    const auto driver = platform::machine_link_name(device + "/driver");
+    hardware.driver_status = driver.empty() ? "No driver" : "Installed (" + driver + ")";
+    const auto hex = [](std::string text) {
+        text = probe::lower(probe::trim(text));
+        return text.starts_with("0x") ? text.substr(2) : text;
+    };
+    if (const auto vendor = hex(platform::machine_text(device + "/vendor")); !vendor.empty()) {
+        const auto names = components::linux_input_display::pci_name(ids, vendor, hex(platform::machine_text(device + "/device")));
+        if (!names.vendor.empty()) hardware.manufacturer = names.vendor;
+    } else if (auto maker = platform::machine_text(device + "/../manufacturer"); !maker.empty()) {
+        hardware.manufacturer = std::move(maker);  // a USB adapter: its interface's device names its maker
+    }
+    return hardware;
 }
 
 }  // namespace pexlo::engine::linux_sources

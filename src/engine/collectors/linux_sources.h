@@ -23,6 +23,10 @@ std::string dmi_field(std::string_view name);
 // "MM/DD/YYYY", as the firmware tables write dates, as "YYYYMMDD"; any other text unchanged.
 std::string dmi_date_digits(std::string_view date);
 
+// The processor's name: the first "model name" (x86), "Processor" or "cpu model" line of /proc/cpuinfo's
+// text; "" when it has none (many ARM kernels).
+std::string cpuinfo_model(std::string_view cpuinfo);
+
 // Graphics adapters of /sys/class/drm with their PCI names: GPU records (name, adapter_ram,
 // driver_version). Empty when the kernel shows none.
 Json drm_gpu_records();
@@ -41,6 +45,16 @@ std::optional<std::vector<Link>> parse_ip_json(std::string_view text);
 // loopback from the interface flags (else the operational state), the type from the ARP hardware type;
 // nullopt when the folder cannot be listed.
 std::optional<std::vector<Link>> sysfs_links();
+
+// What the kernel tells of an interface's hardware: the maker's name (pci.ids for a PCI device, the
+// device's own for a USB one; "N/A" when neither tells) and whether a driver holds the device
+// ("Installed (e1000e)", "No driver"; "Virtual interface" when there is no device behind it).
+struct AdapterHardware {
+    std::string manufacturer = "N/A";
+    std::string driver_status = "Unknown";
+};
+// ids: the text of pci.ids, or "" when it is not installed.
+AdapterHardware adapter_hardware(const std::string& name, std::string_view ids);
 
 // Wireless by name: "wlan" or "wifi" in it, or the kernel's "wl" prefix (wlp2s0).
 bool wireless_name(const std::string& name);

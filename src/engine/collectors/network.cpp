@@ -2,6 +2,7 @@
 // Windows and Linux; the interface listing on macOS.
 #include <stdexcept>
 
+#include "diagnostics/components/linux/input_display_sources.h"
 #include "engine/collectors/collectors.h"
 #include "engine/collectors/linux_sources.h"
 #include "engine/collectors/network_internal.h"
@@ -116,22 +117,30 @@ void collect_linux_interfaces(Json& section) {
         section["network_adapters"] = std::move(adapters);
         return;
     }
-    bool wireless = false;
+    // pci.ids is large: read once, and only when some interface has a device behind it.
+    std::optional<std::string> ids;
+    Json wifi_adapters = Json::array();
     for (const auto& link : *links) {
         if (link.loopback) continue;
         const bool wifi =
             files ? linux_sources::is_wireless(link.name) : linux_sources::wireless_name(link.name);
-        wireless = wireless || wifi;
         const auto speed = files ? linux_sources::link_speed_mbps(link.name) : std::nullopt;
-        section["network_adapters"].push_back(adapter_record(
-            link.name, wifi ? "WiFi" : (link.ethernet ? "Ethernet" : "Other"), "N/A", link.mac.empty() ? "N/A" : link.mac,
-            link.up ? "Up" : "Down", link.up ? "Interface is active" : "Interface is down",
-            speed ? std::to_string(*speed) + " Mbps" : "N/A", "Unknown"));
+        linux_sources::AdapterHardware hardware;
+        if (files) {
+            if (!ids && platform::machine_path_exists("/sys/class/net/" + link.name + "/device"))
+                ids = components::linux_input_display::pci_ids_text();
+            hardware = linux_sources::adapter_hardware(link.name, ids.value_or(""));
+        }
+        auto record = adapter_record(
+            link.name, wifi ? "WiFi" : (link.ethernet ? "Ethernet" : "Other"), hardware.manufacturer,
+            link.mac.empty() ? "N/A" : link.mac, link.up ? "Up" : "Down",
+            link.up ? "Interface is active" : "Interface is down", speed ? std::to_string(*speed) + " Mbps" : "N/A",
+            hardware.driver_status);
+        if (wifi) wifi_adapters.push_back(files ? record : placeholder_adapter("WiFi interface (Linux detected)"));
+        section["network_adapters"].push_back(std::move(record));
     }
-    section["wifi_status"] =
-        wireless ? wireless_record("Hardware Detected",
-                                   Json::array({placeholder_adapter("WiFi interface (Linux detected)")}))
-                 : wireless_record("No WiFi Hardware");
+    section["wifi_status"] = wifi_adapters.empty() ? wireless_record("No WiFi Hardware")
+                                                   : wireless_record("Hardware Detected", std::move(wifi_adapters));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/collectors/linux_sources.h"
 #include "platform/host.h"
 #include "platform/local_time.h"
+#include "platform/machine_files.h"
 #include "platform/output.h"
 #include "probe/capabilities.h"
 #include "probe/identifiers.h"
@@ -210,8 +211,11 @@ void collect_linux(Json& s) {
     if (const auto output = run_command("uptime -p"); output && !output->empty()) s["uptime"] = *output;
     // Without procps the metrics facility still knows the boot time.
     if (s["uptime"] == "N/A") read_uptime(s);
-    if (const auto output = run_command("lscpu | grep 'Model name' | cut -d ':' -f2"); output && !output->empty())
+    if (auto model = linux_sources::cpuinfo_model(platform::read_machine_file("/proc/cpuinfo").text); !model.empty()) {
+        s["processor"] = std::move(model);
+    } else if (const auto output = run_command("lscpu | grep 'Model name' | cut -d ':' -f2"); output && !output->empty()) {
         s["processor"] = *output;
+    }
     // The same figure and unit as the hardware section's memory.
     if (METRICS_AVAILABLE()) {
         if (const auto memory = host().metrics()->virtual_memory(); memory && memory->total > 0)

@@ -71,9 +71,9 @@ void SupportActions::open_driver_downloads() {
     if (const auto* info = window_.device_info()) collected = *info;
     window_.run_async(
         [collected](const ProgressFn&) { return device::get_serial_number(collected ? &*collected : nullptr); },
-        [this](JobResult<std::optional<std::string>> result) {
+        [this](JobResult<device::IdentifierLookup> result) {
             set_busy(Lookup::Serial, false);
-            open_driver_page(result.value ? *result.value : std::nullopt);
+            open_driver_page(result.value ? *result.value : device::IdentifierLookup{});
         });
 }
 
@@ -84,21 +84,26 @@ void SupportActions::open_warranty_details() {
     if (const auto* info = window_.device_info()) collected = *info;
     window_.run_async(
         [collected](const ProgressFn&) { return device::get_unique_device_id(collected ? &*collected : nullptr); },
-        [this](JobResult<std::optional<std::string>> result) {
+        [this](JobResult<device::IdentifierLookup> result) {
             set_busy(Lookup::DeviceId, false);
-            open_warranty_page(result.value ? *result.value : std::nullopt);
+            open_warranty_page(result.value ? *result.value : device::IdentifierLookup{});
         });
 }
 
-void SupportActions::open_driver_page(const std::optional<std::string>& serial) {
-    const auto url = device::driver_page_url(serial);
+void SupportActions::open_driver_page(const device::IdentifierLookup& serial) {
+    const auto url = device::driver_page_url(serial.value);
     if (!open_url(url)) {
         window_.show_information(QStringLiteral("Open Driver Downloads"),
                          QStringLiteral("Please visit: %1\n\n(Could not automatically open browser: %2)")
                              .arg(q(url), BROWSER_FAILURE));
         return;
     }
-    if (!serial) {
+    if (!serial.value && !serial.unreadable_reason.empty()) {
+        window_.show_information(QStringLiteral("Serial Number Not Read"),
+                         QStringLiteral("%1\n\nThe driver page was opened without it. Please enter the serial "
+                                        "number printed on your device's label.")
+                             .arg(q(serial.unreadable_reason)));
+    } else if (!serial.value) {
         window_.show_information(QStringLiteral("Serial Number Not Found"),
                          QStringLiteral("This PC's firmware does not report a serial number, so the driver page was "
                                         "opened without it.\n\nPlease enter the serial number printed on your "
@@ -106,16 +111,20 @@ void SupportActions::open_driver_page(const std::optional<std::string>& serial) 
     }
 }
 
-void SupportActions::open_warranty_page(const std::optional<std::string>& identifier) {
-    if (!identifier) {
+void SupportActions::open_warranty_page(const device::IdentifierLookup& identifier) {
+    if (!identifier.value) {
+        const auto why = identifier.unreadable_reason.empty()
+                             ? QStringLiteral("Unable to retrieve a unique device identifier from your system.")
+                             : q(identifier.unreadable_reason);
         window_.exec_message_box(window_.create_styled_message_box(
-            QMessageBox::Warning, QStringLiteral("Device ID Not Found"),
-            QStringLiteral("Unable to retrieve a unique device identifier from your system.\n\nPlease visit %1 "
-                           "manually and enter your device details.")
-                .arg(q(device::warranty_page_url(std::nullopt)))));
+            QMessageBox::Warning,
+            identifier.unreadable_reason.empty() ? QStringLiteral("Device ID Not Found")
+                                                 : QStringLiteral("Device ID Not Read"),
+            QStringLiteral("%1\n\nPlease visit %2 manually and enter your device details.")
+                .arg(why, q(device::warranty_page_url(std::nullopt)))));
         return;
     }
-    const auto url = device::warranty_page_url(identifier);
+    const auto url = device::warranty_page_url(identifier.value);
     if (!open_url(url)) {
         window_.show_information(QStringLiteral("Open Warranty Details"),
                          QStringLiteral("Please visit: %1\n\n(Could not automatically open browser: %2)")

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "device/support_lookup.h"
+
 class QPushButton;
 
 namespace pexlo::ui {
@@ -40,8 +42,8 @@ class SupportActions : public QObject {
     // ignored while the same look-up runs.
     void open_driver_downloads();
     void open_warranty_details();
-    void open_driver_page(const std::optional<std::string>& serial);
-    void open_warranty_page(const std::optional<std::string>& identifier);
+    void open_driver_page(const device::IdentifierLookup& serial);
+    void open_warranty_page(const device::IdentifierLookup& identifier);
 
   signals:
     void busy_changed(pexlo::ui::SupportActions::Lookup lookup, bool busy);

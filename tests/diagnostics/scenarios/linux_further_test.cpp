@@ -815,7 +815,7 @@ TEST(LinuxFurtherFullScan, TheRecordedNotebookAndDesktopAreRatedItemByItem) {
                  "Kernel Crashes: OK - No kernel crash records found in /sys/fs/pstore, "
                  "/var/lib/systemd/pstore. No recent kernel crashes detected.\n",
                  "Disk Usage: OK - Usage: 42.5%.\n",
-                 "Drivers: Needs Attention - 1 device(s) without a driver found: 0000:03:00.1 (audio device "
+                 "Drivers: Needs Attention - 1 device(s) without a driver found: 0000:03:00.1 (Audio device "
                  "1002:ab28). Check lspci -k and dmesg.\n",
                  "Battery: Unknown - No battery detected (desktop?).\n",
                  "Firewall: OK - firewalld is running.\n",

@@ -340,14 +340,23 @@ TEST(HardwareCollector, LinuxReadsTheBatteryFolderAndRootStorage) {
         Json{{"os", "linux"},
              {"files",
               {{"/proc/cpuinfo", Json::array({"processor\t: 0", "model name\t: Example Processor 5000", "flags\t: fpu"})},
+               {"/sys/class/power_supply/BAT0/type", "Battery\n"},
                {"/sys/class/power_supply/BAT0/capacity", "85\n"},
-               {"/sys/class/power_supply/BAT0/status", "Discharging\n"}}}});
+               {"/sys/class/power_supply/BAT0/status", "Discharging\n"},
+               {"/sys/class/power_supply/BAT0/energy_full_design", "50000000\n"},
+               {"/sys/class/power_supply/BAT0/energy_full", "41000000\n"},
+               {"/sys/class/power_supply/BAT0/cycle_count", "123\n"}}}});
     host->fake_metrics = std::make_unique<FakeMetrics>();
     host->fake_metrics->battery = platform::Battery{85, false, 3600};
     host->fake_metrics->usages = {{"/", {static_cast<std::uint64_t>(250 * GIB), 0, 0, 37.5}}};
     const auto hardware = get_hardware_info();
     EXPECT_EQ(hardware["cpu"], "Example Processor 5000");
     EXPECT_EQ(hardware["battery"], "85% Discharging");
+    // The capacities as the power checks read them, so that both agree on the wear.
+    EXPECT_EQ(hardware["battery_design_capacity"], "50.0 Wh");
+    EXPECT_EQ(hardware["battery_full_charge_capacity"], "41.0 Wh");
+    EXPECT_EQ(hardware["battery_health"], "82.0%");
+    EXPECT_EQ(hardware["battery_cycles"], "123 cycles");
     EXPECT_EQ(hardware["gpu"], "None detected");  // the recorded machine has no /sys/class/drm
     EXPECT_EQ(hardware["disks"], Json::array());
     EXPECT_EQ(hardware["storage"], "250 GB - 37.5% Full");

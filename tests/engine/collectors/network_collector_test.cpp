@@ -40,15 +40,16 @@ bool ran(const testing_support::CollectorHost& host, const std::vector<std::stri
 }
 
 // An adapter entry as the Linux collector writes it from a link (no manufacturer or driver to read).
-Json linux_link(const char* name, const char* type, const char* mac, bool up, const char* speed = "N/A") {
+Json linux_link(const char* name, const char* type, const char* mac, bool up, const char* speed = "N/A",
+                const char* manufacturer = "N/A", const char* driver_status = "Unknown") {
     return Json{{"name", name},
                 {"type", type},
-                {"manufacturer", "N/A"},
+                {"manufacturer", manufacturer},
                 {"mac_address", mac},
                 {"status", up ? "Up" : "Down"},
                 {"status_details", up ? "Interface is active" : "Interface is down"},
                 {"speed", speed},
-                {"driver_status", "Unknown"}};
+                {"driver_status", driver_status}};
 }
 
 TEST(NetworkCollector, NotebookFromPowerShell) {
@@ -386,12 +387,17 @@ TEST(NetworkCollector, LinuxListsLinksWithTheirAddressesAndCounters) {
     host->fake_metrics = std::make_unique<FakeMetrics>();
     host->fake_metrics->counters = platform::NetIoCounters{3221225472, 1073741824, 1234567, 7654321, 2, 0, 0, 0};
     const auto network = get_network_info();
-    // The loopback interface is no adapter; tunnels are no Ethernet and have no hardware address.
+    // The loopback interface is no adapter; tunnels are no Ethernet and have no hardware address. The
+    // makers come from pci.ids, the drivers from the devices' links; the recorded eno1 has none.
+    const auto wlan0 = linux_link("wlan0", "WiFi", "00:11:22:33:44:66", true, "N/A", "Intel Corporation",
+                                  "Installed (iwlwifi)");
     EXPECT_EQ(network["network_adapters"],
-              Json::array({linux_link("eno1", "Ethernet", "00:11:22:33:44:55", true),
-                           linux_link("wlan0", "WiFi", "00:11:22:33:44:66", true),
-                           linux_link("tun0", "Other", "N/A", false), linux_link("sit0", "Other", "N/A", false)}));
+              Json::array({linux_link("eno1", "Ethernet", "00:11:22:33:44:55", true, "N/A", "Intel Corporation",
+                                      "No driver"),
+                           wlan0, linux_link("tun0", "Other", "N/A", false, "N/A", "N/A", "Virtual interface"),
+                           linux_link("sit0", "Other", "N/A", false, "N/A", "N/A", "Virtual interface")}));
     EXPECT_EQ(network["wifi_status"]["status"], "Hardware Detected");
+    EXPECT_EQ(network["wifi_status"]["adapters"], Json::array({wlan0}));
     EXPECT_EQ(network["network_statistics"], (Json{{"bytes_sent", "3.00 GB"},
                                                    {"bytes_received", "1.00 GB"},
                                                    {"packets_sent", "1,234,567"},
@@ -448,6 +454,7 @@ TEST(NetworkCollector, LinuxWithoutIpReadsTheLinksFromSysfs) {
     tree.write("sys/class/net/enp3s0/type", "1\n");
     tree.write("sys/class/net/enp3s0/address", "02:00:5e:40:00:01\n");
     tree.write("sys/class/net/enp3s0/speed", "1000\n");
+    tree.write("sys/class/net/enp3s0/device/vendor", "0x8086\n");  // no driver bound, no pci.ids installed
 
     struct Case {
         std::string root;
@@ -457,12 +464,13 @@ TEST(NetworkCollector, LinuxWithoutIpReadsTheLinksFromSysfs) {
     const Case cases[] = {
         // The recorded tree has no flags files: the operational state tells up from down.
         {std::string(PEXLO_FIXTURES_DIR) + "/procfs",
-         Json::array({linux_link("eno1", "Ethernet", "00:11:22:33:44:55", false, "N/A"),
-                      linux_link("wlan0", "WiFi", "00:11:22:33:44:66", true, "N/A")}),
+         Json::array({linux_link("eno1", "Ethernet", "00:11:22:33:44:55", false, "N/A", "Intel Corporation", "No driver"),
+                      linux_link("wlan0", "WiFi", "00:11:22:33:44:66", true, "N/A", "Intel Corporation",
+                                 "Installed (iwlwifi)")}),
          "Hardware Detected"},
         {tree.path().string(),
-         Json::array({linux_link("enp3s0", "Ethernet", "02:00:5e:40:00:01", false, "1000 Mbps"),
-                      linux_link("tun0", "Other", "N/A", true, "N/A")}),
+         Json::array({linux_link("enp3s0", "Ethernet", "02:00:5e:40:00:01", false, "1000 Mbps", "N/A", "No driver"),
+                      linux_link("tun0", "Other", "N/A", true, "N/A", "N/A", "Virtual interface")}),
          "No WiFi Hardware"},
     };
     for (const auto& c : cases) {

@@ -68,14 +68,6 @@ std::string hex_id(std::string_view text) {
     return value;
 }
 
-std::string pci_ids_text() {
-    for (const auto* path : {"/usr/share/misc/pci.ids", "/usr/share/hwdata/pci.ids"}) {
-        auto read = platform::read_machine_file(path);
-        if (read.ok()) return std::move(read.text);
-    }
-    return {};
-}
-
 std::optional<std::uint64_t> unsigned_in(std::string_view path) {
     return platform::parse_integer<std::uint64_t>(machine_text(path));
 }
@@ -157,6 +149,14 @@ bool is_card(std::string_view name) {
 }
 
 }  // namespace
+
+std::string pci_ids_text() {
+    for (const auto* path : {"/usr/share/misc/pci.ids", "/usr/share/hwdata/pci.ids"}) {
+        auto read = platform::read_machine_file(path);
+        if (read.ok()) return std::move(read.text);
+    }
+    return {};
+}
 
 // --- Input devices ---------------------------------------------------------------------------------
 

@@ -82,6 +82,8 @@ struct PciName {
     std::string vendor, device;
 };
 PciName pci_name(std::string_view ids, std::string_view vendor, std::string_view device);
+// The text of pci.ids (Debian's place first, then others'); "" when no copy is installed.
+std::string pci_ids_text();
 
 // A connector of /sys/class/drm: "card0-eDP-1".
 struct Connector {

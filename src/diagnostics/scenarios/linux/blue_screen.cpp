@@ -42,9 +42,10 @@ using linux_kernel::upgrade_command;
 using linux_kernel::uses_apt;
 using ListingStatus = platform::DirectoryListing::Status;
 
-constexpr std::string_view PSTORE = "/sys/fs/pstore";
-constexpr std::string_view PSTORE_ARCHIVE = "/var/lib/systemd/pstore";
-constexpr std::string_view CRASH_FOLDER = "/var/crash";
+using linux_kernel::CRASH_FOLDER;
+using linux_kernel::is_kernel_crash_record;
+using linux_kernel::PSTORE;
+using linux_kernel::PSTORE_ARCHIVE;
 // The earlier boots asked how they ended, the latest first.
 constexpr std::size_t EARLIER_BOOTS = 3;
 // The newest messages of a log that the details keep.
@@ -81,7 +82,7 @@ void crash_records(Scan& scan) {
         return unread(run, "kernel crash records", caption, components::folder_unreadable(PSTORE, listing));
     std::vector<std::string> records;
     for (const auto& name : listing.names) {
-        if (name.starts_with("dmesg-")) records.push_back(fmt::format("{}/{}", PSTORE, name));
+        if (is_kernel_crash_record(PSTORE, name)) records.push_back(fmt::format("{}/{}", PSTORE, name));
     }
     for (const auto& name : platform::machine_folder_names(PSTORE_ARCHIVE))
         records.push_back(fmt::format("{}/{}", PSTORE_ARCHIVE, name));
@@ -127,9 +128,7 @@ void crash_dumps(Scan& scan) {
     }
     std::vector<std::string> dumps;
     for (const auto& name : listing.names) {
-        const bool kdump = !name.empty() && probe::is_ascii_digit(name.front());
-        const bool kernel_report = name.starts_with("linux-image") && name.ends_with(".crash");
-        if (kdump || kernel_report) dumps.push_back(fmt::format("{}/{}", CRASH_FOLDER, name));
+        if (is_kernel_crash_record(CRASH_FOLDER, name)) dumps.push_back(fmt::format("{}/{}", CRASH_FOLDER, name));
     }
     add_group(run, "Kernel crash dumps (/var/crash):", dumps);
     if (dumps.empty()) {

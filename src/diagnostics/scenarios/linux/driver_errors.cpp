@@ -125,81 +125,6 @@ void kernel_messages(RunRecord& run, const KernelLog& log) {
     }
 }
 
-// The PCI base classes (and a few subclasses) by the names of pci.ids.
-std::string class_name(unsigned code) {
-    switch (code >> 8) {
-        case 0x0200:
-            return "Ethernet controller";
-        case 0x0280:
-            return "Network controller";
-        case 0x0300:
-            return "VGA compatible controller";
-        case 0x0401:
-            return "Multimedia audio controller";
-        case 0x0403:
-            return "Audio device";
-        case 0x0c03:
-            return "USB controller";
-        case 0x0c05:
-            return "SMBus";
-        default:
-            break;
-    }
-    switch (code >> 16) {
-        case 0x00:
-            return "Unclassified device";
-        case 0x01:
-            return "Mass storage controller";
-        case 0x02:
-            return "Network controller";
-        case 0x03:
-            return "Display controller";
-        case 0x04:
-            return "Multimedia controller";
-        case 0x05:
-            return "Memory controller";
-        case 0x06:
-            return "Bridge";
-        case 0x07:
-            return "Communication controller";
-        case 0x08:
-            return "Generic system peripheral";
-        case 0x09:
-            return "Input device controller";
-        case 0x0a:
-            return "Docking station";
-        case 0x0b:
-            return "Processor";
-        case 0x0c:
-            return "Serial bus controller";
-        case 0x0d:
-            return "Wireless controller";
-        case 0x0e:
-            return "Intelligent controller";
-        case 0x0f:
-            return "Satellite communications controller";
-        case 0x10:
-            return "Encryption controller";
-        case 0x11:
-            return "Signal processing controller";
-        case 0x12:
-            return "Processing accelerators";
-        case 0x13:
-            return "Non-Essential Instrumentation";
-        case 0x40:
-            return "Coprocessor";
-        default:
-            return "Unassigned class";
-    }
-}
-
-// Host and ISA bridges, memory controllers, system peripherals and processors work without a driver of
-// their own; a machine has several such devices without one.
-bool needs_driver(unsigned code) {
-    const unsigned base = code >> 16;
-    return base != 0x05 && base != 0x06 && base != 0x08 && base != 0x0b;
-}
-
 std::string hex_id(std::string text) {
     text = probe::lower(probe::trim(text));
     if (text.starts_with("0x")) text.erase(0, 2);
@@ -212,7 +137,7 @@ struct PciDevice {
     std::string vendor, device, driver;
 
     std::string label(std::string_view ids) const {
-        const auto kind = code ? class_name(*code) : std::string("PCI device");
+        const auto kind = code ? linux_kernel::pci_class_name(*code) : std::string("PCI device");
         const auto names = components::linux_input_display::pci_name(ids, vendor, device);
         std::string text = fmt::format("{} {}:{}", kind, vendor, device);
         if (!names.device.empty()) text = fmt::format("{} ({} {})", text, names.vendor, names.device);
@@ -257,19 +182,14 @@ void pci_devices(RunRecord& run) {
     // pci.ids is large: read only to name a device without a driver.
     std::string ids;
     if (any_missing) {
-        for (const auto* path : {"/usr/share/misc/pci.ids", "/usr/share/hwdata/pci.ids"}) {
-            if (auto read = platform::read_machine_file(path); read.ok()) {
-                ids = std::move(read.text);
-                break;
-            }
-        }
+        ids = components::linux_input_display::pci_ids_text();
     }
     std::vector<std::string> lines, missing;
     for (const auto& device : devices) {
         std::string state;
         if (!device.driver.empty()) {
             state = "driver " + device.driver;
-        } else if (device.code && !needs_driver(*device.code)) {
+        } else if (device.code && !linux_kernel::pci_class_needs_driver(*device.code)) {
             state = "no driver (needs none)";
         } else {
             state = "no driver";

@@ -61,15 +61,6 @@ std::vector<std::pair<std::string, std::string>> read_snap_list(std::string_view
 // The unit names of `systemctl list-unit-files --no-legend`.
 std::vector<std::string> read_unit_files(std::string_view text);
 
-// An XDG autostart entry (a .desktop file of an autostart folder).
-struct AutostartEntry {
-    std::string name, exec;
-    bool hidden = false;  // Hidden=true or X-GNOME-Autostart-enabled=false
-    std::vector<std::string> only_in, not_in;
-    // Whether the session of these desktops (XDG_CURRENT_DESKTOP's parts) starts it.
-    bool starts_in(const std::vector<std::string>& desktops) const;
-};
-AutostartEntry read_desktop_entry(std::string_view text);
 
 // --- further_logs.cpp -----------------------------------------------------------------------------------
 void event_log();

@@ -22,49 +22,16 @@ using checks::not_checked_item;
 using checks::Unchecked;
 using platform::DirectoryListing;
 
-constexpr std::string_view PSTORE = "/sys/fs/pstore";
-constexpr std::string_view PSTORE_ARCHIVE = "/var/lib/systemd/pstore";
-constexpr std::string_view CRASH_FOLDER = "/var/crash";
+using linux_kernel::CRASH_FOLDER;
+using linux_kernel::PSTORE;
+using linux_kernel::PSTORE_ARCHIVE;
 constexpr std::string_view PCI_DEVICES = "/sys/bus/pci/devices";
 
-// The crash records of one folder, as the blue-screen scenario counts them: the kernel's last messages
-// in pstore ("dmesg-efi-..."; console and pmsg records are no crashes), every record systemd moved out
-// of it, kdump's folders in /var/crash (named by their time) and apport's reports of a crashed kernel
-// ("linux-image-*.crash"; other .crash files are programs).
+// The crash records of one folder, as the blue-screen scenario counts them.
 std::size_t crash_records(std::string_view folder, const std::vector<std::string>& names) {
     return static_cast<std::size_t>(std::count_if(names.begin(), names.end(), [&](const std::string& name) {
-        if (folder == PSTORE) return name.starts_with("dmesg-");
-        if (folder == PSTORE_ARCHIVE) return true;
-        return (!name.empty() && probe::is_ascii_digit(name.front())) ||
-               (name.starts_with("linux-image") && name.ends_with(".crash"));
+        return linux_kernel::is_kernel_crash_record(folder, name);
     }));
-}
-
-// The PCI classes ("0x040300") whose devices do nothing without a driver; bridges, system peripherals,
-// memory and signal-processing controllers often run without one.
-std::optional<std::string> class_needing_driver(std::string_view class_text) {
-    const auto hex = [&](std::size_t at) {
-        return std::stoi(std::string(class_text.substr(at, 2)), nullptr, 16);
-    };
-    const int base = hex(2), sub = hex(4);
-    switch (base) {
-        case 0x01:
-            return "storage controller";
-        case 0x02:
-            return "network controller";
-        case 0x03:
-            return "display controller";
-        case 0x04:
-            return sub == 0x03 ? "audio device" : "multimedia controller";
-        case 0x09:
-            return "input controller";
-        case 0x0c:
-            return sub == 0x03 ? std::optional<std::string>("USB controller") : std::nullopt;
-        case 0x0d:
-            return "wireless controller";
-        default:
-            return std::nullopt;
-    }
 }
 
 bool is_hex_class(std::string_view text) {
@@ -150,9 +117,9 @@ void driver_items(std::vector<ReportItem>& items) {
         const auto folder = platform::machine_path(scan_here::PCI_DEVICES, device);
         const auto class_text = platform::machine_text(folder + "/class");
         if (!scan_here::is_hex_class(class_text)) continue;
-        const auto kind = scan_here::class_needing_driver(class_text);
-        if (!kind || platform::machine_link(folder + "/driver")) continue;
-        without.push_back(fmt::format("{} ({} {})", device, *kind, scan_here::pci_id(folder)));
+        const auto code = static_cast<unsigned>(std::stoul(class_text.substr(2), nullptr, 16));
+        if (!linux_kernel::pci_class_needs_driver(code) || platform::machine_link(folder + "/driver")) continue;
+        without.push_back(fmt::format("{} ({} {})", device, linux_kernel::pci_class_name(code), scan_here::pci_id(folder)));
     }
     if (!without.empty()) {
         items.push_back({name, "Needs Attention",

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/scenarios/linux/autostart.h"
 #include "diagnostics/scenarios/linux/further.h"
 #include "platform/host.h"
 #include "platform/machine_files.h"
@@ -67,56 +68,6 @@ std::vector<std::string> read_unit_files(std::string_view text) {
         units.emplace_back(words.front());
     }
     return units;
-}
-
-AutostartEntry read_desktop_entry(std::string_view text) {
-    AutostartEntry entry;
-    bool in_entry = false;
-    for (const auto raw : probe::split_lines(text)) {
-        const auto line = probe::trim_view(raw);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            in_entry = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!in_entry) continue;
-        const auto equals = line.find('=');
-        if (equals == std::string_view::npos) continue;
-        const auto key = probe::trim(line.substr(0, equals));
-        const auto value = probe::trim(line.substr(equals + 1));
-        if (key == "Name") entry.name = value;
-        if (key == "Exec") entry.exec = value;
-        if (key == "Hidden") entry.hidden = probe::lower(value) == "true";
-        if (key == "X-GNOME-Autostart-enabled" && probe::lower(value) == "false") entry.hidden = true;
-        if (key == "OnlyShowIn" || key == "NotShowIn") {
-            auto& desktops = key == "OnlyShowIn" ? entry.only_in : entry.not_in;
-            std::string part;
-            for (const char c : value + ";") {
-                if (c == ';') {
-                    if (!part.empty()) desktops.push_back(part);
-                    part.clear();
-                } else {
-                    part += c;
-                }
-            }
-        }
-    }
-    return entry;
-}
-
-bool AutostartEntry::starts_in(const std::vector<std::string>& desktops) const {
-    if (hidden) return false;
-    const auto named = [&](const std::vector<std::string>& list) {
-        for (const auto& desktop : desktops) {
-            for (const auto& listed : list) {
-                if (probe::iequals(desktop, listed)) return true;
-            }
-        }
-        return false;
-    };
-    if (named(not_in)) return false;
-    // Without a known desktop an OnlyShowIn entry may start or not: it is listed.
-    return only_in.empty() || desktops.empty() || named(only_in);
 }
 
 }  // namespace pexlo::scenarios::linux_further
@@ -191,59 +142,21 @@ Inventory inventory() {
 
 // --- Startup ---------------------------------------------------------------------------------------------
 
-std::vector<std::string> current_desktops() {
-    std::vector<std::string> desktops;
-    std::string part;
-    for (const char c : platform::host().env("XDG_CURRENT_DESKTOP").value_or("") + ":") {
-        if (c == ':') {
-            if (!part.empty()) desktops.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    return desktops;
-}
-
-std::string user_config_folder() {
-    if (const auto configured = platform::host().env("XDG_CONFIG_HOME"); configured && !configured->empty())
-        return *configured;
-    return platform::machine_path(platform::path_to_utf8(platform::host().home_directory()), ".config");
-}
-
 struct Autostart {
-    std::vector<std::pair<AutostartEntry, std::string>> entries;  // with the file it came from
+    std::vector<std::pair<linux_autostart::AutostartEntry, std::string>> entries;  // with the file it came from
     std::vector<Unchecked> unread;
 };
 
-// The user's folder overrides a system entry of the same file name (a user's copy with Hidden=true turns
-// it off).
+// The entries the session starts; a user's copy with Hidden=true turns a system entry off.
 Autostart autostart_entries() {
     Autostart found;
-    std::map<std::string, std::string> files;  // file name -> path, the user's last
-    for (const auto& folder :
-         {std::string("/etc/xdg/autostart"), platform::machine_path(user_config_folder(), "autostart")}) {
-        const auto listing = platform::list_machine_folder(folder);
-        if (listing.status == platform::DirectoryListing::Status::NotFound) continue;
-        if (listing.status != platform::DirectoryListing::Status::Listed) {
-            found.unread.push_back(carried(components::folder_unreadable(folder, listing)));
-            continue;
-        }
-        for (const auto& name : listing.names) {
-            if (name.ends_with(".desktop")) files[name] = platform::machine_path(folder, name);
-        }
-    }
-    const auto desktops = current_desktops();
-    for (const auto& [name, path] : files) {
-        const auto read = platform::read_machine_file(path);
-        if (!read.ok()) {
-            found.unread.push_back(carried(components::file_unreadable(read)));
-            continue;
-        }
-        auto entry = read_desktop_entry(read.text);
-        if (!entry.starts_in(desktops)) continue;
-        if (entry.name.empty()) entry.name = name.substr(0, name.size() - 8);
-        found.entries.emplace_back(std::move(entry), path);
+    auto all = linux_autostart::read_autostart();
+    for (const auto& unread : all.unread) found.unread.push_back(carried(unread.why));
+    for (auto& entry : all.entries) {
+        if (!entry.starts_in(all.desktops)) continue;
+        if (entry.name.empty()) entry.name = entry.file.substr(0, entry.file.size() - 8);
+        auto path = entry.path;
+        found.entries.emplace_back(std::move(entry), std::move(path));
     }
     return found;
 }

@@ -160,6 +160,25 @@ std::string log_caption(std::string_view caption, const KernelLog& log);
 // "12.3" as the figures of /proc/pressure and the percentages are printed.
 std::string percent_text(double value);
 
+// Where the kernel's crash records are kept: its last messages in pstore, the records systemd moves out
+// of it at boot, kdump's and apport's dumps.
+inline constexpr std::string_view PSTORE = "/sys/fs/pstore";
+inline constexpr std::string_view PSTORE_ARCHIVE = "/var/lib/systemd/pstore";
+inline constexpr std::string_view CRASH_FOLDER = "/var/crash";
+
+// Whether an entry of one of those folders is a crash of the kernel: "dmesg-efi-..." in pstore (console
+// and pmsg records are no crashes), every record systemd moved, kdump's folders in /var/crash (named by
+// their time, "202612140741") and apport's reports of a crashed kernel ("linux-image-*.crash"; other
+// .crash files are programs).
+bool is_kernel_crash_record(std::string_view folder, std::string_view name);
+
+// A PCI class code (0x040300) by the names of pci.ids ("Audio device").
+std::string pci_class_name(unsigned code);
+// Host and ISA bridges, memory controllers, system peripherals, processors and signal-processing
+// controllers work without a driver of their own (a machine has several such devices without one);
+// every other class does nothing without one.
+bool pci_class_needs_driver(unsigned code);
+
 // Why an empty /sys/fs/pstore tells nothing: it is not mounted, or the mounts cannot be read; nullopt
 // when it is mounted.
 std::optional<components::Unchecked> pstore_unmounted();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "diagnostics/components/linux/linux_tools.h"
+#include "diagnostics/scenarios/linux/autostart.h"
 #include "diagnostics/scenarios/linux/system_record.h"
 #include "diagnostics/scenarios/linux/system_scenarios.h"
 #include "diagnostics/scenarios/runtime.h"
@@ -250,107 +251,22 @@ void enabled_services(LinuxRun& run) {
     }
 }
 
-struct AutostartEntry {
-    std::string name, exec, path;
-    bool hidden = false;  // Hidden=true or X-GNOME-Autostart-enabled=false: switched off
-    std::vector<std::string> only_in, not_in;
-};
-
-std::vector<std::string> desktop_list(std::string_view value) {
-    std::vector<std::string> names;
-    std::size_t start = 0;
-    while (start < value.size()) {
-        const auto end = std::min(value.find(';', start), value.size());
-        if (end > start) names.emplace_back(probe::trim_view(value.substr(start, end - start)));
-        start = end + 1;
-    }
-    return names;
-}
-
-AutostartEntry parse_desktop_entry(std::string_view text, std::string path) {
-    AutostartEntry entry;
-    entry.path = std::move(path);
-    bool in_entry = false;
-    for (const auto raw : probe::split_lines(text)) {
-        const auto line = probe::trim_view(raw);
-        if (line.starts_with("[")) {
-            in_entry = line == "[Desktop Entry]";
-            continue;
-        }
-        const auto equals = line.find('=');
-        if (!in_entry || equals == std::string_view::npos) continue;
-        const auto key = probe::trim_view(line.substr(0, equals));
-        const auto value = probe::trim_view(line.substr(equals + 1));
-        if (key == "Name") entry.name = std::string(value);
-        if (key == "Exec") entry.exec = std::string(value);
-        if (key == "Hidden" && value == "true") entry.hidden = true;
-        if (key == "X-GNOME-Autostart-enabled" && value == "false") entry.hidden = true;
-        if (key == "OnlyShowIn") entry.only_in = desktop_list(value);
-        if (key == "NotShowIn") entry.not_in = desktop_list(value);
-    }
-    return entry;
-}
-
-// Whether the session of these desktops starts the entry; with no desktop known, every one that is on.
-bool starts_in(const AutostartEntry& entry, const std::vector<std::string>& desktops) {
-    if (entry.hidden) return false;
-    if (desktops.empty()) return true;
-    const auto named = [&](const std::vector<std::string>& list) {
-        return std::any_of(list.begin(), list.end(), [&](const std::string& name) {
-            return std::any_of(desktops.begin(), desktops.end(),
-                               [&](const std::string& d) { return probe::iequals(d, name); });
-        });
-    };
-    if (!entry.only_in.empty() && !named(entry.only_in)) return false;
-    return !named(entry.not_in);
-}
-
 // The autostart entries by file name, the user's replacing the system's of the same name.
 std::size_t startup_programs(LinuxRun& run) {
-    auto& host = platform::host();
-    std::string config = host.env("XDG_CONFIG_HOME").value_or("");
-    if (config.empty()) config = platform::path_to_utf8(host.home_directory()) + "/.config";
-    const std::string folders[] = {"/etc/xdg/autostart", config + "/autostart"};
-    std::map<std::string, AutostartEntry> entries;
+    const auto autostart = linux_autostart::read_autostart();
     run.detail("Startup Programs (XDG autostart):");
-    for (const auto& folder : folders) {
-        const auto listing = platform::list_machine_folder(folder);
-        if (listing.status == platform::DirectoryListing::Status::NotFound) continue;
-        if (listing.status != platform::DirectoryListing::Status::Listed) {
-            const auto why = components::folder_unreadable(folder, listing);
-            run.detail("Not checked: " + why.reason);
-            run.not_checked("startup programs in " + folder, why);
-            continue;
-        }
-        for (const auto& name : listing.names) {
-            if (!name.ends_with(".desktop")) continue;
-            const auto path = platform::machine_path(folder, name);
-            const auto read = platform::read_machine_file(path);
-            if (!read.ok()) {
-                run.detail("Not checked: " + read.error_text);
-                continue;
-            }
-            entries[name] = parse_desktop_entry(read.text, path);
-        }
-    }
-    std::vector<std::string> desktops;
-    for (const auto& name : desktop_list(probe::trim(host.env("XDG_CURRENT_DESKTOP").value_or("")))) {
-        // The variable separates desktops by colons, the entries by semicolons.
-        std::size_t start = 0;
-        while (start <= name.size()) {
-            const auto end = std::min(name.find(':', start), name.size());
-            if (end > start) desktops.push_back(name.substr(start, end - start));
-            start = end + 1;
-        }
+    for (const auto& unread : autostart.unread) {
+        run.detail("Not checked: " + unread.why.reason);
+        if (unread.folder) run.not_checked(unread.what, unread.why);
     }
     std::size_t count = 0;
-    for (const auto& [file, entry] : entries) {
-        const bool starts = starts_in(entry, desktops);
+    for (const auto& entry : autostart.entries) {
+        const bool starts = entry.starts_in(autostart.desktops);
         if (starts) ++count;
-        run.detail(fmt::format("{} | {} | {}{}", entry.name.empty() ? file : entry.name, entry.exec,
+        run.detail(fmt::format("{} | {} | {}{}", entry.name.empty() ? entry.file : entry.name, entry.exec,
                                entry.path, starts ? "" : " (not started)"));
     }
-    if (entries.empty()) run.detail("No autostart entries found");
+    if (autostart.entries.empty()) run.detail("No autostart entries found");
     run.detail("");
     return count;
 }
