@@ -181,13 +181,19 @@ TEST_F(WineWindow, ComponentCheckRunsThroughWmiAndOpensItsResultDialog) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0]["scan_type"], "Display Scan");
     EXPECT_EQ(entries[0]["status"], "Completed");
-    // The report names the display adapter as wine's WMI has it.
-    const auto adapters = platform::host().wmi_query("root\\cimv2", "SELECT Name FROM Win32_VideoController");
-    ASSERT_TRUE(adapters.ok()) << *adapters.error;
-    ASSERT_FALSE(adapters.instances.empty());
+    // The report names the display adapter as wine's WMI has it (which now and then answers a null name
+    // while other queries run: asked again then).
+    std::string adapter;
+    for (int round = 0; round < 3 && adapter.empty(); ++round) {
+        const auto adapters = platform::host().wmi_query("root\\cimv2", "SELECT Name FROM Win32_VideoController");
+        ASSERT_TRUE(adapters.ok()) << *adapters.error;
+        ASSERT_FALSE(adapters.instances.empty());
+        if (adapters.instances[0]["Name"].is_string()) adapter = adapters.instances[0]["Name"].get<std::string>();
+    }
+    ASSERT_FALSE(adapter.empty());
     std::ifstream report(data_ / entries[0]["report_file"].get<std::string>());
     const std::string text{std::istreambuf_iterator<char>(report), {}};
-    EXPECT_NE(text.find(adapters.instances[0]["Name"].get<std::string>()), std::string::npos) << text;
+    EXPECT_NE(text.find(adapter), std::string::npos) << text;
 }
 
 // The scenario looks for hung windows through the window's own process, as a user starts it there.
