@@ -9,7 +9,9 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextEdit>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -70,7 +72,12 @@ class WineWindow : public ::testing::Test {
             boxes_.push_back(box.windowTitle() + ": " + box.text());
             return static_cast<int>(answer_);
         });
-        window_->set_dialog_runner([this](QDialog& dialog) { dialogs_.push_back(dialog.windowTitle()); });
+        window_->set_dialog_runner([this](QDialog& dialog) {
+            dialogs_.push_back(dialog.windowTitle());
+            if (auto* view = dialog.findChild<QTextEdit*>(QStringLiteral("resultSummary"))) {
+                dialog_bodies_.push_back(view->toPlainText());
+            }
+        });
         window_->set_end_process([this](int code) { exit_codes_.push_back(code); });
         window_->show();
         return *window_;
@@ -105,6 +112,7 @@ class WineWindow : public ::testing::Test {
     std::unique_ptr<VorquilUi> window_;
     std::vector<QString> boxes_;
     std::vector<QString> dialogs_;
+    std::vector<QString> dialog_bodies_;
     std::vector<int> exit_codes_;
     QMessageBox::StandardButton answer_ = QMessageBox::Ok;
 };
@@ -173,13 +181,53 @@ TEST_F(WineWindow, ComponentCheckRunsThroughWmiAndOpensItsResultDialog) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0]["scan_type"], "Display Scan");
     EXPECT_EQ(entries[0]["status"], "Completed");
-    // The report names the display adapter as wine's WMI has it.
-    const auto adapters = platform::host().wmi_query("root\\cimv2", "SELECT Name FROM Win32_VideoController");
-    ASSERT_TRUE(adapters.ok()) << *adapters.error;
-    ASSERT_FALSE(adapters.instances.empty());
+    // The report names the display adapter as wine's WMI has it (which now and then answers a null name
+    // while other queries run: asked again then).
+    std::string adapter;
+    for (int round = 0; round < 3 && adapter.empty(); ++round) {
+        const auto adapters = platform::host().wmi_query("root\\cimv2", "SELECT Name FROM Win32_VideoController");
+        ASSERT_TRUE(adapters.ok()) << *adapters.error;
+        ASSERT_FALSE(adapters.instances.empty());
+        if (adapters.instances[0]["Name"].is_string()) adapter = adapters.instances[0]["Name"].get<std::string>();
+    }
+    ASSERT_FALSE(adapter.empty());
     std::ifstream report(data_ / entries[0]["report_file"].get<std::string>());
     const std::string text{std::istreambuf_iterator<char>(report), {}};
-    EXPECT_NE(text.find(adapters.instances[0]["Name"].get<std::string>()), std::string::npos) << text;
+    EXPECT_NE(text.find(adapter), std::string::npos) << text;
+}
+
+// The scenario looks for hung windows through the window's own process, as a user starts it there.
+TEST_F(WineWindow, NotRespondingScenarioAsksWindowsForHungWindows) {
+    auto& window = make_window();
+    window.main_widget()->run_scenario_diagnostic("system_not_responding", "System Not Responding");
+    EXPECT_TRUE(window.scan_active());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.scan_active(); }, 120000));
+    ASSERT_EQ(dialog_bodies_.size(), 1u) << boxes_text();
+    EXPECT_TRUE(dialog_bodies_[0].contains("No hung processes detected.")) << dialog_bodies_[0].toStdString();
+    EXPECT_TRUE(window.raw_technical_data().contains(QRegularExpression("Applications Not Responding:\r?\nNone")))
+        << window.raw_technical_data().toStdString();
+    // Wine's registry lacks some of what the scenario reads besides (Windows Update): partly checked.
+    const auto entries = history();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0]["status"] == "Completed" || entries[0]["status"] == "Partly checked") << entries[0]["status"];
+}
+
+// Links go to the shell. The tests' wine starts no browser of the host (wine-run.sh turns winebrowser
+// off), so the shell refuses and the window says where to go instead.
+TEST_F(WineWindow, ALinkTheShellCannotOpenIsNamedInstead) {
+    auto& window = make_window();
+    for (const auto& [label, button] : window.menu_buttons()) {
+        if (label.contains("Customer Support")) button->click();
+    }
+    ASSERT_NE(window.support_widget(), nullptr);
+    QPushButton* ticket = nullptr;
+    for (auto* button : window.support_widget()->findChildren<QPushButton*>()) {
+        if (button->text().contains("Raise Ticket")) ticket = button;
+    }
+    ASSERT_NE(ticket, nullptr);
+    ticket->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes_.empty(); }, 10000));
+    EXPECT_TRUE(boxes_.back().contains("Please visit: https://")) << boxes_text();
 }
 
 EngineCommandFn built_engine() {

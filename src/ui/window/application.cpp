@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <QLibrary>
 #include <QMessageBox>
 #include <cstdio>
 #include <filesystem>
@@ -15,9 +16,26 @@
 
 namespace pexlo::app {
 
+namespace application_start {
+
+// Under wine, Qt's GDI font engine crashes as the window is first shown (a read of unmapped memory in
+// QtCore's string code, called from the font database); Qt's FreeType engine reads the same fonts
+// without it. Windows itself keeps the native engine; a platform the user chose is left alone.
+void choose_font_engine() {
+#ifdef Q_OS_WIN
+    const bool wine = QLibrary::resolve(QStringLiteral("ntdll"), "wine_get_version") != nullptr;
+    if (wine && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
+    }
+#endif
+}
+
+}  // namespace application_start
+
 int run_desktop_application(int argc, char** argv) {
     // Groups the window under the program's own taskbar entry; a refusal changes nothing else.
     platform::host().set_app_user_model_id("VORQUIL.PEXLO");
+    application_start::choose_font_engine();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(
