@@ -33,8 +33,8 @@ if(WIN32 AND PEXLO_BUILD_UI)
   endif()
 endif()
 
-# The desktop's view of the Linux package: its menu entry, its icon in the hicolor theme, and the
-# copyright and changelog files every Debian package carries.
+# The desktop's view of the Linux package: its menu entry, its icon in the hicolor theme, the
+# copyright and changelog files every Debian package carries, and a manual page for each program.
 if(NOT WIN32)
   set(pexlo_packaging ${PROJECT_SOURCE_DIR}/packaging/linux)
   set(pexlo_generated ${PROJECT_BINARY_DIR}/packaging)
@@ -47,6 +47,11 @@ if(NOT WIN32)
     RENAME ${PEXLO_PACKAGE_NAME}.png)
   install(FILES ${pexlo_packaging}/copyright ${pexlo_generated}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${PEXLO_PACKAGE_NAME})
+  foreach(program pexlo pexlo-components pexlo-scenarios)
+    configure_file(${pexlo_packaging}/man/${program}.1.in ${pexlo_generated}/${program}.1 @ONLY)
+    execute_process(COMMAND gzip -9nfk ${pexlo_generated}/${program}.1)
+    install(FILES ${pexlo_generated}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endforeach()
 endif()
 
 set(CPACK_PACKAGE_NAME ${PEXLO_PACKAGE_NAME})
