@@ -303,17 +303,46 @@ void HistoryPage::load_diagnosis_history() {
                                         });
 }
 
+namespace history_page_cards {
+
+// Everything a card shows and does: a card built for an item with the same key can stand for it.
+std::string card_key(const HistoryListItem& item) {
+    constexpr char kSeparator = '\x1f';
+    std::string key;
+    for (const std::string& part : {item.scan_type, item.icon, item.file_size, item.status, item.timestamp,
+                                    item.date.date_minute_text(), item.report_file.value_or(std::string())}) {
+        key += part;
+        key += kSeparator;
+    }
+    key += item.report_file ? '+' : '-';
+    key += item.report_exists ? '1' : '0';
+    key += item.report_openable ? '1' : '0';
+    return key;
+}
+
+// A label of a fixed size: layouts ask for its size hints, which a plain label works out by laying its
+// text out (for the card's emoji, in the colour-emoji font), once per card.
+class FixedLabel : public QLabel {
+  public:
+    FixedLabel(const QString& text, QSize size) : QLabel(text), size_(size) { setFixedSize(size); }
+    QSize sizeHint() const override { return size_; }
+    QSize minimumSizeHint() const override { return size_; }
+
+  private:
+    QSize size_;
+};
+
+}  // namespace history_page_cards
+
 void HistoryPage::show_history_items(std::vector<history::HistoryListItem> items) {
-    // Cards go later: the rebuild may run from a click on one of their own buttons.
+    // A refresh mostly lists what the last one did: its cards are kept for the items they show, so that
+    // the interface thread builds, lays out and polishes only the cards of new entries.
+    spare_cards_.clear();
+    for (HistoryCard* card : cards()) spare_cards_.emplace(history_page_cards::card_key(card->item()), card);
     for (int i = history_container_layout_->count() - 1; i >= 0; --i) {
         QLayoutItem* entry = history_container_layout_->itemAt(i);
         if (entry->widget() == no_history_label_) continue;
-        history_container_layout_->takeAt(i);
-        if (QWidget* widget = entry->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete entry;
+        delete history_container_layout_->takeAt(i);
     }
 
     items_ = std::move(items);
@@ -321,22 +350,43 @@ void HistoryPage::show_history_items(std::vector<history::HistoryListItem> items
     no_history_label_->setVisible(items_.empty());
     history_container_layout_->addStretch();
     load_more_cards();
+
+    // The cards left over go later: the rebuild may run from a click on one of their own buttons.
+    for (auto& [key, card] : spare_cards_) {
+        if (!card) continue;
+        card->hide();
+        card->deleteLater();
+    }
+    spare_cards_.clear();
 }
 
 void HistoryPage::load_more_cards() {
     if (built_ >= items_.size()) return;
-    // Built while hidden, the cards are laid out and polished once, not once per added card.
+    const auto end = std::min(items_.size(), built_ + CARDS_PER_BATCH);
+    std::vector<HistoryCard*> batch;
+    bool any_new = false;
+    for (auto index = built_; index < end; ++index) {
+        const auto spare = spare_cards_.find(history_page_cards::card_key(items_[index]));
+        if (spare != spare_cards_.end() && spare->second) {
+            batch.push_back(spare->second.data());
+            spare_cards_.erase(spare);
+        } else {
+            batch.push_back(create_history_card(items_[index]));
+            any_new = true;
+        }
+    }
+    // New cards are built while the list is hidden, so that they are laid out and polished once, not once
+    // per added card.
     const bool shown = list_->isVisible();
     // Hiding the list takes the keyboard focus from the card that has it; it goes back afterwards.
     QWidget* const now = QApplication::focusWidget();
     const QPointer<QWidget> focused = list_->isAncestorOf(now) ? now : nullptr;
-    list_->hide();
-    const auto end = std::min(items_.size(), built_ + CARDS_PER_BATCH);
+    if (any_new) list_->hide();
     int position = history_container_layout_->count() - 1;  // before the closing stretch
-    for (; built_ < end; ++built_)
-        history_container_layout_->insertWidget(position++, create_history_card(items_[built_]));
-    if (shown) list_->show();
-    if (shown && focused) focused->setFocus(Qt::OtherFocusReason);
+    for (HistoryCard* card : batch) history_container_layout_->insertWidget(position++, card);
+    built_ = end;
+    if (any_new && shown) list_->show();
+    if (any_new && shown && focused) focused->setFocus(Qt::OtherFocusReason);
 }
 
 HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
@@ -350,8 +400,7 @@ HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
     row->setContentsMargins(20, 15, 20, 15);
     row->setSpacing(15);
 
-    auto* icon = new QLabel(from_utf8(item.icon));
-    icon->setFixedSize(50, 50);
+    auto* icon = new history_page_cards::FixedLabel(from_utf8(item.icon), QSize(50, 50));
     icon->setAlignment(Qt::AlignCenter);
     icon->setFont(QFont(UI_FONT, 24));
     icon->setObjectName(QStringLiteral("cardIcon"));

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 #include <QString>
 #include <functional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "history/history.h"
@@ -62,7 +65,8 @@ class HistoryPage : public Page {
     void load_diagnosis_history();
     // True from the start of a refresh until its cards are built.
     bool refreshing() const { return refreshing_ > 0; }
-    // Rebuilds the cards from a listing of the store.
+    // Rebuilds the cards from a listing of the store; the cards of entries the last rebuild showed alike
+    // are kept, the others built anew.
     void show_history_items(std::vector<history::HistoryListItem> items);
     // Builds the next batch of cards; nothing when all are built.
     void load_more_cards();
@@ -97,6 +101,8 @@ class HistoryPage : public Page {
     int refreshing_ = 0;
     std::vector<history::HistoryListItem> items_;
     std::size_t built_ = 0;
+    // During a rebuild, the cards of the last one not yet reused, by what they show.
+    std::unordered_multimap<std::string, QPointer<HistoryCard>> spare_cards_;
     QWidget* list_ = nullptr;
     QLabel* no_history_label_ = nullptr;
     QVBoxLayout* history_container_layout_ = nullptr;

@@ -61,6 +61,7 @@ VorquilUi::VorquilUi(QWidget* parent)
 
     pages_.resize(page_table().size());
     build_page(0)->show();
+    if (finish_sidebar_) std::exchange(finish_sidebar_, {})();
 
     // The question comes up once the window is on screen.
     QTimer::singleShot(800, this, [this] { ask_report_sharing_consent(); });

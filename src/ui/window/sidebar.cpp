@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <future>
+#include <memory>
 
 #include "app/paths.h"
 #include "ui/window/main_window.h"
@@ -45,9 +47,14 @@ QFrame* VorquilUi::create_sidebar() {
     auto* logo = new QLabel;
     logo->setFixedSize(40, 40);
     logo->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    const QPixmap pixmap =
-        logo_pixmap(QString::fromStdString(app::logo_file().string()), sidebar->devicePixelRatioF());
-    if (!pixmap.isNull()) logo->setPixmap(pixmap);
+    // Decoding the 512-pixel logo takes a few milliseconds: a worker does it while the first page is built.
+    auto decoded = std::make_shared<std::future<QImage>>(
+        std::async(std::launch::async, logo_image, QString::fromStdString(app::logo_file().string()),
+                   sidebar->devicePixelRatioF()));
+    finish_sidebar_ = [logo, decoded] {
+        const QImage image = decoded->get();
+        if (!image.isNull()) logo->setPixmap(QPixmap::fromImage(image));
+    };
     logo->setObjectName(QStringLiteral("logoLabel"));
     logo->setAccessibleName(QStringLiteral("VORQUIL logo"));
     brand->addWidget(logo);

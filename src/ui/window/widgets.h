@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QComboBox>
 #include <QLabel>
 #include <QPixmap>
@@ -26,8 +27,9 @@ std::pair<QFrame*, QPushButton*> make_panel_with_button(const QString& heading, 
                                                         bool button_primary = false, int height = 100);
 
 // The logo scaled to 40 x 40 logical pixels for the given device-pixel ratio; null when the file cannot
-// be loaded.
+// be loaded. logo_image does the decoding and scaling alone, so it may run on a worker thread.
 QPixmap logo_pixmap(const QString& path, qreal device_pixel_ratio);
+QImage logo_image(const QString& path, qreal device_pixel_ratio);
 
 // Gives "No" and "Cancel" buttons of a message box the grey secondary look, and buttons of the
 // destructive role the red one.
