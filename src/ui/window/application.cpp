@@ -25,13 +25,21 @@ namespace pexlo::app {
 
 namespace application_start {
 
+// Whether this Windows build runs under wine, which names itself through ntdll.
+bool under_wine() {
+#ifdef Q_OS_WIN
+    return QLibrary::resolve(QStringLiteral("ntdll"), "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
 // Under wine, Qt's GDI font engine crashes as the window is first shown (a read of unmapped memory in
 // QtCore's string code, called from the font database); Qt's FreeType engine reads the same fonts
 // without it. Windows itself keeps the native engine; a platform the user chose is left alone.
 void choose_font_engine() {
 #ifdef Q_OS_WIN
-    const bool wine = QLibrary::resolve(QStringLiteral("ntdll"), "wine_get_version") != nullptr;
-    if (wine && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    if (under_wine() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
     }
 #endif
@@ -66,6 +74,9 @@ void configure_application() {
     QApplication::setFont(QFont(ui::UI_FONT, 10));
     // The font database is read on first use and shared by all threads: a worker reads it, and resolves
     // the interface font's fallbacks, while the window is built, instead of the first layout doing it.
+    // Not under wine: there that read beside the window's construction crashes now and then (the
+    // window's start in the Windows tests, one run in two), so the first layout does it.
+    if (application_start::under_wine()) return;
     auto reading = std::make_shared<std::future<void>>(std::async(std::launch::async, [] {
         QFontMetrics(QFont(ui::UI_FONT, 10)).horizontalAdvance(QStringLiteral("VORQUIL \U0001F6E0"));
     }));
