@@ -339,9 +339,11 @@ void graphics_cards(const Sections& s, Json& advice) {
     int i = 0;
     for (const auto& gpu : list_field(s.hardware, "gpus")) {
         if (++i > 2) break;
+        // The memory in brackets only when the adapter reports it.
+        const auto memory = field_text(gpu, "adapter_ram", "N/A");
         add(advice, "okay", fmt::format("Graphics Card {}", i),
-            fmt::format("{} ({}) - GPU is functioning normally", field_text(gpu, "name", "Unknown GPU"),
-                        field_text(gpu, "adapter_ram", "N/A")));
+            fmt::format("{}{} - GPU is functioning normally", field_text(gpu, "name", "Unknown GPU"),
+                        memory == "N/A" ? std::string() : " (" + memory + ")"));
     }
 }
 

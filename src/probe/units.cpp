@@ -1,5 +1,6 @@
 #include "probe/units.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -7,7 +8,10 @@
 namespace pexlo::probe {
 
 std::string gib_rounded(std::uint64_t bytes) {
-    return fmt::format("{:.0f} GB", static_cast<double>(bytes) / BYTES_PER_GIB);
+    const double gib = static_cast<double>(bytes) / BYTES_PER_GIB;
+    // A small partition (an EFI system partition of 512 MB) is not "0 GB".
+    if (bytes > 0 && gib < 0.95) return fmt::format("{:.1f} GB", std::max(gib, 0.1));
+    return fmt::format("{:.0f} GB", gib);
 }
 
 std::string gib_truncated(std::uint64_t bytes) {

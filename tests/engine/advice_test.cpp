@@ -102,7 +102,7 @@ TEST_F(AdviceTest, NullAndOddlyShapedSectionsAreReadWithFallbacks) {
     const Json advice = input.advise();
     EXPECT_THAT(titles(advice.at("informative")), ElementsAre("Multiple GPUs Detected"));
     EXPECT_THAT(okay_titles(advice), ElementsAre("Graphics Card 1", "Graphics Card 2"));
-    EXPECT_EQ(advice.at("okay").at(0).at("desc"), "Unknown GPU (N/A) - GPU is functioning normally");
+    EXPECT_EQ(advice.at("okay").at(0).at("desc"), "Unknown GPU - GPU is functioning normally");
 }
 
 TEST_F(AdviceTest, SecurityProblemsAreCriticalInRuleOrderFollowedByUnsignedDrivers) {

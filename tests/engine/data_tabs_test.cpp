@@ -277,6 +277,13 @@ TEST(DataTabsTest, NetworkAndSecurityRows) {
     };
     const Json security = {{"firewall", {{"status", "Enabled"}, {"details", "All profiles on"}}},
                            {"uac", {{"status", "Disabled"}}}};
+    // A Linux scan: the row names what it checked, and the Windows features are left out.
+    const Json linux_security = {
+        {"antivirus", {{"status", "Enabled"}, {"details", "AppArmor"}, {"label", "Program Confinement"}}},
+        {"uac", {{"status", "Not applicable"}, {"details", "A Windows feature"}}}};
+    const auto linux_html = security_tab(scan({{"security", linux_security}}));
+    EXPECT_THAT(linux_html, HasSubstr(row({"Program Confinement", "Enabled", "AppArmor"})));
+    EXPECT_THAT(linux_html, Not(HasSubstr("<td>UAC</td>")));
     const std::string html = security_tab(scan({{"network", network}, {"security", security}}));
     EXPECT_THAT(html, HasSubstr(row({"Wi-Fi", "N/A", "WiFi", "02:00:5E:10:00:01", "Connected",
                                      "Adapter is connected and operational", "N/A"})));

@@ -1,5 +1,7 @@
 #include "probe/values.h"
 
+#include "probe/units.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -89,6 +91,24 @@ TEST(ValuesTest, FieldReadsWithFallbacks) {
     EXPECT_EQ(text_or(Json::array(), "name", "N/A"), "N/A");
     EXPECT_EQ(field_or_null(record, "n"), 7);
     EXPECT_TRUE(field_or_null(record, "missing").is_null());
+}
+
+}  // namespace
+}  // namespace pexlo::probe
+
+namespace pexlo::probe {
+namespace {
+
+// Sizes as the reports round them: whole gigabytes, but a small partition is never "0 GB".
+TEST(UnitsTest, GigabytesRounded) {
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {0, "0 GB"},                       // a card reader without media
+        {536870912, "0.5 GB"},             // an EFI system partition
+        {1048576, "0.1 GB"},               // tiny, still not zero
+        {1073741824, "1 GB"},
+        {502565273600, "468 GB"},
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(gib_rounded(bytes), text) << bytes;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -16,6 +17,7 @@
 #include <QEnterEvent>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -588,6 +590,60 @@ TEST_F(HistoryPageTest, EverySwitchToThePageAndRefreshReloadTheList) {
     // The duplicate (same type, same second, no report) is cleaned before the list is built.
     ASSERT_EQ(page.cards().size(), 2u);
     EXPECT_EQ(stored_history().size(), 2u);
+}
+
+TEST_F(HistoryPageTest, ARefreshKeepsTheCardsOfUnchangedEntriesAndRebuildsTheOthers) {
+    write_file(data_ / "reports" / "kept.html", "<html/>");
+    write_file(data_ / "reports" / "changing.html", "<html/>");
+    const auto kept = entry("2024-05-02T08:00:00", "Fan Scan", "reports/kept.html");
+    const auto changing = entry("2024-05-01T08:00:00", "Disk Scan", "reports/changing.html");
+    write_history(ordered_json::array({kept, changing}));
+    auto& page = open_page();
+    const QPointer<HistoryCard> kept_card = card_of(page, "Fan Scan");
+
+    struct Change {
+        const char* what;
+        std::function<ordered_json()> changed_entry;
+        QString status, size, view_text;
+    };
+    const Change changes[] = {
+        {"status", [&] { return entry("2024-05-01T08:00:00", "Disk Scan", "reports/changing.html", "Failed"); },
+         "Status: Failed", "Size: 0.0 KB", "🌐 View in Browser"},
+        {"size",
+         [&] {
+             write_file(data_ / "reports" / "changing.html", std::string(4096, 'x'));
+             return changing;
+         },
+         "Status: Completed", "Size: 4.0 KB", "🌐 View in Browser"},
+        {"report deleted",
+         [&] {
+             fs::remove(data_ / "reports" / "changing.html");
+             return changing;
+         },
+         "Status: Completed", "Size: 0 KB", "📄 File Missing"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const QPointer<HistoryCard> before = card_of(page, "Disk Scan");
+        write_history(ordered_json::array({entry("2024-05-03T08:00:00", "USB Scan", nullptr), kept,
+                                           change.changed_entry()}));
+        page.refresh_history_btn()->click();
+        settle();
+        const auto cards = page.cards();
+        ASSERT_EQ(cards.size(), 3u);
+        EXPECT_EQ(cards[0]->item().scan_type, "USB Scan") << "a new entry on top";
+        EXPECT_EQ(cards[1], kept_card.data()) << "the unchanged entry keeps its card";
+        EXPECT_TRUE(before.isNull()) << "the changed entry's old card is gone";
+        HistoryCard* rebuilt = cards[2];
+        EXPECT_EQ(rebuilt->findChild<QLabel*>(QStringLiteral("status"))->text(), change.status);
+        EXPECT_EQ(rebuilt->findChild<QLabel*>(QStringLiteral("size"))->text(), change.size);
+        EXPECT_EQ(button(rebuilt, "viewButton")->text(), change.view_text);
+        // The next round starts from the two entries again.
+        write_history(ordered_json::array({kept, change.changed_entry()}));
+        page.refresh_history_btn()->click();
+        settle();
+    }
+    EXPECT_EQ(card_of(page, "Fan Scan"), kept_card.data());
 }
 
 TEST_F(HistoryPageTest, ALongHistoryShowsItsFirstCardsAtOnceAndTheOthersWhenScrolledTo) {

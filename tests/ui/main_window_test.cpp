@@ -215,8 +215,10 @@ TEST_F(MainWindowTest, RendersTheSystemDiagnosisPageAt1360x840) {
     ASSERT_EQ(shot.size(), QSize(1360, 840) * shot.devicePixelRatio());
     // The sidebar is white and the content area has the window background.
     const QImage image = shot.toImage();
-    EXPECT_EQ(image.pixelColor(5, 800), QColor(SIDEBAR_BG));
-    EXPECT_EQ(image.pixelColor(1350, 830), QColor(BG));
+    // At any scale factor (QT_SCALE_FACTOR=2 draws docs/main-window-scale2.png).
+    const auto at = [&](int x, int y) { return image.pixelColor(QPointF(QPointF(x, y) * shot.devicePixelRatio()).toPoint()); };
+    EXPECT_EQ(at(5, 800), QColor(SIDEBAR_BG));
+    EXPECT_EQ(at(1350, 830), QColor(BG));
     if (const char* target = std::getenv("PEXLO_SCREENSHOT")) {
         ASSERT_TRUE(shot.save(QString::fromLocal8Bit(target), "PNG")) << target;
     }

@@ -318,7 +318,14 @@ TEST_F(SettingsPageTest, RendersTheThreeCardsAt1360x840WithACleanSelector) {
 
     // The history-limit selector beside its arrow: inside the frame, nothing dark but the arrow itself.
     QComboBox* selector = page.history_limit_combo();
-    const QImage drawn = selector->grab().toImage();
+    const QPixmap grabbed = selector->grab();
+    const QImage image = grabbed.toImage();
+    // In logical pixels, so that QT_SCALE_FACTOR=2 reads the same places.
+    const struct {
+        const QImage& image;
+        qreal ratio;
+        QRgb pixel(int x, int y) const { return image.pixel(qRound(x * ratio), qRound(y * ratio)); }
+    } drawn{image, grabbed.devicePixelRatio()};
     const QRect arrow(selector->width() - 21, selector->height() / 2 - 4, 13, 9);
     int stray = 0;
     for (int x = selector->width() - 28; x < selector->width() - 2; ++x) {

@@ -8,9 +8,11 @@
 
 #include "engine/collectors/collectors.h"
 #include "platform/host.h"
+#include "platform/machine_files.h"
 #include "platform/output.h"
 #include "probe/capabilities.h"
 #include "probe/runners.h"
+#include "probe/text.h"
 #include "probe/values.h"
 
 namespace pexlo::engine {
@@ -26,6 +28,37 @@ constexpr const char* DRIVER_SCRIPT =
 Json kept(const Json& record, const char* key) {
     const auto it = record.find(key);
     return it == record.end() ? Json() : *it;
+}
+
+// Linux: the loaded kernel modules as /proc/modules lists them ("iwlwifi 503808 1 iwlmvm, Live 0x0
+// (OE)"), each with the version it declares. A module without the out-of-tree mark ships with the
+// kernel. Whether one is signed is not told here (the "E" mark appears only where the kernel checks
+// signatures), so it stays unknown.
+Json linux_drivers() {
+    Json drivers = Json::array();
+    const auto read = platform::read_machine_file("/proc/modules");
+    if (!read.ok()) {
+        // A kernel without loadable modules has no /proc/modules; one that cannot be read is said.
+        if (read.status != platform::FileRead::Status::NotFound)
+            platform::say("Linux drivers: cannot read /proc/modules: " + read.error_text);
+        return drivers;
+    }
+    for (const auto line : split_lines(read.text)) {
+        const auto words = split_words(line);
+        if (words.empty()) continue;
+        const std::string name(words.front());
+        const auto marks = words.back().starts_with('(') ? std::string(words.back()) : std::string();
+        const auto version = platform::machine_text("/sys/module/" + name + "/version");
+        drivers.push_back(Json{{"name", name},
+                               {"driver_version", version.empty() ? Json() : Json(version)},
+                               {"date", "N/A"},
+                               {"signed", Json()},
+                               {"manufacturer", contains(marks, "O") ? Json() : Json("Linux kernel")}});
+    }
+    std::stable_sort(drivers.begin(), drivers.end(), [](const Json& a, const Json& b) {
+        return a["name"].get<std::string>() < b["name"].get<std::string>();
+    });
+    return drivers;
 }
 
 }  // namespace
@@ -56,6 +89,7 @@ Json driver_entry(const Json& record) {
 
 Json get_drivers_info() {
     Json drivers = Json::array();
+    if (IS_LINUX() && platform::host().machine_files() != nullptr) return linux_drivers();
     if (!IS_WINDOWS()) return drivers;
     if (WMI_AVAILABLE()) {
         const auto result = platform::host().wmi_query("root\\cimv2", "SELECT * FROM Win32_PnPSignedDriver");

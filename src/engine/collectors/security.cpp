@@ -207,6 +207,8 @@ Json get_security_info() {
         section["firewall"] = guarded_linux(firewall_check, unreadable("Could not read the firewall: "));
         section["antivirus"] =
             guarded_linux(confinement_check, unreadable("Could not read AppArmor or SELinux: "));
+        // Linux has no antivirus service to ask: the row tells whether programs run confined.
+        section["antivirus"]["label"] = "Program Confinement (AppArmor / SELinux)";
         section["uac"] = uac_row();
         section["updates"] = guarded_linux(updates_check, unreadable("Could not list the pending updates: "));
         section["auto_update"] =

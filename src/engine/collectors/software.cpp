@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "diagnostics/scenarios/linux/further.h"
 #include "engine/collectors/collectors.h"
 #include "engine/collectors/software_sources.h"
 #include "platform/host.h"
@@ -66,15 +67,28 @@ Json windows_software() {
     return software;
 }
 
+// The packages, Flatpak apps and snaps as the full scan's software check lists them; a source that could
+// not be listed is said, never taken for "nothing installed".
 Json linux_software() {
     Json software = Json::array();
-    if (const auto out = run_command("dpkg -l | awk '/^ii/ {print $2, $3}'"))
-        add_unique(software, parse_apt_packages(*out));
-    if (const auto out = run_command("rpm -qa --queryformat '%{NAME} %{VERSION} %{VENDOR}\\n'")) {
-        add_unique(software, parse_rpm_packages(*out));
+    const auto found = scenarios::linux_further::software_inventory();
+    for (const auto& source : found.sources) {
+        const std::string_view from = source.what == "packages from dpkg"  ? "APT"
+                                      : source.what == "packages from rpm" ? "RPM"
+                                      : source.what == "snaps"             ? "Snap"
+                                                                           : "Flatpak";
+        Json entries = Json::array();
+        for (const auto& [name, version] : source.programs) {
+            entries.push_back(Json{{"name", name},
+                                   {"version", version.empty() ? "N/A" : version},
+                                   {"publisher", from == "APT" || from == "RPM" ? "Package Manager" : std::string(from)},
+                                   {"install_date", "N/A"},
+                                   {"source", from}});
+        }
+        add_unique(software, entries);
     }
-    if (const auto out = run_command("snap list")) add_unique(software, parse_snap_list(*out));
-    if (const auto out = run_command("flatpak list --app")) add_unique(software, parse_flatpak_list(*out));
+    if (found.packages_unread) say("Linux software: packages not listed: " + found.packages_unread->reason);
+    for (const auto& unread : found.unread) say("Linux software: " + unread);
     return software;
 }
 

@@ -10,19 +10,6 @@ namespace pexlo::engine {
 using namespace probe;
 namespace {
 
-std::vector<std::string> split(std::string_view text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        const auto end = text.find(separator, start);
-        parts.emplace_back(
-            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-    return parts;
-}
-
 // Owned words, as the entries keep them.
 std::vector<std::string> words_of(std::string_view line) {
     const auto words = split_words(line);
@@ -39,48 +26,6 @@ Json entry(std::string name, std::string version, std::string publisher, std::st
 }
 
 }  // namespace
-
-Json parse_apt_packages(std::string_view output) {
-    Json entries = Json::array();
-    for (const auto line : split_lines(output)) {
-        const auto words = words_of(line);
-        if (words.size() >= 2) entries.push_back(entry(words[0], words[1], "Package Manager", "N/A", "APT"));
-    }
-    return entries;
-}
-
-Json parse_rpm_packages(std::string_view output) {
-    Json entries = Json::array();
-    for (const auto line : split_lines(output)) {
-        const auto words = words_of(line);
-        if (words.size() < 2) continue;
-        entries.push_back(
-            entry(words[0], words[1], words.size() >= 3 ? words[2] : "Package Manager", "N/A", "RPM"));
-    }
-    return entries;
-}
-
-Json parse_snap_list(std::string_view output) {
-    Json entries = Json::array();
-    const auto lines = split_lines(output);
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const auto words = words_of(lines[i]);
-        // Columns: Name Version Rev Tracking Publisher Notes. The third is the revision, not the publisher.
-        if (words.size() >= 3) {
-            entries.push_back(entry(words[0], words[1], words.size() >= 5 ? words[4] : "N/A", "N/A", "Snap"));
-        }
-    }
-    return entries;
-}
-
-Json parse_flatpak_list(std::string_view output) {
-    Json entries = Json::array();
-    for (const auto line : split_lines(output)) {
-        const auto fields = split(line, '\t');
-        if (fields.size() >= 2) entries.push_back(entry(fields[0], fields[1], "Flatpak", "N/A", "Flatpak"));
-    }
-    return entries;
-}
 
 Json parse_application_folder(std::string_view output, std::string_view publisher, std::string_view source) {
     Json entries = Json::array();

@@ -1,5 +1,6 @@
-// Parsers of the package managers' listings the software collector reads. Each turns one command's
-// output into entries of the software section (name, version, publisher, install_date, source).
+// Parsers of the macOS listings the software collector reads (Linux's are the full scan's software
+// check's). Each turns one command's output into entries of the software section (name, version,
+// publisher, install_date, source).
 #pragma once
 
 #include <string_view>
@@ -8,15 +9,6 @@
 
 namespace pexlo::engine {
 
-// "name version" lines of dpkg -l filtered by awk.
-Json parse_apt_packages(std::string_view output);
-// "name version vendor" lines of rpm -qa; a missing vendor is the package manager.
-Json parse_rpm_packages(std::string_view output);
-// snap list: a header line, then "Name Version Rev Tracking Publisher Notes" columns; the publisher is the
-// fifth word ("N/A" on shorter lines).
-Json parse_snap_list(std::string_view output);
-// flatpak list --app: tab-separated fields, name first and version second.
-Json parse_flatpak_list(std::string_view output);
 // ls -la of an applications folder: bundles ending in ".app" with their date columns.
 Json parse_application_folder(std::string_view output, std::string_view publisher, std::string_view source);
 // brew list --formula: one formula per line.

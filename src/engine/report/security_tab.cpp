@@ -27,9 +27,13 @@ std::string wifi_adapters_cell(const Json& wifi) {
     return n == 0 ? std::string("No WiFi adapters detected") : out;
 }
 
+// A Windows feature has no row on another system: it was not looked for, and nothing stands in for it.
+// A row may name what it checked in place of the Windows name (its "label").
 void security_row(Html& html, std::string_view label, const Json& security, std::string_view check) {
     const Json& entry = map_field(security, check);
-    html.row({label, field_text(entry, "status"), field_text(entry, "details")});
+    if (field_text(entry, "status", "") == "Not applicable") return;
+    const auto own = field_text(entry, "label", "");
+    html.row({own.empty() ? std::string(label) : own, field_text(entry, "status"), field_text(entry, "details")});
 }
 
 }  // namespace

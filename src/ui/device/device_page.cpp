@@ -85,6 +85,8 @@ DevicePage::DevicePage(VorquilUi& owner) : Page(owner) {
     header->addStretch();
     refresh_btn_ = new QPushButton(REFRESH_TEXT);
     refresh_btn_->setCursor(Qt::PointingHandCursor);
+    refresh_btn_->setFocusPolicy(Qt::TabFocus);
+    refresh_btn_->setAccessibleName(QStringLiteral("Refresh device details"));
     refresh_btn_->setStyleSheet(device_secondary_button_style());
     connect(refresh_btn_, &QPushButton::clicked, this, [this] { start_device_info_worker(); });
     header->addWidget(refresh_btn_, 0, Qt::AlignBottom);
@@ -182,6 +184,7 @@ void DevicePage::show_device_message(const QString& icon, const QString& title, 
     if (retry) {
         auto* again = new QPushButton(QStringLiteral("Try again"));
         again->setCursor(Qt::PointingHandCursor);
+        again->setFocusPolicy(Qt::TabFocus);
         again->setStyleSheet(device_primary_button_style());
         connect(again, &QPushButton::clicked, this, [this] { start_device_info_worker(); });
         column->addWidget(again, 0, Qt::AlignCenter);
@@ -209,6 +212,7 @@ QFrame* DevicePage::build_hero_card(const device::DeviceInfo& info) {
                        QStringLiteral("background: #eaf3ff; border-radius: 16px; font-size: 36px;"));
     icon->setFixedSize(72, 72);
     icon->setAlignment(Qt::AlignCenter);
+    icon->setAccessibleName(summary.is_laptop ? QStringLiteral("Laptop") : QStringLiteral("Desktop PC"));
     row->addWidget(icon, 0, Qt::AlignTop);
 
     auto* text = new QVBoxLayout;
@@ -250,6 +254,7 @@ QFrame* DevicePage::build_hero_card(const device::DeviceInfo& info) {
         auto* button = new QPushButton(caption);
         button->setMinimumWidth(160);
         button->setCursor(Qt::PointingHandCursor);
+        button->setFocusPolicy(Qt::TabFocus);
         button->setStyleSheet(style);
         actions->addWidget(button);
         return button;

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -26,12 +27,16 @@ namespace pexlo::ui {
 
 namespace {
 
-// Turns the double-click of a pill into one call. A double-click reaches the pill as a click first
-// (which toggles it); the second press and its release are kept from the pill, so they toggle nothing.
+// Turns the double-click of a pill, and Ctrl+Enter on it, into one call. A double-click reaches the
+// pill as a click first (which toggles it); the second press and its release are kept from the pill, so
+// they toggle nothing. Ctrl+Enter toggles nothing either.
 class PillDoubleClick : public QObject {
   public:
-    PillDoubleClick(QPushButton* pill, std::function<void()> on_double_click)
-        : QObject(pill), pill_(pill), on_double_click_(std::move(on_double_click)) {}
+    PillDoubleClick(QPushButton* pill, std::function<void()> on_double_click, std::function<void()> on_key)
+        : QObject(pill),
+          pill_(pill),
+          on_double_click_(std::move(on_double_click)),
+          on_key_(std::move(on_key)) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != pill_) return false;
@@ -46,19 +51,30 @@ class PillDoubleClick : public QObject {
             pill_->setDown(false);
             return true;
         }
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+                if (!key->isAutoRepeat()) on_key_();
+                return true;
+            }
+        }
         return false;
     }
 
   private:
     QPushButton* pill_;
     std::function<void()> on_double_click_;
+    std::function<void()> on_key_;
     bool swallow_release_ = false;
 };
+
+constexpr int PILL_COLUMNS = 6;
 
 QString pill_style() {
     return QStringLiteral(
                "QPushButton { background: #ffffff; border: 2px solid #e9ecef; border-radius: 16px;"
-               " padding: 6px 16px; font-size: 13px; color: #495057; text-align: center; font-weight: 500; }"
+               " padding: 6px 12px; font-size: 13px; color: #495057; text-align: center; font-weight: 500; }"
                "QPushButton:hover { background: #f8f9fa; border-color: %1; }"
                "QPushButton:checked { background: %1; border-color: %1; color: white; }"
                // A run disables the pills: they must look it, selected or not.
@@ -104,7 +120,9 @@ QWidget* DiagnosisPage::make_custom_panel() {
     column->addWidget(description);
 
     auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(18);
+    // Six pills a row fit beside the sidebar from a 1280 px window (a 2560 × 1440 screen at 200 %, or
+    // 1920 × 1080 at 150 %).
+    grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
     custom_checkboxes_.clear();
     const auto& pills = components::pills();
@@ -114,19 +132,33 @@ QWidget* DiagnosisPage::make_custom_panel() {
         pill->setObjectName(QStringLiteral("componentPill_%1").arg(QString::fromUtf8(entry.key.data(), static_cast<qsizetype>(entry.key.size()))));
         pill->setCheckable(true);
         pill->setCursor(Qt::PointingHandCursor);
+        pill->setFocusPolicy(Qt::TabFocus);
+        pill->setAccessibleName(spoken_text(pill->text()));
+        pill->setAccessibleDescription(
+            QStringLiteral("Space or Enter selects it for the scan of the selected components; Ctrl+Enter "
+                           "scans it alone."));
         pill->setMinimumHeight(32);
         pill->setStyleSheet(pill_style());
         const std::string key(entry.key);
         connect(pill, &QPushButton::clicked, this, [this] { update_custom_scan_button_visibility(); });
-        pill->installEventFilter(new PillDoubleClick(pill, [this, pill, key] { on_pill_double_click(pill, key); }));
+        pill->installEventFilter(new PillDoubleClick(
+            pill, [this, pill, key] { on_pill_double_click(pill, key); },
+            [this, pill, key] {
+                if (pill->isEnabled()) run_individual_diagnostic(key);
+            }));
         const int index = static_cast<int>(i);
-        grid->addWidget(pill, index / 6, index % 6);
+        grid->addWidget(pill, index / PILL_COLUMNS, index % PILL_COLUMNS);
         custom_checkboxes_.emplace_back(key, pill);
         run_.add_trigger(pill);
     }
     column->addLayout(grid);
+    std::vector<QWidget*> pill_widgets;
+    for (const auto& [pill_key, pill] : custom_checkboxes_) pill_widgets.push_back(pill);
+    move_focus_with_arrows(panel, pill_widgets, PILL_COLUMNS);
 
-    auto* tip = new QLabel(QStringLiteral("\U0001F4A1 Tip: Click to select/deselect \u2022 Double-click for individual scan"));
+    auto* tip = new QLabel(
+        QStringLiteral("\U0001F4A1 Tip: Click or press Space to select/deselect \u2022 Double-click or press "
+                       "Ctrl+Enter for individual scan"));
     tip->setAlignment(Qt::AlignCenter);
     tip->setStyleSheet(QStringLiteral("color: #6c757d; font-size: 11px; font-style: italic; margin-top: 8px;"));
     column->addWidget(tip);
@@ -135,6 +167,7 @@ QWidget* DiagnosisPage::make_custom_panel() {
     buttons->addStretch();
     custom_scan_btn_ = new QPushButton(QStringLiteral("Scan selected components"));
     custom_scan_btn_->setCursor(Qt::PointingHandCursor);
+    custom_scan_btn_->setFocusPolicy(Qt::TabFocus);
     custom_scan_btn_->setStyleSheet(action_button_style("#28a745", "#218838", GREEN_DISABLED));
     custom_scan_btn_->hide();
     connect(custom_scan_btn_, &QPushButton::clicked, this, &DiagnosisPage::run_custom_component_scan);
@@ -143,6 +176,7 @@ QWidget* DiagnosisPage::make_custom_panel() {
     buttons->addSpacing(12);
     scan_all_btn_ = new QPushButton(QStringLiteral("Scan all components"));
     scan_all_btn_->setCursor(Qt::PointingHandCursor);
+    scan_all_btn_->setFocusPolicy(Qt::TabFocus);
     scan_all_btn_->setStyleSheet(action_button_style(BLUE, BLUE_HOVER, BLUE_DISABLED));
     connect(scan_all_btn_, &QPushButton::clicked, this, &DiagnosisPage::run_comprehensive_scan);
     run_.add_trigger(scan_all_btn_);

@@ -104,10 +104,15 @@ QFrame* DiagnosisPage::build_scenario_area() {
         auto* label = new QLabel(QString::fromUtf8(card.card_label));
         label->setFont(QFont(UI_FONT, 11));
         label->setStyleSheet(QStringLiteral("color: #2b3137;"));
+        // Wrapped rather than pushing three cards a row past a narrow window.
+        label->setWordWrap(true);
         row->addWidget(label);
         row->addStretch();
         auto* checkup = new QPushButton(QStringLiteral("Checkup"));
         checkup->setCursor(Qt::PointingHandCursor);
+        checkup->setFocusPolicy(Qt::TabFocus);
+        // The scenario's whole name: the card's text may be cut short.
+        checkup->setAccessibleName(QStringLiteral("Checkup: ") + spoken_text(QString::fromUtf8(card.name)));
         checkup->setStyleSheet(primary_button_style(8, 14));
         const std::string key(card.key);
         const QString name = QString::fromUtf8(card.name);
@@ -120,6 +125,8 @@ QFrame* DiagnosisPage::build_scenario_area() {
         scenario_buttons_.push_back(checkup);
         run_.add_trigger(checkup);
     }
+    move_focus_with_arrows(area, std::vector<QWidget*>(scenario_buttons_.begin(), scenario_buttons_.end()),
+                           3);
     return area;
 }
 

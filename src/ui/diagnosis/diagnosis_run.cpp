@@ -1,5 +1,6 @@
 #include "ui/diagnosis/diagnosis_run.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <utility>
@@ -15,7 +16,9 @@ void DiagnosisRun::set_display(QLabel* label, QProgressBar* bar) {
 
 bool DiagnosisRun::begin(const QString& message, Progress progress) {
     if (lock_.refuse_if_held()) return false;
+    focus_before_ = QApplication::focusWidget();
     lock_.set_controls_enabled(false);
+    focus_moved_to_ = QApplication::focusWidget();
     show_progress(message);
     if (progress == Progress::Busy && bar_) bar_->setRange(0, 0);
     return true;
@@ -25,6 +28,12 @@ void DiagnosisRun::end() {
     if (bar_) bar_->setRange(0, 100);
     hide_progress();
     lock_.set_controls_enabled(true);
+    QWidget* back = focus_before_;
+    if (back != nullptr && back != focus_moved_to_ && QApplication::focusWidget() == focus_moved_to_ &&
+        back->isVisible() && back->isEnabled())
+        back->setFocus(Qt::OtherFocusReason);
+    focus_before_ = nullptr;
+    focus_moved_to_ = nullptr;
 }
 
 void DiagnosisRun::show_progress(const QString& message) {

@@ -33,7 +33,8 @@ class DiagnosisRun {
     // False, after telling the user, while another diagnosis runs; otherwise takes the lock, disables the
     // triggers and shows the message over an empty bar.
     bool begin(const QString& message, Progress progress = Progress::Percent);
-    // Hides the display, then releases the lock and enables the triggers.
+    // Hides the display, then releases the lock and enables the triggers. The keyboard focus goes back
+    // to the trigger it was on, unless it has been moved since the start took it away.
     void end();
 
     // The display alone (the runs use begin and end).
@@ -45,6 +46,9 @@ class DiagnosisRun {
     DiagnosisLock lock_;
     QPointer<QLabel> label_;
     QPointer<QProgressBar> bar_;
+    // Where the focus was when the run began, and where disabling the triggers put it.
+    QPointer<QWidget> focus_before_;
+    QPointer<QWidget> focus_moved_to_;
 };
 
 }  // namespace pexlo::ui

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "diagnostics/components/summaries.h"
 #include "runs/reports.h"
 #include "ui/window/style.h"
+#include "ui/window/widgets.h"
 
 namespace pexlo::ui {
 namespace {
@@ -53,7 +55,7 @@ QLabel* note(const QString& text) {
     return plain_label(text, QStringLiteral("color: #666; font-size: 12px; margin-bottom: 10px;"));
 }
 
-QTextEdit* view(const QString& style, const QString& object_name);
+QTextEdit* view(const QString& style, const QString& object_name, const QString& spoken_name);
 
 // The frame of the two listing dialogs: title, sizes and heading.
 QVBoxLayout* listing_dialog(QDialog& dialog, const QString& title) {
@@ -66,11 +68,17 @@ QVBoxLayout* listing_dialog(QDialog& dialog, const QString& title) {
     return layout;
 }
 
-QTextEdit* view(const QString& style, const QString& object_name) {
+QTextEdit* view(const QString& style, const QString& object_name, const QString& spoken_name) {
     auto* text = new QTextEdit;
     text->setReadOnly(true);
-    text->setStyleSheet(style);
+    // The view is a keyboard stop (the arrow keys scroll it) and has the focus when the dialog opens:
+    // focused, its frame turns blue as a focused field's does, one pixel wider and the padding one less,
+    // so that the text stays put.
+    text->setStyleSheet(
+        style +
+        QStringLiteral("QTextEdit:focus { border: 2px solid %1; padding: 11px; }").arg(QLatin1String(BLUE)));
     text->setObjectName(object_name);
+    text->setAccessibleName(spoken_name);
     return text;
 }
 
@@ -83,19 +91,27 @@ QPushButton* add_close_button(QDialog& dialog, QVBoxLayout& layout, const QStrin
                                         "20px; border-radius: 8px; font-weight: 600; %2 } QPushButton:hover { "
                                         "background-color: %3; }")
                              .arg(BLUE, extra_style, BLUE_HOVER));
+    // Enter closes the dialog wherever the focus is (a focused button answers Enter itself).
+    close->setDefault(true);
     QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
     row->addWidget(close);
     layout.addLayout(row);
     return close;
 }
 
-// A label whose press anywhere opens the technical details.
+// A label whose press anywhere, or Enter or Space while it has the focus, opens the technical details.
 class DetailsLink : public QLabel {
   public:
     DetailsLink(const QString& text, std::function<void()> open) : open_(std::move(open)) {
         setText(QStringLiteral("<a href='#' style='color: #0053b3; text-decoration: none;'>%1</a>").arg(text.toHtmlEscaped()));
-        setStyleSheet(QStringLiteral("font-size: 11px; margin: 5px 0px;"));
+        // The border is there all along, so that the focus only colours it.
+        setStyleSheet(QStringLiteral("QLabel { font-size: 11px; margin: 5px 0px; padding: 1px 3px;"
+                                     " border: 2px solid transparent; border-radius: 4px; }"
+                                     "QLabel:focus { border-color: %1; }")
+                          .arg(QLatin1String(FOCUS_RING)));
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setAccessibleName(spoken_text(text));
         setObjectName(QStringLiteral("detailsLink"));
     }
 
@@ -103,6 +119,17 @@ class DetailsLink : public QLabel {
     void mousePressEvent(QMouseEvent* event) override {
         event->accept();
         open_();
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+            (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            event->accept();
+            if (!event->isAutoRepeat()) open_();
+            return;
+        }
+        QLabel::keyPressEvent(event);
     }
 
   private:
@@ -117,7 +144,7 @@ QVBoxLayout* summary_dialog(QDialog& dialog, const QString& name, const QString&
     dialog.setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(heading(name + QStringLiteral(" Diagnostic Results")));
-    auto* summary = view(SUMMARY_STYLE, QStringLiteral("resultSummary"));
+    auto* summary = view(SUMMARY_STYLE, QStringLiteral("resultSummary"), QStringLiteral("Result summary"));
     summary->setMinimumHeight(150);
     summary->setHtml(html);
     layout->addWidget(summary);
@@ -233,7 +260,7 @@ void ResultDialogs::show_custom_scan_result(const QString& title, const QString&
     QStringList names;
     for (const auto& key : keys) names << title_case(QString::fromStdString(key));
     layout->addWidget(note(QStringLiteral("Scanned Components: ") + names.join(QStringLiteral(", "))));
-    auto* listing = view(LISTING_STYLE, QStringLiteral("resultListing"));
+    auto* listing = view(LISTING_STYLE, QStringLiteral("resultListing"), QStringLiteral("Scan results"));
     show_listing(*listing, output);
     layout->addWidget(listing);
     add_close_button(dialog, *layout);
@@ -245,7 +272,7 @@ void ResultDialogs::show_comprehensive_result(const QString& title, const QStrin
     raw_technical_data_ = technical && !technical->isEmpty() ? *technical : QString(NO_TECHNICAL_DETAILS);
     QDialog dialog(&window_);
     auto* layout = listing_dialog(dialog, title);
-    auto* listing = view(LISTING_STYLE, QStringLiteral("resultListing"));
+    auto* listing = view(LISTING_STYLE, QStringLiteral("resultListing"), QStringLiteral("Scan results"));
     show_listing(*listing, output);
     layout->addWidget(listing);
     add_details_link(*layout, QStringLiteral("\U0001F50D View comprehensive technical details"),
@@ -277,6 +304,7 @@ void ResultDialogs::show_scenario_result(const QString& name, const QString& out
     if (!details.isEmpty() && details != QLatin1String(NO_TECHNICAL_DETAILS)) {
         auto* button = new QPushButton(QStringLiteral("\U0001F4CB View Technical Details"));
         button->setObjectName(QStringLiteral("technicalDetailsButton"));
+        button->setAccessibleName(QStringLiteral("View Technical Details"));
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; padding: "
@@ -300,7 +328,8 @@ void ResultDialogs::show_technical_details(const QString& component, const QStri
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(heading(QStringLiteral("Technical Details")));
     layout->addWidget(note(QStringLiteral("Raw diagnostic output from the system:")));
-    auto* text = view(TECHNICAL_STYLE, QStringLiteral("technicalView"));
+    auto* text =
+        view(TECHNICAL_STYLE, QStringLiteral("technicalView"), QStringLiteral("Raw diagnostic output"));
     text->setPlainText(raw);
     layout->addWidget(text);
     add_close_button(dialog, *layout);

@@ -1,6 +1,7 @@
 // The Diagnosis History page.
 #include "ui/history/history_page.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -9,6 +10,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -97,8 +99,9 @@ QString card_style_sheet() {
                "QPushButton#viewButton:hover { background: %2; }"
                "QPushButton#viewButton:disabled { background: #9e9e9e; }"
                "QPushButton#deleteButton { background: #dc3545; }"
-               "QPushButton#deleteButton:hover { background: #c82333; }")
-        .arg(QLatin1String(BLUE), QLatin1String(BLUE_HOVER));
+               "QPushButton#deleteButton:hover { background: #c82333; }"
+               "QFrame#historyCard:focus { border: 2px solid %3; }")
+        .arg(QLatin1String(BLUE), QLatin1String(BLUE_HOVER), QLatin1String(FOCUS_RING));
 }
 
 const char* status_state(const std::string& status) {
@@ -123,7 +126,55 @@ void show_notice(VorquilUi& window, const history::Notice& notice) {
 
 // --- Card ---------------------------------------------------------------------------------------------
 
-HistoryCard::HistoryCard(HistoryListItem item, QWidget* parent) : QFrame(parent), item_(std::move(item)) {}
+HistoryCard::HistoryCard(HistoryListItem item, QWidget* parent) : QFrame(parent), item_(std::move(item)) {
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(QStringLiteral("%1, %2, status %3")
+                          .arg(from_utf8(item_.scan_type), from_utf8(item_.date.date_minute_text()),
+                               from_utf8(item_.status)));
+    setAccessibleDescription(
+        QStringLiteral("Enter opens the report, Delete deletes the entry, the menu key "
+                       "shows more actions."));
+}
+
+void HistoryCard::keyPressEvent(QKeyEvent* event) {
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const auto press = [this](const char* name) {
+        auto* button = findChild<QPushButton*>(QLatin1String(name));
+        if (button != nullptr && button->isEnabled()) button->click();
+    };
+    const auto move_to = [this](int step, bool to_end) {
+        auto* list = parentWidget() != nullptr ? parentWidget()->layout() : nullptr;
+        if (list == nullptr) return;
+        std::vector<HistoryCard*> cards;
+        for (int i = 0; i < list->count(); ++i) {
+            if (auto* card = qobject_cast<HistoryCard*>(list->itemAt(i)->widget())) cards.push_back(card);
+        }
+        const auto at = std::find(cards.begin(), cards.end(), this);
+        if (at == cards.end()) return;
+        auto index = at - cards.begin();
+        index = to_end ? (step < 0 ? 0 : std::ssize(cards) - 1)
+                       : std::clamp<std::ptrdiff_t>(index + step, 0, std::ssize(cards) - 1);
+        focus_in_sight(cards[static_cast<std::size_t>(index)]);
+    };
+    const int key = event->key();
+    if (modifiers == Qt::NoModifier &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        if (!event->isAutoRepeat()) press("viewButton");
+    } else if (modifiers == Qt::NoModifier && key == Qt::Key_Delete) {
+        press("deleteButton");
+    } else if ((modifiers == Qt::NoModifier && key == Qt::Key_Menu) ||
+               (modifiers == Qt::ShiftModifier && key == Qt::Key_F10)) {
+        emit context_menu_requested(mapToGlobal(rect().center()));
+    } else if (modifiers == Qt::NoModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        move_to(key == Qt::Key_Up ? -1 : 1, false);
+    } else if (modifiers == Qt::NoModifier && (key == Qt::Key_Home || key == Qt::Key_End)) {
+        move_to(key == Qt::Key_Home ? -1 : 1, true);
+    } else {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
 
 void HistoryCard::contextMenuEvent(QContextMenuEvent* event) {
     emit context_menu_requested(event->globalPos());
@@ -172,8 +223,12 @@ HistoryPage::HistoryPage(VorquilUi& owner) : Page(owner) {
     export_history_btn_->setStyleSheet(header_button_style("#28a745", "#218838", 8));
     clear_history_btn_ = new QPushButton(QStringLiteral("🗑️ Clear All"));
     clear_history_btn_->setStyleSheet(header_button_style("#dc3545", "#c82333", 8));
+    refresh_history_btn_->setAccessibleName(QStringLiteral("Refresh history"));
+    export_history_btn_->setAccessibleName(QStringLiteral("Export history"));
+    clear_history_btn_->setAccessibleName(QStringLiteral("Clear all history"));
     for (QPushButton* button : {refresh_history_btn_, export_history_btn_, clear_history_btn_}) {
         button->setCursor(Qt::PointingHandCursor);
+        button->setFocusPolicy(Qt::TabFocus);
         header->addWidget(button);
     }
     connect(refresh_history_btn_, &QPushButton::clicked, this, [this] { load_diagnosis_history(); });
@@ -192,6 +247,8 @@ HistoryPage::HistoryPage(VorquilUi& owner) : Page(owner) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The cards take the keyboard focus and the list scrolls to the focused one.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setStyleSheet(QStringLiteral(
         "QScrollArea { background: transparent; border: none; }"
         "QScrollArea > QWidget > QWidget { background: transparent; }"
@@ -246,17 +303,46 @@ void HistoryPage::load_diagnosis_history() {
                                         });
 }
 
+namespace history_page_cards {
+
+// Everything a card shows and does: a card built for an item with the same key can stand for it.
+std::string card_key(const HistoryListItem& item) {
+    constexpr char kSeparator = '\x1f';
+    std::string key;
+    for (const std::string& part : {item.scan_type, item.icon, item.file_size, item.status, item.timestamp,
+                                    item.date.date_minute_text(), item.report_file.value_or(std::string())}) {
+        key += part;
+        key += kSeparator;
+    }
+    key += item.report_file ? '+' : '-';
+    key += item.report_exists ? '1' : '0';
+    key += item.report_openable ? '1' : '0';
+    return key;
+}
+
+// A label of a fixed size: layouts ask for its size hints, which a plain label works out by laying its
+// text out (for the card's emoji, in the colour-emoji font), once per card.
+class FixedLabel : public QLabel {
+  public:
+    FixedLabel(const QString& text, QSize size) : QLabel(text), size_(size) { setFixedSize(size); }
+    QSize sizeHint() const override { return size_; }
+    QSize minimumSizeHint() const override { return size_; }
+
+  private:
+    QSize size_;
+};
+
+}  // namespace history_page_cards
+
 void HistoryPage::show_history_items(std::vector<history::HistoryListItem> items) {
-    // Cards go later: the rebuild may run from a click on one of their own buttons.
+    // A refresh mostly lists what the last one did: its cards are kept for the items they show, so that
+    // the interface thread builds, lays out and polishes only the cards of new entries.
+    spare_cards_.clear();
+    for (HistoryCard* card : cards()) spare_cards_.emplace(history_page_cards::card_key(card->item()), card);
     for (int i = history_container_layout_->count() - 1; i >= 0; --i) {
         QLayoutItem* entry = history_container_layout_->itemAt(i);
         if (entry->widget() == no_history_label_) continue;
-        history_container_layout_->takeAt(i);
-        if (QWidget* widget = entry->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete entry;
+        delete history_container_layout_->takeAt(i);
     }
 
     items_ = std::move(items);
@@ -264,18 +350,43 @@ void HistoryPage::show_history_items(std::vector<history::HistoryListItem> items
     no_history_label_->setVisible(items_.empty());
     history_container_layout_->addStretch();
     load_more_cards();
+
+    // The cards left over go later: the rebuild may run from a click on one of their own buttons.
+    for (auto& [key, card] : spare_cards_) {
+        if (!card) continue;
+        card->hide();
+        card->deleteLater();
+    }
+    spare_cards_.clear();
 }
 
 void HistoryPage::load_more_cards() {
     if (built_ >= items_.size()) return;
-    // Built while hidden, the cards are laid out and polished once, not once per added card.
-    const bool shown = list_->isVisible();
-    list_->hide();
     const auto end = std::min(items_.size(), built_ + CARDS_PER_BATCH);
+    std::vector<HistoryCard*> batch;
+    bool any_new = false;
+    for (auto index = built_; index < end; ++index) {
+        const auto spare = spare_cards_.find(history_page_cards::card_key(items_[index]));
+        if (spare != spare_cards_.end() && spare->second) {
+            batch.push_back(spare->second.data());
+            spare_cards_.erase(spare);
+        } else {
+            batch.push_back(create_history_card(items_[index]));
+            any_new = true;
+        }
+    }
+    // New cards are built while the list is hidden, so that they are laid out and polished once, not once
+    // per added card.
+    const bool shown = list_->isVisible();
+    // Hiding the list takes the keyboard focus from the card that has it; it goes back afterwards.
+    QWidget* const now = QApplication::focusWidget();
+    const QPointer<QWidget> focused = list_->isAncestorOf(now) ? now : nullptr;
+    if (any_new) list_->hide();
     int position = history_container_layout_->count() - 1;  // before the closing stretch
-    for (; built_ < end; ++built_)
-        history_container_layout_->insertWidget(position++, create_history_card(items_[built_]));
-    if (shown) list_->show();
+    for (HistoryCard* card : batch) history_container_layout_->insertWidget(position++, card);
+    built_ = end;
+    if (any_new && shown) list_->show();
+    if (any_new && shown && focused) focused->setFocus(Qt::OtherFocusReason);
 }
 
 HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
@@ -289,8 +400,7 @@ HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
     row->setContentsMargins(20, 15, 20, 15);
     row->setSpacing(15);
 
-    auto* icon = new QLabel(from_utf8(item.icon));
-    icon->setFixedSize(50, 50);
+    auto* icon = new history_page_cards::FixedLabel(from_utf8(item.icon), QSize(50, 50));
     icon->setAlignment(Qt::AlignCenter);
     icon->setFont(QFont(UI_FONT, 24));
     icon->setObjectName(QStringLiteral("cardIcon"));
@@ -354,8 +464,14 @@ HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
     remove->setObjectName(QStringLiteral("deleteButton"));
     remove->setCursor(Qt::PointingHandCursor);
     connect(remove, &QPushButton::clicked, this, [this, item] { delete_diagnosis_report(item); });
-    // One width for every card's buttons, so that they line up down the list.
-    for (QPushButton* button : {view, remove}) button->setMinimumWidth(150);
+    view->setAccessibleName(spoken_text(view->text()));
+    remove->setAccessibleName(QStringLiteral("Delete entry"));
+    for (QPushButton* button : {view, remove}) {
+        // One width for every card's buttons, so that they line up down the list.
+        button->setMinimumWidth(150);
+        // The card is the keyboard stop, with a key for each of them.
+        button->setFocusPolicy(Qt::NoFocus);
+    }
     buttons->addWidget(view);
     buttons->addWidget(remove);
     row->addLayout(buttons);

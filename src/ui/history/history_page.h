@@ -4,8 +4,11 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 #include <QString>
 #include <functional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "history/history.h"
@@ -21,7 +24,9 @@ namespace pexlo::ui {
 // Shows the store's answer (information, warning or critical box) and waits until it is closed.
 void show_notice(VorquilUi& window, const history::Notice& notice);
 
-// One card; it keeps its item for its actions and opens the context menu on a right-click.
+// One card; it keeps its item for its actions and opens the context menu on a right-click. It is one
+// keyboard stop: Enter or Space opens the report (as View does), Delete deletes the entry, the menu key
+// or Shift+F10 opens the context menu, and the arrow keys, Home and End move to the other cards.
 class HistoryCard : public QFrame {
     Q_OBJECT
   public:
@@ -39,6 +44,7 @@ class HistoryCard : public QFrame {
 
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -59,7 +65,8 @@ class HistoryPage : public Page {
     void load_diagnosis_history();
     // True from the start of a refresh until its cards are built.
     bool refreshing() const { return refreshing_ > 0; }
-    // Rebuilds the cards from a listing of the store.
+    // Rebuilds the cards from a listing of the store; the cards of entries the last rebuild showed alike
+    // are kept, the others built anew.
     void show_history_items(std::vector<history::HistoryListItem> items);
     // Builds the next batch of cards; nothing when all are built.
     void load_more_cards();
@@ -94,6 +101,8 @@ class HistoryPage : public Page {
     int refreshing_ = 0;
     std::vector<history::HistoryListItem> items_;
     std::size_t built_ = 0;
+    // During a rebuild, the cards of the last one not yet reused, by what they show.
+    std::unordered_multimap<std::string, QPointer<HistoryCard>> spare_cards_;
     QWidget* list_ = nullptr;
     QLabel* no_history_label_ = nullptr;
     QVBoxLayout* history_container_layout_ = nullptr;

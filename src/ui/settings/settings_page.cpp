@@ -246,6 +246,7 @@ SettingsPage::Toggle SettingsPage::settings_toggle(const QString& text, const QS
     auto* check = new QCheckBox(text);
     check->setStyleSheet(checkbox_style());
     check->setCursor(Qt::PointingHandCursor);
+    check->setFocusPolicy(Qt::TabFocus);
     const auto settings = app::load_settings();
     check->setChecked(upload::truthy(settings[key]));
     auto* error = save_error_label();
@@ -299,6 +300,8 @@ QFrame* SettingsPage::privacy_card() {
     for (const int choice : HISTORY_LIMIT_CHOICES)
         history_limit_combo_->addItem(QStringLiteral("%1 scans").arg(choice), choice);
     history_limit_combo_->setMinimumWidth(110);
+    history_limit_combo_->setAccessibleName(QStringLiteral("Diagnosis history entries kept"));
+    limit_label->setBuddy(history_limit_combo_);
     history_limit_combo_->setStyleSheet(flat_combo_style());
     show_history_limit(app::load_settings()["history_limit"]);
     history_limit_error_ = save_error_label();
@@ -327,6 +330,7 @@ QFrame* SettingsPage::privacy_card() {
     open_reports_folder_btn_ = new QPushButton(QStringLiteral("Open Folder"));
     open_reports_folder_btn_->setStyleSheet(device_secondary_button_style());
     open_reports_folder_btn_->setCursor(Qt::PointingHandCursor);
+    open_reports_folder_btn_->setFocusPolicy(Qt::TabFocus);
     connect(open_reports_folder_btn_, &QPushButton::clicked, this, [reports] {
         history::ensure_reports_directory();
         platform::host().open_with_default_handler(reports.toStdString());
@@ -340,6 +344,7 @@ QFrame* SettingsPage::privacy_card() {
     reset_defaults_btn_ = new QPushButton(QStringLiteral("Reset to Defaults"));
     reset_defaults_btn_->setStyleSheet(device_secondary_button_style());
     reset_defaults_btn_->setCursor(Qt::PointingHandCursor);
+    reset_defaults_btn_->setFocusPolicy(Qt::TabFocus);
     connect(reset_defaults_btn_, &QPushButton::clicked, this, [this] { reset_to_defaults(); });
     reset_row->addWidget(reset_defaults_btn_);
     layout->addLayout(reset_row);
@@ -360,6 +365,7 @@ QFrame* SettingsPage::updates_card() {
     check_updates_btn_ = new QPushButton(QStringLiteral("Check for Updates"));
     check_updates_btn_->setStyleSheet(device_primary_button_style());
     check_updates_btn_->setCursor(Qt::PointingHandCursor);
+    check_updates_btn_->setFocusPolicy(Qt::TabFocus);
     connect(check_updates_btn_, &QPushButton::clicked, this, [this] { check_for_updates(); });
     row->addWidget(update_status_label_, 1);
     row->addWidget(check_updates_btn_, 0, Qt::AlignVCenter);
@@ -453,6 +459,10 @@ void SettingsPage::show_update_result(const update_check::UpdateCheckResult& res
                      .arg(version);
     }
     update_status_label_->setText(status);
+    // A link is a keyboard stop too (Tab to it, Enter opens it); without one the line is no stop.
+    const bool linked = status.contains(QStringLiteral("<a "));
+    update_status_label_->setTextInteractionFlags(
+        linked ? Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard : Qt::LinksAccessibleByMouse);
 }
 
 // --- Reset --------------------------------------------------------------------------------------------

@@ -87,7 +87,10 @@ UpdatePage::UpdatePage(VorquilUi& owner)
     update_results_area_->setReadOnly(true);
     update_results_area_->setStyleSheet(
         QStringLiteral("QTextEdit { background: #f8f9fa; border: 1px solid #e9ecef; border-radius: 8px; "
-                       "padding: 15px; font-size: 12px; color: #212529; }"));
+                       "padding: 15px; font-size: 12px; color: #212529; }"
+                       "QTextEdit:focus { border: 2px solid %1; padding: 14px; }")
+            .arg(QLatin1String(BLUE)));
+    update_results_area_->setAccessibleName(QStringLiteral("Update scan results"));
     update_results_area_->setMinimumHeight(350);
     update_results_area_->setMaximumHeight(600);
     results->addWidget(update_results_area_, 1);
@@ -107,6 +110,7 @@ UpdatePage::UpdatePage(VorquilUi& owner)
     update_online_btn_ = new QPushButton(on_linux_ ? QStringLiteral("Refresh Package Lists")
                                                    : QStringLiteral("Search Windows Update Online"));
     update_online_btn_->setCursor(Qt::PointingHandCursor);
+    update_online_btn_->setFocusPolicy(Qt::TabFocus);
     update_online_btn_->setStyleSheet(device_secondary_button_style());
     if (on_linux_)
         update_online_btn_->setToolTip(

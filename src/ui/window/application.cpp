@@ -1,11 +1,18 @@
 // The window role: application start-up.
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
+#include <QImageReader>
 #include <QLibrary>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QTimer>
 #include <cstdio>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <vector>
 
 #include "app/constants.h"
 #include "app/desktop_entry.h"
@@ -32,19 +39,43 @@ void choose_font_engine() {
 
 }  // namespace application_start
 
+void configure_application() {
+    QApplication::setApplicationName(
+        QString::fromUtf8(APP_NAME.data(), static_cast<qsizetype>(APP_NAME.size())));
+    // The icon file holds nine sizes: a worker decodes them and the icon is set once the window is up.
+    std::error_code ec;
+    const auto icon = std::filesystem::exists(icon_file(), ec) ? icon_file() : logo_file();
+    auto sizes = std::make_shared<std::future<std::vector<QImage>>>(
+        std::async(std::launch::async, [path = QString::fromStdString(icon.string())] {
+            std::vector<QImage> images;
+            QImageReader reader(path);
+            do {
+                QImage image = reader.read();
+                if (!image.isNull()) images.push_back(std::move(image));
+            } while (reader.jumpToNextImage());
+            return images;
+        }));
+    QTimer::singleShot(0, qApp, [sizes] {
+        QIcon window_icon;
+        for (const QImage& image : sizes->get()) window_icon.addPixmap(QPixmap::fromImage(image));
+        QApplication::setWindowIcon(window_icon);
+    });
+    QApplication::setFont(QFont(ui::UI_FONT, 10));
+    // The font database is read on first use and shared by all threads: a worker reads it, and resolves
+    // the interface font's fallbacks, while the window is built, instead of the first layout doing it.
+    auto reading = std::make_shared<std::future<void>>(std::async(std::launch::async, [] {
+        QFontMetrics(QFont(ui::UI_FONT, 10)).horizontalAdvance(QStringLiteral("VORQUIL \U0001F6E0"));
+    }));
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [reading] { reading->wait(); });
+}
+
 int run_desktop_application(int argc, char** argv) {
     // Groups the window under the program's own taskbar entry; a refusal changes nothing else.
     platform::host().set_app_user_model_id("VORQUIL.PEXLO");
     application_start::choose_font_engine();
 
     QApplication application(argc, argv);
-    QApplication::setApplicationName(
-        QString::fromUtf8(APP_NAME.data(), static_cast<qsizetype>(APP_NAME.size())));
-    std::error_code ec;
-    const auto icon = std::filesystem::exists(icon_file(), ec) ? icon_file() : logo_file();
-    QApplication::setWindowIcon(QIcon(QString::fromStdString(icon.string())));
-    QApplication::setFont(QFont(ui::UI_FONT, 10));
-
+    configure_application();
     ui::VorquilUi window;
     window.showMaximized();
     return QApplication::exec();

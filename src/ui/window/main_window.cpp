@@ -1,7 +1,10 @@
 #include "ui/window/main_window.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QThread>
@@ -24,7 +27,7 @@ VorquilUi::VorquilUi(QWidget* parent)
     : QMainWindow(parent), jobs_(new JobRunner(this)) {
     setWindowTitle(page_table().front().window_title());
     resize(1360, 840);
-    setStyleSheet(QStringLiteral("QMainWindow { background: %1; }").arg(BG));
+    setStyleSheet(QStringLiteral("QMainWindow { background: %1; }").arg(BG) + focus_style());
 
     history::ensure_reports_directory();
 
@@ -38,6 +41,10 @@ VorquilUi::VorquilUi(QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(scroll_area_style());
+    // A stop of its own: the arrow keys and Page Up/Down then scroll pages that have no controls
+    // further down.
+    scroll->setFocusPolicy(Qt::TabFocus);
+    scroll->setAccessibleName(QStringLiteral("Page content"));
     content_container_ = new QWidget;
     content_container_->setObjectName(QStringLiteral("contentContainer"));
     content_container_->setStyleSheet(QStringLiteral("QWidget#contentContainer { background: %1; }").arg(BG));
@@ -47,9 +54,14 @@ VorquilUi::VorquilUi(QWidget* parent)
     scroll->setWidget(content_container_);
     row->addWidget(scroll, 1);
     setCentralWidget(central);
+    // The focus starts on nothing that shows it: no ring on the first sidebar item at every start; the
+    // first Tab goes to that item.
+    central->setFocusPolicy(Qt::ClickFocus);
+    central->setFocus();
 
     pages_.resize(page_table().size());
     build_page(0)->show();
+    if (finish_sidebar_) std::exchange(finish_sidebar_, {})();
 
     // The question comes up once the window is on screen.
     QTimer::singleShot(800, this, [this] { ask_report_sharing_consent(); });
@@ -79,6 +91,18 @@ QMessageBox* VorquilUi::create_styled_message_box(QMessageBox::Icon icon, const 
     box->setStyleSheet(message_box_style());
     mark_secondary_buttons(*box);
     return box;
+}
+
+void VorquilUi::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (enter && modifiers == Qt::NoModifier && !event->isAutoRepeat() && button != nullptr &&
+        button->window() == this && button->isEnabled()) {
+        button->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 int VorquilUi::exec_message_box(QMessageBox* box) {

@@ -167,6 +167,9 @@ class VorquilUi : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Enter or Return on a focused button that did not take it (outside a dialog only default buttons
+    // do) presses the button, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     std::size_t row_of(const app::PageTexts& texts) const;
@@ -181,6 +184,7 @@ class VorquilUi : public QMainWindow {
     QVBoxLayout* content_layout_ = nullptr;
     std::vector<QPointer<Page>> pages_;  // by page-table row; null until built
     std::vector<std::pair<QString, QPushButton*>> menu_buttons_;
+    std::function<void()> finish_sidebar_;  // puts in what create_sidebar had decoded on a worker
     JobRunner* jobs_ = nullptr;
     std::unique_ptr<HistoryQueue> history_queue_ = std::make_unique<HistoryQueue>();
     ResultDialogs dialogs_{*this};

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <future>
+#include <memory>
 
 #include "app/paths.h"
 #include "ui/window/main_window.h"
@@ -45,10 +47,16 @@ QFrame* VorquilUi::create_sidebar() {
     auto* logo = new QLabel;
     logo->setFixedSize(40, 40);
     logo->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    const QPixmap pixmap =
-        logo_pixmap(QString::fromStdString(app::logo_file().string()), sidebar->devicePixelRatioF());
-    if (!pixmap.isNull()) logo->setPixmap(pixmap);
+    // Decoding the 512-pixel logo takes a few milliseconds: a worker does it while the first page is built.
+    auto decoded = std::make_shared<std::future<QImage>>(
+        std::async(std::launch::async, logo_image, QString::fromStdString(app::logo_file().string()),
+                   sidebar->devicePixelRatioF()));
+    finish_sidebar_ = [logo, decoded] {
+        const QImage image = decoded->get();
+        if (!image.isNull()) logo->setPixmap(QPixmap::fromImage(image));
+    };
     logo->setObjectName(QStringLiteral("logoLabel"));
+    logo->setAccessibleName(QStringLiteral("VORQUIL logo"));
     brand->addWidget(logo);
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
@@ -69,11 +77,16 @@ QFrame* VorquilUi::create_sidebar() {
         const QString label = rows[row].label();
         auto* item = new QPushButton(label);
         item->setCursor(Qt::PointingHandCursor);
+        item->setFocusPolicy(Qt::TabFocus);
+        item->setAccessibleName(spoken_text(label));
         item->setStyleSheet(menu_buttons_.empty() ? menu_item_selected_style() : menu_item_style());
         connect(item, &QPushButton::clicked, this, [this, row] { show_page(row); });
         column->addWidget(item);
         menu_buttons_.emplace_back(label, item);
     }
+    std::vector<QWidget*> items;
+    for (const auto& [label, item] : menu_buttons_) items.push_back(item);
+    move_focus_with_arrows(sidebar, items, 1);
     column->addStretch();
     column->addWidget(divider(10));
     return sidebar;

@@ -10,6 +10,11 @@ QString item_base() {
 
 }  // namespace
 
+QString focus_style() {
+    return QStringLiteral("QPushButton:focus, QCheckBox:focus, QRadioButton:focus { outline: 2px solid %1; }")
+        .arg(QLatin1String(FOCUS_RING));
+}
+
 QString menu_item_style() {
     return QStringLiteral(
                "QPushButton { background: transparent; color: #333; %1 }"
@@ -38,13 +43,16 @@ QString primary_button_style(int padding_v, int padding_h) {
 
 QString scroll_area_style() {
     return QStringLiteral(
-        "QScrollArea { border: none; background: transparent; }"
+        // Room for the focus ring, so that taking the focus moves nothing.
+        "QScrollArea { border: 2px solid transparent; background: transparent; }"
+        "QScrollArea:focus { border-color: %1; }"
         "QScrollBar:vertical { width: 8px; background: #f3f6f8; border-radius: 6px; margin: 0; }"
         "QScrollBar:horizontal { height: 12px; background: #f3f6f8; border-radius: 6px; margin: 0; }"
         "QScrollBar::handle:vertical { background: #c2e0ff; min-height: 24px; border-radius: 6px; }"
         "QScrollBar::handle:horizontal { background: #c2e0ff; min-width: 24px; border-radius: 6px; }"
         "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
-        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }");
+        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+        .arg(QLatin1String(FOCUS_RING));
 }
 
 QString message_box_style() {

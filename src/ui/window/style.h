@@ -26,8 +26,17 @@ inline constexpr const char* PILL_DISABLED_BG = "#eef1f4";
 inline constexpr const char* PILL_DISABLED_TEXT = "#a3aab1";
 inline constexpr const char* PILL_CHECKED_DISABLED_BG = "#9db7d6";
 
+// The keyboard focus ring of buttons and cards: seen on the white controls and on the blue ones alike.
+// Text views show their focus as fields do, with a blue frame.
+inline constexpr const char* FOCUS_RING = "#e07b00";
+
 // The family every label names; the system substitutes where it is not installed.
 inline constexpr const char* UI_FONT = "Segoe UI";
+
+// The window-wide rules that show the keyboard focus on every control, dialogs and message boxes
+// included. The controls' own sheets never set an outline, so the ring survives them; the window's
+// buttons take the focus by keyboard only (Qt::TabFocus), so a click leaves no ring behind.
+QString focus_style();
 
 // Sidebar items.
 QString menu_item_style();

@@ -5,28 +5,113 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "ui/window/style.h"
 
 namespace pexlo::ui {
 
+namespace widgets_shadow {
+
+// The shadow itself: a sibling stacked just below its widget that fills a few translucent rectangles
+// around it. A graphics effect would render the widget into an offscreen pixmap and blur it on
+// every repaint, which made the first paint of a page several times slower.
+class ShadowPainter : public QWidget {
+  public:
+    ShadowPainter(int blur, int dy, const QColor& color) : blur_(std::max(blur, 2)), dy_(dy), color_(color) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    int margin() const { return blur_ / 2 + std::abs(dy_); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        // Only the rim shows: the widget covers the rest.
+        const QRect widget = rect().adjusted(margin(), margin(), -margin(), -margin());
+        painter.setClipRegion(QRegion(rect()).subtracted(QRegion(widget)));
+        // Layers from the widget's outline outwards: where they overlap the shade adds up, so it fades
+        // towards the edge as a blur would.
+        const int layers = std::clamp(blur_ / 3, 2, 6);
+        QColor layer = color_;
+        layer.setAlphaF(color_.alphaF() / layers * 0.5);
+        for (int i = 0; i < layers; ++i) {
+            const int grow = (blur_ / 2) * (i + 1) / layers;
+            painter.fillRect(widget.translated(0, dy_).adjusted(-grow, -grow, grow, grow), layer);
+        }
+    }
+
+  private:
+    int blur_;
+    int dy_;
+    QColor color_;
+};
+
+// Keeps the painter beside its widget: same parent, just below it, around its geometry, shown with it.
+class ShadowFollower : public QObject {
+  public:
+    ShadowFollower(QWidget* target, int blur, int dy, const QColor& color)
+        : QObject(target), target_(target), painter_(new ShadowPainter(blur, dy, color)) {
+        target->installEventFilter(this);
+        follow();
+    }
+    ~ShadowFollower() override { delete painter_.data(); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == target_) {
+            switch (event->type()) {
+                case QEvent::ParentChange:
+                case QEvent::Move:
+                case QEvent::Resize:
+                case QEvent::Show:
+                case QEvent::Hide:
+                case QEvent::ZOrderChange:
+                    follow();
+                    break;
+                default:
+                    break;
+            }
+        }
+        return false;
+    }
+
+  private:
+    void follow() {
+        if (!painter_) return;
+        QWidget* parent = target_->parentWidget();
+        if (parent == nullptr || target_->isWindow()) {
+            painter_->hide();
+            return;
+        }
+        if (painter_->parentWidget() != parent) painter_->setParent(parent);
+        const int margin = painter_->margin();
+        painter_->setGeometry(target_->geometry().adjusted(-margin, -margin, margin, margin));
+        painter_->setVisible(!target_->isHidden());
+        painter_->stackUnder(target_);
+    }
+
+    QWidget* target_;
+    QPointer<ShadowPainter> painter_;
+};
+
+}  // namespace widgets_shadow
+
 void make_shadow(QWidget* widget, int blur, int dy, const QColor& color) {
-    auto* effect = new QGraphicsDropShadowEffect(widget);
-    effect->setBlurRadius(blur);
-    effect->setOffset(0, dy);
-    effect->setColor(color);
-    widget->setGraphicsEffect(effect);
+    new widgets_shadow::ShadowFollower(widget, blur, dy, color);
 }
 
 std::pair<QFrame*, QPushButton*> make_panel_with_button(const QString& heading, const QString& body,
@@ -58,6 +143,7 @@ std::pair<QFrame*, QPushButton*> make_panel_with_button(const QString& heading, 
     if (!button_text.isEmpty()) {
         button = new QPushButton(button_text);
         button->setCursor(Qt::PointingHandCursor);
+        button->setFocusPolicy(Qt::TabFocus);
         const QString background = button_primary ? BLUE : "#d6d6d6";
         const QString hover = button_primary ? BLUE_HOVER : "#bfbfbf";
         button->setStyleSheet(
@@ -72,13 +158,17 @@ std::pair<QFrame*, QPushButton*> make_panel_with_button(const QString& heading, 
     return {panel, button};
 }
 
-QPixmap logo_pixmap(const QString& path, qreal device_pixel_ratio) {
-    QPixmap source(path);
+QImage logo_image(const QString& path, qreal device_pixel_ratio) {
+    QImage source(path);
     if (source.isNull()) return {};
     const int side = qRound(40 * device_pixel_ratio);
-    QPixmap scaled = source.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage scaled = source.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     scaled.setDevicePixelRatio(device_pixel_ratio);
     return scaled;
+}
+
+QPixmap logo_pixmap(const QString& path, qreal device_pixel_ratio) {
+    return QPixmap::fromImage(logo_image(path, device_pixel_ratio));
 }
 
 void mark_secondary_buttons(QMessageBox& box) {
@@ -95,6 +185,90 @@ void mark_secondary_buttons(QMessageBox& box) {
         button->style()->unpolish(button);
         button->style()->polish(button);
     }
+}
+
+QString spoken_text(const QString& text) {
+    const QList<uint> points = text.toUcs4();
+    qsizetype start = 0;
+    // Symbols, the emoji variation selector and joiners, and the spaces after them.
+    while (start < points.size()) {
+        const uint point = points[start];
+        const auto category = QChar::category(char32_t(point));
+        const bool decoration = category == QChar::Symbol_Other || category == QChar::Symbol_Math ||
+                                point == 0xFE0F || point == 0x200D || QChar::isSpace(char32_t(point));
+        if (!decoration) break;
+        ++start;
+    }
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData() + start),
+                             points.size() - start)
+        .trimmed();
+}
+
+void focus_in_sight(QWidget* widget) {
+    widget->setFocus(Qt::TabFocusReason);
+    for (QWidget* outer = widget->parentWidget(); outer != nullptr; outer = outer->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(outer)) area->ensureWidgetVisible(widget);
+    }
+}
+
+namespace widget_keys {
+
+class ArrowKeyGrid : public QObject {
+  public:
+    ArrowKeyGrid(QObject* owner, const std::vector<QWidget*>& items, int columns)
+        : QObject(owner), columns_(std::max(columns, 1)) {
+        for (QWidget* item : items) {
+            items_.emplace_back(item);
+            item->installEventFilter(this);
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier) return false;
+        int step = 0;
+        switch (key->key()) {
+            case Qt::Key_Left:
+                step = -1;
+                break;
+            case Qt::Key_Right:
+                step = 1;
+                break;
+            case Qt::Key_Up:
+                step = -columns_;
+                break;
+            case Qt::Key_Down:
+                step = columns_;
+                break;
+            default:
+                return false;
+        }
+        const auto at = std::find_if(items_.begin(), items_.end(), [watched](const QPointer<QWidget>& item) {
+            return item.data() == watched;
+        });
+        if (at == items_.end()) return false;
+        // The next item that can take the focus in that direction; at the edge the focus stays.
+        for (auto index = (at - items_.begin()) + step; index >= 0 && index < std::ssize(items_);
+             index += step) {
+            QWidget* target = items_[static_cast<std::size_t>(index)];
+            if (target != nullptr && target->isVisible() && target->isEnabled()) {
+                focus_in_sight(target);
+                break;
+            }
+        }
+        return true;
+    }
+
+  private:
+    std::vector<QPointer<QWidget>> items_;
+    int columns_;
+};
+
+}  // namespace widget_keys
+
+void move_focus_with_arrows(QObject* owner, const std::vector<QWidget*>& items, int columns) {
+    new widget_keys::ArrowKeyGrid(owner, items, columns);
 }
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent), full_text_(text) {

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QComboBox>
 #include <QLabel>
 #include <QPixmap>
 #include <QString>
 #include <utility>
+#include <vector>
 
 class QFrame;
 class QMessageBox;
@@ -25,12 +27,25 @@ std::pair<QFrame*, QPushButton*> make_panel_with_button(const QString& heading, 
                                                         bool button_primary = false, int height = 100);
 
 // The logo scaled to 40 x 40 logical pixels for the given device-pixel ratio; null when the file cannot
-// be loaded.
+// be loaded. logo_image does the decoding and scaling alone, so it may run on a worker thread.
 QPixmap logo_pixmap(const QString& path, qreal device_pixel_ratio);
+QImage logo_image(const QString& path, qreal device_pixel_ratio);
 
 // Gives "No" and "Cancel" buttons of a message box the grey secondary look, and buttons of the
 // destructive role the red one.
 void mark_secondary_buttons(QMessageBox& box);
+
+// A control's text without the symbols that decorate its start ("🔄 Refresh" gives "Refresh"): the name a
+// screen reader should announce for it.
+QString spoken_text(const QString& text);
+
+// Gives the widget the keyboard focus and scrolls every scroll area around it so that it is in sight.
+void focus_in_sight(QWidget* widget);
+
+// Arrow keys move the keyboard focus among items laid out row by row in `columns` columns: Left and Right
+// to the previous and next item, Up and Down to the item a row above or below. The handler lives as
+// long as `owner`.
+void move_focus_with_arrows(QObject* owner, const std::vector<QWidget*>& items, int columns);
 
 // A one-line label that shortens its text with "…" to the width its layout gives it, so that a long
 // text never widens what holds it; the whole text is then its tooltip.

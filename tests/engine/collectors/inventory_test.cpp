@@ -103,10 +103,36 @@ TEST(Drivers, EmptyWmiAnswerAlsoAsksPowerShell) {
     EXPECT_TRUE(drivers[0]["driver_version"].is_null());
 }
 
-TEST(Drivers, NoneOffWindows) {
-    ReplayGuard replay(ordered_json{{"os", "linux"}});
-    EXPECT_EQ(get_drivers_info(), ordered_json::array());
+// Linux: the loaded modules, by name; the version where a module declares one, the kernel as maker of
+// every module that is not marked out-of-tree.
+TEST(Drivers, LinuxKernelModules) {
+    ReplayGuard replay(ordered_json{
+        {"os", "linux"},
+        {"files",
+         {{"/proc/modules", "iwlwifi 503808 1 iwlmvm, Live 0x0000000000000000\n"
+                            "imagined_gpu 61440 0 - Live 0x0000000000000000 (OE)\n"
+                            "ahci 49152 3 - Live 0x0000000000000000\n"},
+          {"/sys/module/imagined_gpu/version", "535.1\n"}}}});
+    const auto drivers = get_drivers_info();
+    ASSERT_EQ(drivers.size(), 3u);
+    EXPECT_EQ(drivers[0], (ordered_json{{"name", "ahci"},
+                                        {"driver_version", nullptr},
+                                        {"date", "N/A"},
+                                        {"signed", nullptr},
+                                        {"manufacturer", "Linux kernel"}}));
+    EXPECT_EQ(drivers[1]["driver_version"], "535.1");
+    EXPECT_EQ(drivers[1]["manufacturer"], nullptr);  // out of tree: its maker is not told
+    EXPECT_EQ(drivers[2]["name"], "iwlwifi");
     EXPECT_TRUE(replay->runs().empty());
+}
+
+TEST(Drivers, NoneWhereTheSystemListsNone) {
+    ReplayGuard replay(ordered_json{{"os", "linux"}, {"files", {{"/proc/modules", {{"error", "permission denied"}}}}}});
+    platform::OutputCapture printed;
+    EXPECT_EQ(get_drivers_info(), ordered_json::array());
+    EXPECT_THAT(printed.text(), ::testing::HasSubstr("cannot read /proc/modules"));
+    ReplayGuard mac(ordered_json{{"os", "mac"}});
+    EXPECT_EQ(get_drivers_info(), ordered_json::array());
 }
 
 TEST(Software, WindowsUninstallKeys) {
@@ -142,27 +168,38 @@ TEST(Software, WindowsWithoutUninstallKeys) {
     EXPECT_THAT(printed.text(), ::testing::HasSubstr("Final count: 0 installed"));
 }
 
+// The sources the full scan's software check reads; a name listed twice keeps its first source.
 TEST(Software, LinuxSourcesFirstOneWins) {
     ReplayGuard replay(ordered_json::parse(R"({
       "os": "linux",
       "commands": [
-        {"command_line": "dpkg -l | awk '/^ii/ {print $2, $3}'", "stdout": "bash 5.2.15-2+b2\nfirefox-esr 115.9.1esr-1\nbroken\n"},
-        {"contains": "rpm -qa", "start_failure": true},
-        {"command_line": "snap list", "stdout": "Name Version Rev Tracking Publisher Notes\nfirefox 124.0 3836 latest/stable mozilla** -\ncore22 20240111 1122 latest/stable canonical** base\n"},
-        {"command_line": "flatpak list --app", "stdout": "Imagined Editor\torg.example.Editor\t2.1\tstable\tflathub\n"}
+        {"argv": ["dpkg-query", "-W", "-f", "${db:Status-Abbrev}\\t${Package}\\t${Version}\\n"],
+         "stdout": "ii \tbash\t5.2.15-2+b2\nii \tfirefox-esr\t115.9.1esr-1\nrc \tremoved\t1.0\n"},
+        {"argv": ["snap", "list"], "stdout": "Name Version Rev Tracking Publisher Notes\nfirefox 124.0 3836 latest/stable mozilla** -\nbash 5.2 1 latest/stable x -\n"},
+        {"argv": ["flatpak", "list", "--app", "--columns=application,version"], "stdout": "org.example.Editor\t2.1\n"}
       ]})"));
     platform::OutputCapture printed;
     const auto software = get_installed_software();
-    EXPECT_EQ(names_of(software),
-              (std::vector<std::string>{"bash", "firefox-esr", "firefox", "core22", "Imagined Editor"}));
+    EXPECT_EQ(names_of(software), (std::vector<std::string>{"bash", "firefox-esr", "org.example.Editor", "firefox"}));
     EXPECT_EQ(software[0], (ordered_json{{"name", "bash"},
                                          {"version", "5.2.15-2+b2"},
                                          {"publisher", "Package Manager"},
                                          {"install_date", "N/A"},
                                          {"source", "APT"}}));
-    EXPECT_EQ(software[2]["publisher"], "mozilla**");
-    EXPECT_EQ(software[4]["version"], "org.example.Editor");
-    EXPECT_EQ(printed.text(), "Found 5 installed programs\n");
+    EXPECT_EQ(software[2]["version"], "2.1");
+    EXPECT_EQ(software[2]["source"], "Flatpak");
+    EXPECT_EQ(software[3]["source"], "Snap");
+    EXPECT_THAT(printed.text(), ::testing::HasSubstr("Found 4 installed programs\n"));
+}
+
+// A package manager that cannot be asked is said, and nothing is claimed from it.
+TEST(Software, LinuxPackagesThatCannotBeListedAreSaid) {
+    ReplayGuard replay(ordered_json::parse(R"({"os": "linux", "commands": [
+        {"argv": ["dpkg-query", "-W", "-f", "${db:Status-Abbrev}\\t${Package}\\t${Version}\\n"],
+         "exit_code": 2, "stderr": "dpkg-query: error: cannot access archive"}]})"));
+    platform::OutputCapture printed;
+    EXPECT_EQ(get_installed_software(), ordered_json::array());
+    EXPECT_THAT(printed.text(), ::testing::HasSubstr("packages not listed: dpkg packages not counted: dpkg-query: error"));
 }
 
 TEST(Processes, BusiestFirstTiesInEnumerationOrder) {

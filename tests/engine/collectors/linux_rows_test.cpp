@@ -19,6 +19,7 @@ using testing_support::ReplayGuard;
 
 constexpr const char* NOTEBOOK = "linux-notebook";
 constexpr const char* DESKTOP = "linux-desktop";
+constexpr const char* CONFINEMENT = "Program Confinement (AppArmor / SELinux)";
 
 Json row(const char* status, const char* details) {
     return Json{{"status", status}, {"details", details}};
@@ -119,6 +120,7 @@ TEST_F(LinuxRows, RecordedMachinesAnswerEveryRow) {
         for (const auto* key : {"antivirus", "firewall", "uac", "updates", "auto_update", "internet_settings",
                                 "security_center"})
             security[key] = linux_rows.contains(key) ? linux_rows[key] : windows_rows[key];
+        security["antivirus"]["label"] = CONFINEMENT;
         return security;
     };
     const Json apparmor = row("Enabled", "AppArmor is enabled: programs with a profile run confined");
@@ -275,7 +277,9 @@ TEST_F(LinuxRows, ProtectionFromAppArmorOrSelinux) {
     };
     for (const auto& c : cases) {
         ReplayGuard replay(changed(NOTEBOOK, c.changes));
-        EXPECT_EQ(get_security_info()["antivirus"], c.expected) << c.expected.dump();
+        auto expected = c.expected;
+        expected["label"] = CONFINEMENT;  // the row names what it checked
+        EXPECT_EQ(get_security_info()["antivirus"], expected) << c.expected.dump();
     }
 }
 

@@ -227,8 +227,8 @@ TEST(SecurityCollector, LinuxWithoutAnySourceSaysWhatItCouldNotRead) {
               check("Not checked",
                     "Could not read the firewall: ufw is not installed; firewall-cmd is not installed; "
                     "nft is not installed; iptables is not installed."));
-    EXPECT_EQ(security["antivirus"],
-              check("Not checked", "Could not read /sys/module: AppArmor and SELinux cannot be told"));
+    EXPECT_EQ(security["antivirus"]["status"], "Not checked");
+    EXPECT_EQ(security["antivirus"]["details"], "Could not read /sys/module: AppArmor and SELinux cannot be told");
     EXPECT_EQ(
         security["updates"],
         check("Not checked", "apt is not installed: the pending updates are read from apt's package lists"));

@@ -7,28 +7,6 @@ namespace {
 
 using nlohmann::ordered_json;
 
-TEST(SoftwareSources, PackageManagers) {
-    const auto rpm = parse_rpm_packages("bash 5.2.26 Fedora Project\nzlib 1.3\nlonely\n");
-    ASSERT_EQ(rpm.size(), 2u);
-    EXPECT_EQ(rpm[0]["publisher"], "Fedora");  // the third word
-    EXPECT_EQ(rpm[1]["publisher"], "Package Manager");
-    EXPECT_EQ(rpm[1]["source"], "RPM");
-
-    const auto snap = parse_snap_list(
-        "Name Version Rev Tracking Publisher Notes\nhello 2.10 42 latest/stable canonical -\nodd 1\nlocal "
-        "1.0 x1\n");
-    ASSERT_EQ(snap.size(), 2u);                    // the header is skipped, short lines too
-    EXPECT_EQ(snap[0]["publisher"], "canonical");  // the publisher column, not the revision
-    EXPECT_EQ(snap[1]["publisher"], "N/A");
-
-    const auto flatpak = parse_flatpak_list("Name\tId\nlonely\n\nEditor\tversion\textra\r\n");
-    ASSERT_EQ(flatpak.size(), 2u);
-    EXPECT_EQ(flatpak[1]["version"], "version");
-    EXPECT_EQ(flatpak[1]["publisher"], "Flatpak");
-
-    EXPECT_EQ(parse_apt_packages("").size(), 0u);
-}
-
 TEST(SoftwareSources, MacFolders) {
     const auto apps = parse_application_folder(
         "drwxr-xr-x@  3 root  admin   96 Mar 13 08:15 Safari.app\n"
@@ -50,8 +28,13 @@ TEST(SoftwareSources, MacFolders) {
 }
 
 TEST(SoftwareSources, UniqueAndSorted) {
-    auto software = parse_apt_packages("zeta 1\nAlpha 1\n");
-    add_unique(software, parse_apt_packages("beta 2\nAlpha 2\nbeta 3\n"));
+    const auto entries = [](std::initializer_list<std::pair<const char*, const char*>> list) {
+        ordered_json found = ordered_json::array();
+        for (const auto& [name, version] : list) found.push_back({{"name", name}, {"version", version}});
+        return found;
+    };
+    auto software = entries({{"zeta", "1"}, {"Alpha", "1"}});
+    add_unique(software, entries({{"beta", "2"}, {"Alpha", "2"}, {"beta", "3"}}));
     ASSERT_EQ(software.size(), 3u);
     EXPECT_EQ(software[1]["version"], "1");  // the first source wins
     sort_by_name(software);

@@ -58,6 +58,18 @@ std::vector<std::pair<std::string, std::string>> read_dpkg_packages(std::string_
 std::vector<std::pair<std::string, std::string>> read_tab_list(std::string_view text);
 // `snap list`: the header, then name and version first on each line.
 std::vector<std::pair<std::string, std::string>> read_snap_list(std::string_view text);
+// The installed programs: the packages of dpkg (else rpm), the Flatpak apps and the snaps.
+struct SoftwareInventory {
+    struct Source {
+        std::string what;  // "packages from dpkg", "packages from rpm", "Flatpak apps", "snaps"
+        std::vector<std::pair<std::string, std::string>> programs;  // (name, version)
+    };
+    std::vector<Source> sources;
+    std::vector<std::string> unread;                   // sources present that could not be listed, with why
+    std::optional<checks::Unchecked> packages_unread;  // neither dpkg nor rpm answered
+};
+SoftwareInventory software_inventory();
+
 // The unit names of `systemctl list-unit-files --no-legend`.
 std::vector<std::string> read_unit_files(std::string_view text);
 

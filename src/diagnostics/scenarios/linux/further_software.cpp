@@ -78,18 +78,7 @@ using namespace linux_further;
 using checks::Unchecked;
 using platform::say;
 
-using Programs = std::vector<std::pair<std::string, std::string>>;
-
-struct Source {
-    std::string what;  // "packages from dpkg", "Flatpak apps", "snaps"
-    Programs programs;
-};
-
-struct Inventory {
-    std::vector<Source> sources;
-    std::vector<std::string> unread;           // sources present that could not be listed, with why
-    std::optional<Unchecked> packages_unread;  // neither dpkg nor rpm answered
-};
+using Inventory = SoftwareInventory;
 
 // A tool that answered with a list, or why it did not; a tool that is not installed is left out.
 std::optional<std::string> listing_of(const ToolAnswer& answer, std::string_view what,
@@ -109,36 +98,48 @@ std::optional<std::string> listing_of(const ToolAnswer& answer, std::string_view
     return answer.done->out;
 }
 
-Inventory inventory() {
-    Inventory found;
+}  // namespace pexlo::scenarios::linux_further_software
+
+namespace pexlo::scenarios::linux_further {
+
+SoftwareInventory software_inventory() {
+    SoftwareInventory found;
     std::vector<std::string> package_failures;
     const auto dpkg = ask_tool({"dpkg-query", "-W", "-f", "${db:Status-Abbrev}\\t${Package}\\t${Version}\\n"},
                                "dpkg", std::chrono::seconds(60));
-    if (const auto out = listing_of(dpkg, "dpkg packages", package_failures)) {
+    if (const auto out = linux_further_software::listing_of(dpkg, "dpkg packages", package_failures)) {
         found.sources.push_back({"packages from dpkg", read_dpkg_packages(*out)});
     } else {
         const auto rpm = ask_tool({"rpm", "-qa", "--qf", "%{NAME}\\t%{VERSION}-%{RELEASE}\\n"}, "rpm",
                                   std::chrono::seconds(60));
-        if (const auto listed = listing_of(rpm, "rpm packages", package_failures)) {
+        if (const auto listed = linux_further_software::listing_of(rpm, "rpm packages", package_failures)) {
             found.sources.push_back({"packages from rpm", read_tab_list(*listed)});
         } else if (package_failures.empty()) {
             found.packages_unread =
-                Unchecked{"no package manager is installed that the check reads (dpkg-query, rpm)",
+                checks::Unchecked{"no package manager is installed that the check reads (dpkg-query, rpm)",
                           "List the software with your distribution's package manager."};
         } else {
             found.packages_unread =
-                Unchecked{probe::join(package_failures, "; "),
+                checks::Unchecked{probe::join(package_failures, "; "),
                           "Run the check again; if it keeps failing, see sudo dpkg --audit."};
         }
     }
     const auto flatpak = ask_tool({"flatpak", "list", "--app", "--columns=application,version"}, "flatpak");
-    if (const auto out = listing_of(flatpak, "Flatpak apps", found.unread))
+    if (const auto out = linux_further_software::listing_of(flatpak, "Flatpak apps", found.unread))
         found.sources.push_back({"Flatpak apps", read_tab_list(*out)});
     const auto snap = ask_tool({"snap", "list"}, "snapd");
-    if (const auto out = listing_of(snap, "snaps", found.unread))
+    if (const auto out = linux_further_software::listing_of(snap, "snaps", found.unread))
         found.sources.push_back({"snaps", read_snap_list(*out)});
     return found;
 }
+
+}  // namespace pexlo::scenarios::linux_further
+
+namespace pexlo::scenarios::linux_further_software {
+
+using namespace linux_further;
+using checks::Unchecked;
+using platform::say;
 
 // --- Startup ---------------------------------------------------------------------------------------------
 
@@ -209,7 +210,7 @@ namespace pexlo::scenarios::linux_further {
 namespace software_here = linux_further_software;
 
 std::vector<std::pair<std::string, std::string>> installed_programs() {
-    const auto found = software_here::inventory();
+    const auto found = software_inventory();
     if (found.packages_unread) throw ProbeError(found.packages_unread->reason);
     std::map<std::string, std::string> programs;
     for (const auto& source : found.sources) {
@@ -220,7 +221,7 @@ std::vector<std::pair<std::string, std::string>> installed_programs() {
 
 std::vector<ReportItem> software_items() {
     const std::string name = "Installed Software";
-    const auto found = software_here::inventory();
+    const auto found = software_inventory();
     if (found.packages_unread) return {checks::not_checked_item(name, *found.packages_unread)};
     std::size_t total = 0;
     std::vector<std::string> counts;

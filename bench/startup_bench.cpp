@@ -1,0 +1,378 @@
+// Start-up to the first show of the window, beside a bare Qt window of the same size started by the same
+// program, alternately, each in a fresh process: the time from starting the process until its window's
+// first paint has been flushed (and, before it, until the window system first exposed it), with the
+// interface thread's processor time until then and the resident memory at that moment, in a data folder
+// with 500 history entries. Both run on one platform: QT_QPA_PLATFORM when set; else a display of their own under a window
+// manager when Xvfb and openbox are installed (Debian packages xvfb, openbox), as a desktop has one;
+// else offscreen, where the bare window needs no display connection and the ratio comes out higher.
+// Goals: start-up within 1.3 times the bare window, resident memory within 1.5 times.
+//
+//   startup_bench [--runs N] [--phases]     --phases: where the window's start-up time goes
+//   startup_bench --child real|bare [FILE]  one child run; with FILE, saves what its first show drew
+#include <signal.h>
+#include <time.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <functional>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/desktop_entry.h"
+#include "app/paths.h"
+#include "history_folder.h"
+#include "ui/window/main_window.h"
+
+extern char** environ;
+
+namespace pexlo::bench::startup {
+
+constexpr int kWidth = 1360;
+constexpr int kHeight = 840;
+
+double now_ms() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+long rss_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return -1;
+}
+
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// When the window system first tells a window that it is on screen (mapped, under X).
+class FirstExpose : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && at_ == 0 && watched->isWindowType()) at_ = now_ms();
+        return false;
+    }
+    double at() const { return at_; }
+
+  private:
+    double at_ = 0;
+};
+
+// Calls done() once the window's first paint has been flushed: the paint event starts it, and a zero
+// timer runs after the repaint that holds it has finished.
+class FirstPaint : public QObject {
+  public:
+    FirstPaint(QWidget& window, std::function<void()> done) : window_(window), done_(std::move(done)) {
+        window.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            painting_ = now_ms();
+            QTimer::singleShot(0, this, [this] { done_(); });
+        }
+        return false;
+    }
+    double painting() const { return painting_; }
+
+  private:
+    QWidget& window_;
+    std::function<void()> done_;
+    bool seen_ = false;
+    double painting_ = 0;
+};
+
+// One child run: prints "shown <monotonic ms> <mapped monotonic ms> <rss KiB> <interface thread cpu ms>"
+// and the phases, then ends at once.
+int child(bool real, const char* grab_file, int argc, char** argv) {
+    std::vector<std::pair<const char*, double>> marks{{"main", now_ms()}};
+    if (real) {
+        try {
+            app::prepare_data_folder();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+        marks.emplace_back("data folder", now_ms());
+    }
+    QApplication application(argc, argv);
+    marks.emplace_back("QApplication", now_ms());
+    FirstExpose first_expose;
+    application.installEventFilter(&first_expose);
+    std::unique_ptr<QWidget> window;
+    if (real) {
+        app::configure_application();
+        marks.emplace_back("name, icon, font", now_ms());
+        auto ui = std::make_unique<ui::VorquilUi>();
+        ui->set_message_box_runner([](QMessageBox&) { return static_cast<int>(QMessageBox::Ok); });
+        window = std::move(ui);
+        marks.emplace_back("window built", now_ms());
+    } else {
+        window = std::make_unique<QWidget>();
+    }
+    window->resize(kWidth, kHeight);
+    FirstPaint first_paint(*window, [&] {
+        const double shown = now_ms();
+        const double cpu = thread_cpu_ms();
+        const long rss = rss_kib();
+        marks.emplace_back("first paint", first_paint.painting());
+        marks.emplace_back("painted", shown);
+        std::printf("shown %.3f %.3f %ld %.3f\n", shown, first_expose.at(), rss, cpu);
+        for (std::size_t i = 1; i < marks.size(); ++i) {
+            std::printf("phase %s\t%.3f\n", marks[i].first, marks[i].second - marks[i - 1].second);
+        }
+        std::fflush(stdout);
+        if (grab_file != nullptr) window->grab().save(QString::fromLocal8Bit(grab_file));
+        std::_Exit(0);
+    });
+    window->show();
+    marks.emplace_back("show()", now_ms());
+    return QApplication::exec();
+}
+
+// Starts a program found on PATH with its output dropped; 0 when it cannot start.
+pid_t start_program(const std::vector<std::string>& command) {
+    std::vector<char*> args;
+    for (const std::string& arg : command) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? 0 : pid;
+}
+
+bool on_path(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+// A virtual display with a window manager for the children, ended with the benchmark.
+class Desktop {
+  public:
+    bool start() {
+        if (!on_path("Xvfb") || !on_path("openbox")) return false;
+        for (int number = 90; number < 190; ++number) {
+            const std::string digits = std::to_string(number);
+            std::string lock = "/tmp/.X";
+            lock.append(digits).append("-lock");
+            if (std::filesystem::exists(lock)) continue;
+            display_ = ":" + digits;
+            server_ = start_program({"Xvfb", display_, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+            if (server_ == 0) return false;
+            std::string socket = "/tmp/.X11-unix/X";
+            socket.append(digits);
+            for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!std::filesystem::exists(socket)) {
+                stop();
+                continue;
+            }
+            setenv("DISPLAY", display_.c_str(), 1);
+            manager_ = start_program({"openbox"});
+            // The manager takes the display within a moment; a window mapped before it would not be managed.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            return manager_ != 0;
+        }
+        return false;
+    }
+    void stop() {
+        for (pid_t* pid : {&manager_, &server_}) {
+            if (*pid == 0) continue;
+            kill(*pid, SIGTERM);
+            waitpid(*pid, nullptr, 0);
+            *pid = 0;
+        }
+    }
+    ~Desktop() { stop(); }
+
+  private:
+    std::string display_;
+    pid_t server_ = 0;
+    pid_t manager_ = 0;
+};
+
+struct Run {
+    double ms = 0;
+    double mapped_ms = 0;
+    double cpu_ms = 0;
+    double rss_mib = 0;
+    std::map<std::string, double> phases;
+    std::vector<std::string> phase_order;
+};
+
+// Starts this program as a child and reads what it prints.
+Run run_child(const char* self, bool real) {
+    int out[2];
+    if (pipe(out) != 0) std::exit(2);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::array<char*, 4> args{const_cast<char*>(self), const_cast<char*>("--child"),
+                              const_cast<char*>(real ? "real" : "bare"), nullptr};
+    pid_t pid = 0;
+    const double started = now_ms();
+    if (posix_spawn(&pid, self, &actions, nullptr, args.data(), environ) != 0) std::exit(2);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    Run run;
+    std::istringstream lines(text);
+    std::string line;
+    bool shown = false;
+    while (std::getline(lines, line)) {
+        double at = 0;
+        double mapped = 0;
+        double cpu = 0;
+        long rss = 0;
+        if (std::sscanf(line.c_str(), "shown %lf %lf %ld %lf", &at, &mapped, &rss, &cpu) == 4) {
+            run.ms = at - started;
+            run.mapped_ms = mapped - started;
+            run.cpu_ms = cpu;
+            run.rss_mib = static_cast<double>(rss) / 1024.0;
+            shown = true;
+        } else if (line.rfind("phase ", 0) == 0) {
+            const auto tab = line.find('\t');
+            const std::string name = line.substr(6, tab - 6);
+            run.phases[name] = std::strtod(line.c_str() + tab + 1, nullptr);
+            run.phase_order.push_back(name);
+        }
+    }
+    if (!shown) {
+        std::fprintf(stderr, "the %s window's child did not report its first show\n", real ? "real" : "bare");
+        std::exit(1);
+    }
+    return run;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+int parent(const char* self, int runs, bool phases) {
+    // The children find the data folder through LOCALAPPDATA and start in it, as the program does.
+    HistoryFolder folder;
+    const auto data = app::app_data_dir();
+    const auto base = data.parent_path().parent_path();
+    setenv("LOCALAPPDATA", base.c_str(), 1);
+    Desktop desktop;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        const bool own_display = desktop.start();
+        setenv("QT_QPA_PLATFORM", own_display ? "xcb" : "offscreen", 1);
+        if (own_display) std::printf("a display of its own under openbox\n");
+    }
+
+    std::vector<Run> real;
+    std::vector<Run> bare;
+    run_child(self, true);  // warms the file cache for both
+    run_child(self, false);
+    for (int i = 0; i < runs; ++i) {
+        // Alternating, so that a change in the machine's load falls on both.
+        if (i % 2 == 0) {
+            real.push_back(run_child(self, true));
+            bare.push_back(run_child(self, false));
+        } else {
+            bare.push_back(run_child(self, false));
+            real.push_back(run_child(self, true));
+        }
+    }
+    auto column = [](const std::vector<Run>& all, auto field) {
+        std::vector<double> values;
+        for (const Run& run : all) values.push_back(field(run));
+        return median(values);
+    };
+    const double real_ms = column(real, [](const Run& r) { return r.ms; });
+    const double bare_ms = column(bare, [](const Run& r) { return r.ms; });
+    const double real_rss = column(real, [](const Run& r) { return r.rss_mib; });
+    const double bare_rss = column(bare, [](const Run& r) { return r.rss_mib; });
+    std::printf("platform %s, %d runs each, %d x %d, medians\n", std::getenv("QT_QPA_PLATFORM"), runs, kWidth,
+                kHeight);
+    std::printf("%-28s %10s %10s %8s\n", "", "window", "bare", "ratio");
+    const double real_mapped = column(real, [](const Run& r) { return r.mapped_ms; });
+    const double bare_mapped = column(bare, [](const Run& r) { return r.mapped_ms; });
+    const double real_cpu = column(real, [](const Run& r) { return r.cpu_ms; });
+    const double bare_cpu = column(bare, [](const Run& r) { return r.cpu_ms; });
+    std::printf("%-28s %10.1f %10.1f %8.2f\n", "start to first map (ms)", real_mapped, bare_mapped,
+                real_mapped / bare_mapped);
+    std::printf("%-28s %10.1f %10.1f %8.2f   (goal 1.30)\n", "start to first show (ms)", real_ms, bare_ms,
+                real_ms / bare_ms);
+    // The interface thread's processor time until then: what the machine's load does not change.
+    std::printf("%-28s %10.1f %10.1f %8.2f\n", "  its processor time (ms)", real_cpu, bare_cpu,
+                real_cpu / bare_cpu);
+    std::printf("%-28s %10.1f %10.1f %8.2f   (goal 1.50)\n", "resident memory (MiB)", real_rss, bare_rss,
+                real_rss / bare_rss);
+    if (phases) {
+        std::printf("\nthe window's start-up, median ms of each phase:\n");
+        std::printf("  %-20s %8.1f\n", "process to main", column(real, [&](const Run& r) {
+                        return r.ms - std::accumulate(r.phases.begin(), r.phases.end(), 0.0,
+                                                      [](double sum, const auto& p) { return sum + p.second; });
+                    }));
+        for (const std::string& name : real.front().phase_order) {
+            std::printf("  %-20s %8.1f\n", name.c_str(), column(real, [&](const Run& r) { return r.phases.at(name); }));
+        }
+    }
+    return 0;
+}
+
+}  // namespace pexlo::bench::startup
+
+int main(int argc, char** argv) {
+    using namespace pexlo::bench::startup;
+    if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) {
+        const bool real = std::strcmp(argv[2], "real") == 0;
+        int child_argc = 1;
+        return child(real, argc >= 4 ? argv[3] : nullptr, child_argc, argv);
+    }
+    int runs = 10;
+    bool phases = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        if (std::strcmp(argv[i], "--phases") == 0) phases = true;
+    }
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return 2;
+    self[n] = '\0';
+    return parent(self, runs, phases);
+}
