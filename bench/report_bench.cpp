@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "engine/advice.h"
+#include "engine/data_document.h"
 #include "engine/report/report.h"
 
 namespace {
@@ -64,6 +65,20 @@ void BM_generate_html_report(benchmark::State& state) {
     state.counters["report_MB"] = static_cast<double>(bytes) / 1e6;
     state.SetComplexityN(state.range(0));
 }
+
+// The scan data document alone, which the report embeds and the pipeline writes beside it.
+void BM_write_engine_document(benchmark::State& state) {
+    const ScanData data = large_scan(static_cast<int>(state.range(0)));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string document = pexlo::engine::write_engine_document(data, "full", {});
+        bytes = document.size();
+        benchmark::DoNotOptimize(document.data());
+    }
+    state.counters["document_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+BENCHMARK(BM_write_engine_document)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_generate_html_report)
     ->Arg(1000)

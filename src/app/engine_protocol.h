@@ -54,6 +54,8 @@ inline constexpr std::string_view OPEN_REPORT_VARIABLE = "PEXLO_OPEN_REPORT";
 inline constexpr std::string_view CONFIG_FILE_VARIABLE = "PEXLO_CONFIG_FILE";
 // The window's upload gate: "1" or "0".
 inline constexpr std::string_view AUTO_UPLOAD_VARIABLE = "PEXLO_AUTO_UPLOAD";
+// The window's "Remove identifiers from shared reports": "1" or "0".
+inline constexpr std::string_view REMOVE_IDENTIFIERS_VARIABLE = "PEXLO_REMOVE_IDENTIFIERS";
 // Overrides of the engine's upload configuration.
 inline constexpr std::string_view UPLOAD_METHOD_VARIABLE = "PEXLO_UPLOAD_METHOD";
 inline constexpr std::string_view UPLOAD_URL_VARIABLE = "PEXLO_UPLOAD_URL";
@@ -63,11 +65,14 @@ inline constexpr std::string_view FTP_USER_VARIABLE = "PEXLO_FTP_USER";
 inline constexpr std::string_view FTP_PASS_VARIABLE = "PEXLO_FTP_PASS";
 
 // Every variable with which a parent steers the engine.
-inline constexpr std::array<std::string_view, 9> ENGINE_VARIABLES = {
-    OPEN_REPORT_VARIABLE,   CONFIG_FILE_VARIABLE, AUTO_UPLOAD_VARIABLE,
+inline constexpr std::array<std::string_view, 10> ENGINE_VARIABLES = {
+    OPEN_REPORT_VARIABLE,   CONFIG_FILE_VARIABLE, AUTO_UPLOAD_VARIABLE, REMOVE_IDENTIFIERS_VARIABLE,
     UPLOAD_METHOD_VARIABLE, UPLOAD_URL_VARIABLE,  API_KEY_VARIABLE,
     FTP_HOST_VARIABLE,      FTP_USER_VARIABLE,    FTP_PASS_VARIABLE,
 };
+
+// The first argument with which the executable records this machine as a machine profile.
+inline constexpr std::string_view RECORD_PROFILE_OPTION = "--record-profile";
 
 // A machine profile for the engine to replay instead of asking this machine.
 inline constexpr std::string_view MACHINE_PROFILE_VARIABLE = "PEXLO_MACHINE_PROFILE";

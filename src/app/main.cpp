@@ -7,11 +7,13 @@
 #include "app/dispatch.h"
 #include "app/paths.h"
 #include "engine/cli.h"
+#include "record/record.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     const auto role = pexlo::app::decide_role(args);
     if (role.engine) return pexlo::engine::cli(role.engine_args);
+    if (role.record) return pexlo::record::record_cli(role.record_args);
 
     try {
         pexlo::app::prepare_data_folder();

@@ -33,7 +33,13 @@ AppSettings load_settings() {
     for (auto& [key, value] : settings.items()) {
         if (const auto it = stored.find(key); it != stored.end()) value = *it;
     }
+    if (const auto it = stored.find(REMOVE_IDENTIFIERS_KEY); it != stored.end()) settings[REMOVE_IDENTIFIERS_KEY] = *it;
     return settings;
+}
+
+bool remove_identifiers(const AppSettings& settings) {
+    const auto it = settings.find(REMOVE_IDENTIFIERS_KEY);
+    return it != settings.end() && it->is_boolean() && it->get<bool>();
 }
 
 std::string settings_text(const AppSettings& settings) {

@@ -1,11 +1,14 @@
 // pexlo-scenarios: the scenario diagnostics and the further checks as a console program; one number on
-// the command line runs that check, otherwise the menu runs.
+// the command line runs that check, "--json NUMBER" prints that check's scan data document instead of
+// its output, otherwise the menu runs.
 #include <exception>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/engine_protocol.h"
+#include "diagnostics/scenarios/data_document.h"
 #include "diagnostics/scenarios/extended.h"
 #include "diagnostics/scenarios/runtime.h"
 #include "platform/console.h"
@@ -32,11 +35,34 @@ void install_speed_test() {
     }
 }
 
+constexpr std::string_view USAGE = "usage: pexlo-scenarios [NUMBER | --json NUMBER]";
+
+// The document of one choice on standard output: 0, or 2 with the reason for a number the menu lacks.
+int print_document(std::string_view choice) {
+    using namespace pexlo;
+    const auto document = scenarios::run_scenario_document(choice);
+    if (!document) {
+        platform::say_error(std::string(USAGE));
+        platform::say_error("pexlo-scenarios: error: argument --json: invalid choice: '" + std::string(choice) +
+                            "' (choose a number of the menu)");
+        return 2;
+    }
+    platform::say_raw(probe::write_scan_document(*document));
+    platform::flush_output();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace pexlo;
     platform::prepare_console_streams();
+    const bool json = argc > 1 && std::string_view(argv[1]) == "--json";
+    if (json && argc != 3) {
+        platform::say_error(std::string(USAGE));
+        platform::say_error("pexlo-scenarios: error: argument --json: expected one number");
+        return 2;
+    }
     try {
         // The speed test always measures this machine's network, so its server comes from this machine's
         // settings even when a recorded machine is examined.
@@ -47,6 +73,7 @@ int main(int argc, char** argv) {
             replay.emplace(platform::ReplayHost::from_file(*profile));
         }
         scenarios::metrics_facility();  // the scenario diagnostics do not start without it
+        if (json) return print_document(argv[2]);
         const int code = argc > 1 ? scenarios::run_scenario_check(argv[1]) : scenarios::scenarios_menu(std::cin);
         platform::flush_output();
         return code;

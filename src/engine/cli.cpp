@@ -11,6 +11,7 @@
 #include "engine/components.h"
 #include "engine/pipeline.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/output.h"
 #include "probe/runners.h"
@@ -21,6 +22,7 @@ using namespace probe;
 namespace {
 
 constexpr std::string_view PROGRAM = "pexlo --scan-engine";
+constexpr std::string_view JSON_OPTION = "--json";
 const std::vector<std::string> SCAN_TYPES = {"full", "custom", "scenario"};
 
 bool is_one_of(const std::string& value, const std::vector<std::string>& choices) {
@@ -46,12 +48,14 @@ std::string one_line(std::string text) {
 }
 
 void run(const EngineOptions& options) {
+    PipelineParts parts;
+    parts.data_file = platform::path_from_utf8(options.data_file);
     if (!options.scenario.empty()) {
-        run_scenario_scan(options.scenario);
+        run_scenario_scan(options.scenario, scenario_table(), parts);
     } else if (!options.components.empty()) {
-        run_main(options.components, options.scan_type);
+        run_main(options.components, options.scan_type, parts);
     } else {
-        run_main();
+        run_main(std::nullopt, "full", parts);
     }
 }
 
@@ -91,7 +95,7 @@ ParsedArguments parse_engine_arguments(const std::vector<std::string>& args) {
                 }
             }
             parsed.options.components = std::move(values);
-        } else if (name == app::SCAN_TYPE_OPTION || name == app::SCENARIO_OPTION) {
+        } else if (name == app::SCAN_TYPE_OPTION || name == app::SCENARIO_OPTION || name == JSON_OPTION) {
             std::string value;
             if (attached) {
                 value = *attached;
@@ -102,6 +106,9 @@ ParsedArguments parse_engine_arguments(const std::vector<std::string>& args) {
             }
             if (name == app::SCENARIO_OPTION) {
                 parsed.options.scenario = std::move(value);
+            } else if (name == JSON_OPTION) {
+                if (value.empty()) return fail(fmt::format("argument {}: expected a file name", name));
+                parsed.options.data_file = std::move(value);
             } else if (is_one_of(value, SCAN_TYPES)) {
                 parsed.options.scan_type = std::move(value);
             } else {
@@ -116,7 +123,8 @@ ParsedArguments parse_engine_arguments(const std::vector<std::string>& args) {
 
 std::string engine_usage() {
     return fmt::format(
-        "usage: {} [-h] [--components [COMPONENT ...]] [--scan-type {{{}}}] [--scenario SCENARIO]", PROGRAM,
+        "usage: {} [-h] [--components [COMPONENT ...]] [--scan-type {{{}}}] [--scenario SCENARIO] [--json FILE]",
+        PROGRAM,
         fmt::join(SCAN_TYPES, ","));
 }
 
@@ -133,7 +141,8 @@ std::string engine_help() {
         "                        COMPONENT: {}\n"
         "  --scan-type {{{}}}\n"
         "                        Type of scan to perform\n"
-        "  --scenario SCENARIO   Run a scenario scan (see run_scenario_scan)",
+        "  --scenario SCENARIO   Run a scenario scan (see run_scenario_scan)\n"
+        "  --json FILE           Also write the scan data document (JSON, docs/scan-data.schema.json) to FILE",
         engine_usage(), fmt::join(selectable_components(), ", "), fmt::join(SCAN_TYPES, ","));
 }
 

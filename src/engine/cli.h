@@ -22,6 +22,7 @@ struct EngineOptions {
     std::vector<std::string> components;  // in the given order, repetitions kept
     std::string scan_type = "full";
     std::string scenario;  // empty when not given
+    std::string data_file;  // --json FILE: where the scan data document is written as well; empty for none
 };
 
 struct ParsedArguments {

@@ -79,6 +79,15 @@ std::filesystem::path write_report(const std::string& html, std::string_view sca
     return report;
 }
 
+void write_data_file(const std::filesystem::path& file, std::string_view document) {
+    try {
+        platform::write_file_atomic(file, document);
+    } catch (const std::system_error& e) {
+        throw std::runtime_error(
+            fmt::format("cannot write the scan data {}: {}", platform::path_to_utf8(file), e.code().message()));
+    }
+}
+
 void open_report(const std::filesystem::path& report) {
     auto& host = platform::host();
     if (host.env(app::OPEN_REPORT_VARIABLE) == "0") return;
@@ -134,6 +143,14 @@ std::filesystem::path run_main(const std::optional<std::vector<std::string>>& se
         data[component->key] = collect_section(*component);
     }
 
+    if (!selected && parts.inventory_lists) {
+        try {
+            data[INVENTORY_LISTS_KEY] = parts.inventory_lists();
+        } catch (...) {
+            // The lists stay uncollected (null in the document); the scan goes on.
+        }
+    }
+
     say("Generating advice...");
     parts.progress(95, "Generating Advice...");
     data["advice"] =
@@ -141,8 +158,10 @@ std::filesystem::path run_main(const std::optional<std::vector<std::string>>& se
                         data["drivers"], data["system"], data["network"]);
 
     parts.progress(97, "Writing report...");
-    const std::string html = parts.report(data, scan_type, &components);
-    const auto report = write_report(html, scan_type);
+    const auto written = parts.report(data, scan_type, &components, parts.data_title);
+    const auto report = write_report(written.html, scan_type);
+    write_data_file(std::filesystem::path(report).replace_extension(".json"), written.data_document());
+    if (!parts.data_file.empty()) write_data_file(parts.data_file, written.data_document());
 
     parts.progress(100, "Scan Complete!");
     say(fmt::format("{} complete. Report generated: {}", title, report.string()));
@@ -173,7 +192,9 @@ std::optional<std::string> run_scenario_scan(std::string_view key, const Scenari
         captured = capture.text();
     }
 
-    run_main(scenario->components, "scenario", parts);
+    PipelineParts scenario_parts = parts;
+    scenario_parts.data_title = scenario->title;
+    run_main(scenario->components, "scenario", scenario_parts);
     // The key comes from the table, never from outside, so the file name stays in the working directory.
     platform::write_file_atomic(scenario->key + "_details.txt", captured);
     return captured;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/collectors/inventory_lists.h"
 #include "engine/components.h"
 #include "engine/progress.h"
 #include "engine/report/report.h"
@@ -16,13 +17,19 @@
 namespace pexlo::engine {
 
 // The pieces the pipeline plugs together. Production uses the defaults; tests swap a collector, watch
-// the progress or look at the ScanData that reaches the report.
+// the progress or look at the ScanData that reaches the report. The report part gives the report and
+// the scan data document it embeds; the document is written beside the report (same name, .json) and,
+// when data_file is set, there too.
 struct PipelineParts {
     const ComponentTable* components = &component_table();
     std::function<void(int value, std::string_view step)> progress = &write_progress;
-    std::function<std::string(const ScanData&, std::string_view scan_type,
-                              const std::vector<std::string>* components)>
-        report = &generate_html_report;
+    std::function<EngineReport(const ScanData&, std::string_view scan_type,
+                               const std::vector<std::string>* components, std::string_view data_title)>
+        report = &generate_engine_report;
+    // The lists only the scan data document holds; a full scan collects them after its components.
+    std::function<Json()> inventory_lists = &collect_inventory_lists;
+    std::filesystem::path data_file;  // --json FILE; empty for none
+    std::string data_title;           // the document's title; empty for the scan type's
 };
 
 // The engine's main pipeline. No selection means a full scan of every component of the table with scan

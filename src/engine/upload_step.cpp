@@ -23,7 +23,13 @@ void run_upload_step(const std::filesystem::path& report, std::string_view scan_
     say("UPLOADING REPORT TO SERVER");
     say(rule);
     try {
-        const auto result = upload::engine_copy::upload_report_to_server(report, scan_type, system);
+        // The manifest comes from the prepared upload itself: what it lists is what is sent.
+        const auto upload = upload::engine_copy::prepare_upload(report, scan_type, system, config,
+                                                                upload::engine_copy::sharing_from_environment());
+        if (upload::goes_out(upload.payload, upload.config)) {
+            for (const auto& line : upload::manifest_lines(upload::manifest_of(upload.payload))) say(line);
+        }
+        const auto result = upload::engine_copy::send_upload(upload, report, scan_type);
         if (result.success) {
             say("✅ SUCCESS: " + result.message);
             if (!result.server_url.empty()) say("🌐 Online Report: " + result.server_url);

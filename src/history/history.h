@@ -174,7 +174,8 @@ struct ClearResult {
 // Empties the history (the file becomes "[]" when it exists; a missing file stays missing). Everything
 // also deletes the reports named by entries that pass is_in_reports_dir, the scenario details files and
 // the two legacy report names in the working directory, and every *.html and *.txt directly in
-// "reports"; files that cannot be deleted are skipped. The caller refreshes the page afterwards.
+// "reports", each report of the reports folder with its data file (not counted as a report); files that
+// cannot be deleted are skipped. The caller refreshes the page afterwards.
 ClearResult clear_diagnosis_history(ClearChoice choice);
 
 struct DeleteResult {
@@ -189,9 +190,34 @@ struct DeleteResult {
 // The label the delete question and its answer use: the report's file name, else the scan type, else
 // "this scan".
 std::string delete_label(const HistoryListItem& item);
-// After the user said Yes: deletes the item's report when it passes is_in_reports_dir, and removes every
-// entry with the item's timestamp and report_file (the file is rewritten only when one was removed).
+// After the user said Yes: deletes the item's report and its data file when they pass is_in_reports_dir,
+// and removes every entry with the item's timestamp and report_file (the file is rewritten only when one
+// was removed).
 DeleteResult delete_diagnosis_entry(const HistoryListItem& item);
+
+// ---- Scan data -------------------------------------------------------------------------------------
+
+// Each stored report may have its scan data document beside it: the same name with ".json". It lives and
+// goes with its report: deleting an entry or clearing everything deletes it too, under the same
+// is_in_reports_dir guard.
+std::string data_file_of(std::string_view report_file);
+
+// The largest data file that is read, as with the history file: far above the document of a scan with
+// 50,000 programs. A larger file is treated like an unreadable one.
+inline constexpr std::uintmax_t MAX_SCAN_DATA_BYTES = 64 * 1024 * 1024;
+
+struct ScanDataRead {
+    enum class State { Missing, Unusable, Read };
+    State state = State::Missing;
+    nlohmann::ordered_json document;  // when Read: a JSON object
+    std::string error;                // when Unusable: what was wrong
+    std::string kept_as;              // when Unusable: where the file was kept aside; empty when it could not be
+};
+
+// The data file of a stored report. A file that cannot be read, is larger than MAX_SCAN_DATA_BYTES or
+// holds no JSON object is kept aside as "{name}.unreadable-YYYYMMDD-HHMMSS.json" in its folder (the
+// history file's rule), so that a later run never takes it for data again. Never throws.
+ScanDataRead read_scan_data(std::string_view report_file);
 
 // ---- Export ----------------------------------------------------------------------------------------
 

@@ -207,9 +207,13 @@ ClearResult clear_diagnosis_history(ClearChoice choice) {
             for (const auto& path : in_reports) add(path);
 
             for (const auto& path : doomed) {
+                // A report's data file goes with it, under the same guard; it is no report of its own.
+                const auto data_file = data_file_of(detail::path_utf8(path));
+                const bool has_data = is_in_reports_dir(detail::path_utf8(path)) && is_in_reports_dir(data_file);
                 std::error_code remove_ec;
                 if (is_file_or_link(path) && fs::remove(path, remove_ec) && !remove_ec)
                     ++result.files_deleted;
+                if (has_data) fs::remove(detail::utf8_path(data_file), remove_ec);
             }
         }
         std::error_code ec;
@@ -250,6 +254,10 @@ DeleteResult delete_diagnosis_entry(const HistoryListItem& item) {
         if (item.has_report_path() && is_in_reports_dir(*item.report_file)) {
             fs::remove(detail::utf8_path(*item.report_file));
             result.file_deleted = true;
+        }
+        // Its data file goes with it; a report that has none (older versions, text reports) is no error.
+        if (item.has_report_path() && is_in_reports_dir(data_file_of(*item.report_file))) {
+            fs::remove(detail::utf8_path(data_file_of(*item.report_file)));
         }
         std::error_code ec;
         if (fs::exists(fs::symlink_status(get_history_file_path(), ec))) {

@@ -1,5 +1,7 @@
 #include "platform/host.h"
 
+#include "platform/local_time.h"
+
 #include <mutex>
 #include <system_error>
 
@@ -115,6 +117,10 @@ std::filesystem::path Host::current_drive_root() const {
     std::error_code error;
     const auto here = std::filesystem::current_path(error);
     return error ? std::filesystem::path() : here.root_path();
+}
+
+std::string Host::time_zone_name() const {
+    return standard_timezone_name();
 }
 
 Host& host() {

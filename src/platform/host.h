@@ -177,6 +177,9 @@ class Host {
     virtual DirectoryListing list_directory(const std::filesystem::path& folder);
     // The root of the drive that holds the working directory ("C:\\", "/").
     virtual std::filesystem::path current_drive_root() const;
+    // The name of the local time zone's standard time ("W. Europe Standard Time", "CET"); empty when
+    // unknown.
+    virtual std::string time_zone_name() const;
 
     // COM for WMI on the calling worker thread (apartment-threaded). Returns true when it was
     // initialised, and only then must uninitialize_thread_com() follow on the same thread. A no-op

@@ -30,6 +30,8 @@ bool natural_less(std::string_view a, std::string_view b);
 
 // The bytes of a base64 text; padding, line breaks and other characters outside the alphabet are skipped.
 std::string decode_base64(std::string_view text);
+// The base64 text of bytes, padded, on one line.
+std::string encode_base64(std::string_view bytes);
 
 // How numbers are read from text, everywhere:
 //   white space around the number is ignored, then an optional sign (+ or -), then decimal digits;

@@ -75,14 +75,18 @@ const std::vector<std::string>& component_options(std::string_view key) {
     return components::pill_options(key);
 }
 
-std::string run_custom_scan_options(const std::vector<std::string>& options) {
+std::string run_custom_scan_options(const std::vector<std::string>& options, std::vector<components::OptionRun>* runs) {
     components::ensure_started();
     std::string printed;
     {
         const WmiForThisRun wmi;
-        platform::OutputCapture capture;
-        for (const auto& option : options) components::run_diagnostic(option);
-        printed = capture.text();
+        for (const auto& option : options) {
+            const components::StatusRecording recording;
+            const platform::OutputCapture capture;
+            components::run_diagnostic(option);
+            printed += capture.text();
+            if (runs) runs->push_back({option, recording.lines(), capture.text()});
+        }
     }
     return strip_color_codes(printed);
 }
@@ -134,11 +138,12 @@ std::string component_scan_name(const std::string& key) {
 TaskResult custom_scan_job(const std::vector<std::string>& keys, const ProgressFn& progress, const JobContext& context) {
     const auto n = keys.size();
     std::vector<std::string> blocks;
+    std::vector<components::OptionRun> runs;
     for (std::size_t i = 0; i < n; ++i) {
         const auto title = title_case(keys[i]);
         progress(10 + static_cast<int>(80 * i / n), fmt::format("Scanning {}... ({}/{})", title, i + 1, n));
         if (context.before_run) context.before_run(keys[i]);
-        const auto text = run_custom_scan_options(component_options(keys[i]));
+        const auto text = run_custom_scan_options(component_options(keys[i]), &runs);
         blocks.push_back("=== " + title + " Diagnostic ===\n" + (is_blank(text) ? "No output generated." : text) + "\n");
     }
     const auto output = joined(blocks, "\n");
@@ -167,6 +172,7 @@ TaskResult custom_scan_job(const std::vector<std::string>& keys, const ProgressF
     TaskResult result;
     result.output = output;
     result.report_file = html ? html : txt;
+    write_data_beside(result.report_file, components::component_document(custom_scan_name(keys), runs));
     return result;
 }
 
@@ -232,11 +238,12 @@ TaskResult comprehensive_scan_job(const ProgressFn& progress, const JobContext& 
     int totals[4] = {0, 0, 0, 0};  // ok, warning, error, not checked: one count per component
     const auto entries = components::catalogue();
     const auto n = entries.size();
+    std::vector<components::OptionRun> runs;
     for (std::size_t i = 0; i < n; ++i) {
         const auto& entry = entries[i];
         progress(10 + static_cast<int>(75 * i / n), fmt::format("Scanning {}... ({}/{})", entry.window_name, i + 1, n));
         if (context.before_run) context.before_run(std::string(entry.option));
-        const auto text = run_custom_scan_options({std::string(entry.option)});
+        const auto text = run_custom_scan_options({std::string(entry.option)}, &runs);
         if (is_blank(text)) continue;
         auto lines = remark_lines(text);
         std::string contribution = std::string(entry.icon) + " === " + std::string(entry.window_name) + " ===";
@@ -259,6 +266,7 @@ TaskResult comprehensive_scan_job(const ProgressFn& progress, const JobContext& 
                                   comprehensive_report(stamp, sections, technical, totals_text),
                                   "Warning: Could not save comprehensive scan HTML report: ");
     upload(report, "comprehensive_scan", {{"scan_type", "comprehensive_hardware_scan"}});
+    write_data_beside(report, components::component_document(COMPREHENSIVE_SCAN_NAME, runs));
 
     TaskResult result;
     result.output = output;
@@ -271,7 +279,8 @@ TaskResult individual_diagnostic_job(const std::string& key, const ProgressFn& p
     const auto title = title_case(key);
     progress(25, "Running diagnostic tests...");
     if (context.before_run) context.before_run(key);
-    auto output = run_custom_scan_options(component_options(key));
+    std::vector<components::OptionRun> runs;
+    auto output = run_custom_scan_options(component_options(key), &runs);
     progress(60, "Gathering technical details...");
     const auto technical = technical::get_raw_technical_details(key);
     if (key == "system") {
@@ -293,6 +302,7 @@ TaskResult individual_diagnostic_job(const std::string& key, const ProgressFn& p
     upload::Json system_info = {{"component", key}};
     if (blank) system_info["output"] = "no_output";
     upload(report, key + "_diagnostic", system_info);
+    write_data_beside(report, components::component_document(component_scan_name(key), runs));
     progress(100, "Diagnostic complete!");
 
     TaskResult result;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnostics/components/data_document.h"
 #include "diagnostics/components/stress_test.h"
 #include "runs/run_result.h"
 
@@ -19,8 +20,10 @@ namespace pexlo::runs {
 const std::vector<std::string>& component_options(std::string_view key);
 
 // Runs the options on the calling (job) thread with a fresh WMI connection and returns what they
-// printed, colour sequences removed.
-std::string run_custom_scan_options(const std::vector<std::string>& options);
+// printed, colour sequences removed. Each option's findings and text are added to `runs` when given,
+// for the scan data document.
+std::string run_custom_scan_options(const std::vector<std::string>& options,
+                                    std::vector<components::OptionRun>* runs = nullptr);
 // One option's text of the scan of all components: status lines re-marked with icons, detail lines
 // indented by two more blanks, blank lines dropped.
 std::vector<std::string> remark_lines(std::string_view text);

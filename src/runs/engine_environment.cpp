@@ -35,6 +35,7 @@ std::vector<std::pair<std::string, std::string>> engine_environment() {
         {std::string(app::CONFIG_FILE_VARIABLE), config ? config->string() : std::string()},
         {std::string(app::AUTO_UPLOAD_VARIABLE), engine_may_upload() ? "1" : "0"},
         {std::string(app::OPEN_REPORT_VARIABLE), open ? "1" : "0"},
+        {std::string(app::REMOVE_IDENTIFIERS_VARIABLE), app::remove_identifiers(settings) ? "1" : "0"},
     };
 }
 

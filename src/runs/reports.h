@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "probe/scan_document.h"
+
 namespace pexlo::runs {
 
 // The style of every <pre> block of these reports.
@@ -63,6 +65,11 @@ std::optional<std::string> write_report(const std::string& path, const std::stri
 // A failure is printed as by write_report, naming the path that was asked for.
 std::optional<std::string> write_new_report(const std::string& path, const std::string& content,
                                             const WriteWarning& warning);
+
+// The scan data document of a stored report, beside it under the same name with ".json" (the history
+// deletes it with the report). Nothing without a report; a failure prints
+// "Warning: Could not save the scan data {file}: {reason}" and the run goes on.
+void write_data_beside(const std::optional<std::string>& report, const probe::ScanDocument& document);
 
 // The frame of an HTML document: the title is escaped here, the style sheet and body are HTML.
 struct HtmlDocument {

@@ -14,6 +14,8 @@
 #include "platform/text_decoding.h"
 #include "probe/runners.h"
 #include "probe/text.h"
+#include "diagnostics/scenarios/data_document.h"
+#include "diagnostics/scenarios/runtime.h"
 #include "runs/reports.h"
 #include "upload/ui_copy.h"
 
@@ -98,6 +100,7 @@ ScenarioRunResult run_scenario(const std::string& key, const std::string& name, 
     ScenarioRunResult result{key, name, {}, {}, std::nullopt, std::nullopt};
     try {
         std::string printed;
+        scenarios::SummaryRecording summary;
         {
             platform::OutputCapture capture;
             try {
@@ -122,6 +125,8 @@ ScenarioRunResult run_scenario(const std::string& key, const std::string& name, 
             single_diagnosis_report(name + " - " + file_stamp(), name + " - Diagnostic Report", "Summary Output",
                                     result.output, result.technical_details),
             {.lead = "Warning: Could not save scenario HTML report: ", .with_reason = false});
+        write_data_beside(result.report_file,
+                          scenarios::scenario_document(key, name, summary.results, summary.recommendations, printed));
     } catch (...) {
         result.error = probe::describe_failure(std::current_exception(), {.name_silent_type = true});
         result.output.clear();

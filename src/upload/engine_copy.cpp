@@ -13,6 +13,7 @@
 #include "probe/text.h"
 #include "probe/values.h"
 #include "upload/ftp_upload.h"
+#include "upload/identifiers.h"
 #include "upload/naming.h"
 #include "upload/texts.h"
 #include "upload/transfer.h"
@@ -116,10 +117,13 @@ void send_with_retries(const MultipartPost& post, long long max_retries, const s
 }  // namespace
 
 ServerConfig get_server_config() {
+    const auto named = host().env(app::CONFIG_FILE_VARIABLE);
+    return get_server_config(named && !named->empty() ? std::filesystem::path(*named) : "server_config.json");
+}
+
+ServerConfig get_server_config(const std::filesystem::path& file) {
     ServerConfig config = default_server_config("http", false);
     try {
-        const auto named = host().env(app::CONFIG_FILE_VARIABLE);
-        const std::filesystem::path file = named && !named->empty() ? *named : "server_config.json";
         if (std::filesystem::exists(file)) merge_server_config_file(config, file);
         const auto set = [&](std::string_view variable) { return host().env(variable); };
         if (auto value = set(app::UPLOAD_METHOD_VARIABLE)) config["upload_method"] = *value;
@@ -135,11 +139,16 @@ ServerConfig get_server_config() {
     return config;
 }
 
+Sharing sharing_from_environment() {
+    const auto value = host().env(app::REMOVE_IDENTIFIERS_VARIABLE);
+    return {.remove_identifiers = value && probe::trim(*value) == "1"};
+}
+
 UploadResult upload_report_to_server(const std::filesystem::path& report_path, std::string_view scan_type,
                                      const Json& system_info) {
-    const ServerConfig config = get_server_config();
-    if (uses_ftp(config)) return upload_via_ftp(report_path, scan_type, system_info, config);
-    return upload_via_http(report_path, scan_type, system_info, config);
+    return send_upload(prepare_upload(report_path, scan_type, system_info, get_server_config(),
+                                      sharing_from_environment()),
+                       report_path, scan_type);
 }
 
 std::string ftp_upload_name(std::string_view scan_type, const Json& system_info, const std::string& stamp) {
@@ -148,17 +157,80 @@ std::string ftp_upload_name(std::string_view scan_type, const Json& system_info,
     return safe_remote_name(fmt::format("PEXLO_Report_{}_{}_{}.html", computer, scan_type, stamp));
 }
 
-UploadResult upload_via_ftp(const std::filesystem::path& report_path, std::string_view scan_type,
-                            const Json& system_info, const ServerConfig& config) {
-    // The engine's FTP uploads are not logged.
-    return upload_by_ftp(FTP_POLICY, config, report_path,
-                         ftp_upload_name(scan_type, system_info, UploadStamp::now().joined()));
+namespace {
+
+PreparedUpload prepare_ftp(const std::filesystem::path& report_path, std::string_view scan_type,
+                           const Json& given_system_info, const ServerConfig& config, const Sharing& sharing) {
+    PreparedUpload upload;
+    upload.config = config;
+    upload.payload.ftp = true;
+    upload.payload.destination = ftp_destination(config);
+    upload.payload.file = outgoing_file(report_path, /*keep_content=*/sharing.remove_identifiers);
+    Json system_info = given_system_info;
+    if (sharing.remove_identifiers) {
+        UploadRedaction redaction(given_system_info);
+        redaction.redact_file(upload.payload.file);
+        system_info = redaction.json(given_system_info);
+        upload.payload.identifiers_removed = true;
+    }
+    upload.payload.file.name = ftp_upload_name(scan_type, system_info, UploadStamp::now().joined());
+    return upload;
 }
 
-UploadResult upload_via_http(const std::filesystem::path& report_path, std::string_view scan_type,
-                             const Json& system_info, const ServerConfig& config) {
-    const HttpSettings http = http_settings_of(config);
-    const auto secrets = secrets_of(config);
+PreparedUpload prepare_http(const std::filesystem::path& report_path, std::string_view scan_type,
+                            const Json& given_system_info, const ServerConfig& config, const Sharing& sharing) {
+    PreparedUpload upload;
+    upload.config = config;
+    auto& payload = upload.payload;
+    payload.destination = address_without_credentials(http_settings_of(config).upload_url);
+    std::error_code ec;
+    const bool sendable = std::filesystem::exists(report_path, ec) &&
+                          std::filesystem::file_size(report_path, ec) <= MAX_REPORT_BYTES && !ec;
+    // A report too large to send is never read whole.
+    payload.file = outgoing_file(report_path, /*keep_content=*/sendable && sharing.remove_identifiers);
+    Json system_info = given_system_info;
+    if (sharing.remove_identifiers) {
+        UploadRedaction redaction(given_system_info);
+        redaction.redact_file(payload.file);
+        system_info = redaction.json(given_system_info);
+        payload.identifiers_removed = true;
+    }
+    payload.file.field = "report";
+    payload.file.name = "report.html";
+    payload.file.content_type = "text/html";
+    try {
+        std::string hash = "00000000";
+        if (sendable) {
+            const auto file = open_outgoing(payload.file);
+            hash = md5_hex(*file).substr(0, 8);
+        }
+        const UploadStamp stamp = UploadStamp::now();
+        const bool has_serial = system_info.is_object() && system_info.contains("serial_number") &&
+                                !system_info["serial_number"].is_null();
+        const std::string serial = has_serial ? system_text(system_info, "serial_number") : "unknown";
+        upload.upload_id =
+            fmt::format("PEXLO_{}_{}_{}_{}_{}_{}", scan_type, stamp.timestamp, stamp.ms, serial, hash, stamp.rand);
+
+        Json metadata = Json::object();
+        metadata["upload_id"] = upload.upload_id;
+        metadata["scan_type"] = scan_type;
+        metadata["timestamp"] = iso_timestamp_now();
+        metadata["file_size"] = payload.file.size.value_or(0);
+        metadata["client_version"] = fmt::format("{} v{}", app::APP_NAME, app::APP_VERSION);
+        metadata["system_info"] = system_info.is_null() ? Json::object() : system_info;
+        payload.fields = {
+            {"metadata", metadata.dump(-1, ' ', /*ensure_ascii=*/true, Json::error_handler_t::replace)},
+            {"upload_type", "html_report"}};
+    } catch (const std::exception& e) {
+        upload.preparation_error = "Upload error: " + first_chars(e.what(), 200);
+    }
+    return upload;
+}
+
+UploadResult send_http(const PreparedUpload& upload, const std::filesystem::path& report_path) {
+    const HttpSettings http = http_settings_of(upload.config);
+    const auto secrets = secrets_of(upload.config);
+    const auto& payload = upload.payload;
     UploadResult result;
     try {
         if (!transfer_client_available()) {
@@ -171,45 +243,26 @@ UploadResult upload_via_http(const std::filesystem::path& report_path, std::stri
             } else if (const auto size = std::filesystem::file_size(report_path); size > MAX_REPORT_BYTES) {
                 result.error = fmt::format("Report file too large: {:.1f}MB (max 50MB)",
                                            static_cast<double>(size) / (1024.0 * 1024.0));
+            } else if (!upload.preparation_error.empty()) {
+                result.error = upload.preparation_error;
             } else {
-                std::ifstream file(report_path, std::ios::binary);
-                if (!file)
-                    throw std::runtime_error("cannot open " + report_path.string() + ": " +
-                                             std::strerror(errno));
-                const UploadStamp stamp = UploadStamp::now();
-                const bool has_serial = system_info.is_object() && system_info.contains("serial_number") &&
-                                        !system_info["serial_number"].is_null();
-                const std::string serial = has_serial ? system_text(system_info, "serial_number") : "unknown";
-                const std::string hash = md5_hex(file).substr(0, 8);
-                const std::string upload_id =
-                    fmt::format("PEXLO_{}_{}_{}_{}_{}_{}", scan_type, stamp.timestamp, stamp.ms, serial, hash,
-                                stamp.rand);
-
-                Json metadata = Json::object();
-                metadata["upload_id"] = upload_id;
-                metadata["scan_type"] = scan_type;
-                metadata["timestamp"] = iso_timestamp_now();
-                metadata["file_size"] = size;
-                metadata["client_version"] = fmt::format("{} v{}", app::APP_NAME, app::APP_VERSION);
-                metadata["system_info"] = system_info.is_null() ? Json::object() : system_info;
-
+                const auto file = open_outgoing(payload.file);
+                if (!payload.file.size) throw std::runtime_error("cannot read the size of " + report_path.string());
                 MultipartPost post;
                 post.url = http.upload_url;
                 post.bearer_token = http.api_key;
                 post.user_agent = fmt::format("VORQUIL-PEXLO/{}", app::APP_VERSION);
-                post.fields = {{"metadata", metadata.dump(-1, ' ', /*ensure_ascii=*/true,
-                                                          Json::error_handler_t::replace)},
-                               {"upload_type", "html_report"}};
-                post.file_field = "report";
-                post.file_name = "report.html";
-                post.file_content_type = "text/html";
-                post.file = &file;
-                post.file_size = size;
+                for (const auto& field : payload.fields) post.fields.emplace_back(field.name, field.value);
+                post.file_field = payload.file.field;
+                post.file_name = payload.file.name;
+                post.file_content_type = payload.file.content_type;
+                post.file = file.get();
+                post.file_size = *payload.file.size;
                 post.timeout =
                     std::chrono::milliseconds(static_cast<long long>(http.timeout_seconds * 1000.0));
-                post.trust.ca_file = ca_file_of(config);
+                post.trust.ca_file = ca_file_of(upload.config);
 
-                send_with_retries(post, http.max_retries, upload_id, secrets, result);
+                send_with_retries(post, http.max_retries, upload.upload_id, secrets, result);
                 if (result.success) {
                     say("✅ Report uploaded successfully!");
                     say("   Upload ID: " + result.upload_id);
@@ -222,13 +275,39 @@ UploadResult upload_via_http(const std::filesystem::path& report_path, std::stri
         result.error = "Upload error: " + first_chars(e.what(), 200);
     }
     result.error = redact(std::move(result.error), secrets);
-    log_upload_result(report_path, scan_type, result);
     return result;
 }
 
+}  // namespace
+
+PreparedUpload prepare_upload(const std::filesystem::path& report_path, std::string_view scan_type,
+                              const Json& system_info, const ServerConfig& config, const Sharing& sharing) {
+    return uses_ftp(config) ? prepare_ftp(report_path, scan_type, system_info, config, sharing)
+                            : prepare_http(report_path, scan_type, system_info, config, sharing);
+}
+
+UploadResult send_upload(const PreparedUpload& upload, const std::filesystem::path& report_path,
+                         std::string_view scan_type) {
+    // The engine's FTP uploads are not logged.
+    if (upload.payload.ftp) return upload_by_ftp(FTP_POLICY, upload.config, upload.payload.file);
+    UploadResult result = send_http(upload, report_path);
+    log_upload_result(report_path, scan_type, result, manifest_json(manifest_of(upload.payload)));
+    return result;
+}
+
+UploadResult upload_via_ftp(const std::filesystem::path& report_path, std::string_view scan_type,
+                            const Json& system_info, const ServerConfig& config) {
+    return send_upload(prepare_ftp(report_path, scan_type, system_info, config, Sharing{}), report_path, scan_type);
+}
+
+UploadResult upload_via_http(const std::filesystem::path& report_path, std::string_view scan_type,
+                             const Json& system_info, const ServerConfig& config) {
+    return send_upload(prepare_http(report_path, scan_type, system_info, config, Sharing{}), report_path, scan_type);
+}
+
 void log_upload_result(const std::filesystem::path& report_path, std::string_view scan_type,
-                       const UploadResult& result) {
-    upload::log_upload_result(engine_upload_log(), report_path, scan_type, result);
+                       const UploadResult& result, const Json& manifest) {
+    upload::log_upload_result(engine_upload_log(), report_path, scan_type, result, manifest);
 }
 
 }  // namespace pexlo::upload::engine_copy

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/files.h"
 #include "platform/output.h"
 #include "upload/texts.h"
 #include "upload/transfer.h"
@@ -48,13 +49,23 @@ std::vector<std::string> directory_prefixes(std::string_view directory) {
     return prefixes;
 }
 
-UploadResult upload_by_ftp(const FtpPolicy& policy, const ServerConfig& config,
-                           const std::filesystem::path& report, const std::string& remote_name) {
+std::string ftp_destination(const ServerConfig& config) {
+    const FtpSettings ftp = ftp_settings_of(config);
+    return fmt::format("ftp://{}:{}{}", ftp.host, ftp.port, ftp.upload_directory);
+}
+
+bool ftp_settings_complete(const ServerConfig& config) {
+    const FtpSettings ftp = ftp_settings_of(config);
+    return !ftp.host.empty() && !ftp.username.empty() && !ftp.password.empty();
+}
+
+UploadResult upload_by_ftp(const FtpPolicy& policy, const ServerConfig& config, const OutgoingFile& file) {
+    const std::string& remote_name = file.name;
     const FtpSettings ftp = ftp_settings_of(config);
     const auto secrets = secrets_of(config);
     using platform::say;
     UploadResult result;
-    if (ftp.host.empty() || ftp.username.empty() || ftp.password.empty()) {
+    if (!ftp_settings_complete(config)) {
         result.error = policy.incomplete_error;
         return result;
     }
@@ -112,9 +123,9 @@ UploadResult upload_by_ftp(const FtpPolicy& policy, const ServerConfig& config,
         }
 
         say(fmt::format(fmt::runtime(policy.before_store), fmt::arg("name", remote_name)));
-        std::ifstream file(report, std::ios::binary);
-        if (!file) throw LocalFailure("cannot open " + report.string() + ": " + std::strerror(errno));
-        connection->store(remote_name, file, std::filesystem::file_size(report));
+        const auto data = open_outgoing(file);
+        if (!file.size) throw LocalFailure("cannot read the size of " + platform::path_to_utf8(file.source));
+        connection->store(remote_name, *data, *file.size);
 
         const auto succeed = [&] {
             result.success = true;

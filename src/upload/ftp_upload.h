@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "upload/manifest.h"
 #include "upload/server_config.h"
 #include "upload/upload_result.h"
 
@@ -36,8 +37,13 @@ struct FtpPolicy {
 // The prefixes of a remote directory from the root: "/Reports/2025/" gives "/Reports", "/Reports/2025".
 std::vector<std::string> directory_prefixes(std::string_view directory);
 
-// Uploads the report under remote_name into ftp_settings.upload_directory. Never throws.
-UploadResult upload_by_ftp(const FtpPolicy& policy, const ServerConfig& config,
-                           const std::filesystem::path& report, const std::string& remote_name);
+// The address an FTP upload goes to, as its manifest names it: "ftp://{host}:{port}{directory}".
+std::string ftp_destination(const ServerConfig& config);
+
+// Whether host, user name and password are all set; without them nothing is sent.
+bool ftp_settings_complete(const ServerConfig& config);
+
+// Uploads the file under its name into ftp_settings.upload_directory. Never throws.
+UploadResult upload_by_ftp(const FtpPolicy& policy, const ServerConfig& config, const OutgoingFile& file);
 
 }  // namespace pexlo::upload

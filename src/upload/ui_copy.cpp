@@ -8,10 +8,12 @@
 
 #include "app/paths.h"
 #include "app/settings.h"
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/output.h"
 #include "probe/values.h"
 #include "upload/ftp_upload.h"
+#include "upload/identifiers.h"
 #include "upload/naming.h"
 #include "upload/texts.h"
 #include "upload/transfer.h"
@@ -58,10 +60,10 @@ std::string answer_text(const Json& answer, const char* key, const std::string& 
     return it == answer.end() || it->is_null() ? fallback : redact(probe::text_of(*it), secrets);
 }
 
-void finish(UploadResult& result, const ServerConfig& config, const std::filesystem::path& report,
+void finish(UploadResult& result, const PreparedUpload& upload, const std::filesystem::path& report,
             std::string_view scan_type) {
-    result.error = redact(std::move(result.error), secrets_of(config));
-    log_upload_result(interface_upload_log(), report, scan_type, result);
+    result.error = redact(std::move(result.error), secrets_of(upload.config));
+    log_upload_result(interface_upload_log(), report, scan_type, result, manifest_json(manifest_of(upload.payload)));
 }
 
 }  // namespace
@@ -111,67 +113,121 @@ std::optional<UploadResult> upload_report_if_allowed(const std::filesystem::path
     }
 }
 
+Sharing sharing_from_settings() {
+    const auto settings = app::load_settings();
+    return {.remove_identifiers = app::remove_identifiers(settings)};
+}
+
 UploadResult upload_report_to_server(const std::filesystem::path& report_path, std::string_view scan_type,
                                      const Json& system_info) {
-    const ServerConfig config = get_server_config();
-    if (uses_ftp(config)) return upload_via_ftp(report_path, scan_type, config);
-    return upload_via_http(report_path, scan_type, system_info, config);
+    const auto upload = prepare_upload(report_path, scan_type, system_info, get_server_config(), sharing_from_settings());
+    if (goes_out(upload.payload, upload.config)) {
+        for (const auto& line : manifest_lines(manifest_of(upload.payload))) say(line);
+    }
+    return send_upload(upload, report_path, scan_type);
+}
+
+std::string upload_name(const std::filesystem::path& report_path, std::string_view scan_type,
+                        const std::string& stamp, std::string_view computer) {
+    return safe_remote_name(fmt::format("PEXLO_UI_Report_{}_{}_{}{}", computer_for_name(computer), scan_type, stamp,
+                                        report_path.extension().string()));
 }
 
 std::string upload_name(const std::filesystem::path& report_path, std::string_view scan_type,
                         const std::string& stamp) {
-    return safe_remote_name(fmt::format("PEXLO_UI_Report_{}_{}_{}{}",
-                                        computer_for_name(host().network_name()), scan_type, stamp,
-                                        report_path.extension().string()));
+    return upload_name(report_path, scan_type, stamp, host().network_name());
 }
 
-UploadResult upload_via_ftp(const std::filesystem::path& report_path, std::string_view scan_type,
-                            const ServerConfig& config) {
-    const auto name = upload_name(report_path, scan_type, UploadStamp::now().joined());
-    UploadResult result = upload_by_ftp(FTP_POLICY, config, report_path, name);
-    finish(result, config, report_path, scan_type);
-    return result;
+namespace {
+
+// The file to send and the computer name to send with it, both without identifiers when asked.
+struct Redacted {
+    OutgoingFile file;
+    std::string computer;
+    std::unique_ptr<UploadRedaction> redaction;  // holds a lock: not movable itself
+};
+
+Redacted read_for_sharing(const std::filesystem::path& report_path, const Json& system_info, const Sharing& sharing) {
+    Redacted out;
+    out.file = outgoing_file(report_path, /*keep_content=*/sharing.remove_identifiers && !sharing.file_is_redacted);
+    out.computer = host().network_name();
+    if (sharing.remove_identifiers) {
+        out.redaction = std::make_unique<UploadRedaction>(system_info);
+        auto& redaction = *out.redaction;
+        if (!sharing.file_is_redacted) redaction.redact_file(out.file);
+        // Before the name is made safe for a file name, which would hide it from the redactor.
+        out.computer = redaction.text(out.computer);
+    }
+    return out;
 }
 
-UploadResult upload_via_http(const std::filesystem::path& report_path, std::string_view scan_type,
-                             const Json& system_info, const ServerConfig& config) {
-    const HttpSettings http = http_settings_of(config);
+PreparedUpload prepare_ftp(const std::filesystem::path& report_path, std::string_view scan_type,
+                           const ServerConfig& config, const Sharing& sharing) {
+    PreparedUpload upload;
+    upload.config = config;
+    upload.payload.ftp = true;
+    upload.payload.destination = ftp_destination(config);
+    auto redacted = read_for_sharing(report_path, Json(), sharing);
+    upload.payload.file = std::move(redacted.file);
+    upload.payload.file.name = upload_name(report_path, scan_type, UploadStamp::now().joined(), redacted.computer);
+    upload.payload.identifiers_removed = sharing.remove_identifiers;
+    return upload;
+}
+
+PreparedUpload prepare_http(const std::filesystem::path& report_path, std::string_view scan_type,
+                            const Json& system_info, const ServerConfig& config, const Sharing& sharing) {
+    PreparedUpload upload;
+    upload.config = config;
+    auto& payload = upload.payload;
+    payload.destination = address_without_credentials(http_settings_of(config).upload_url);
+    const UploadStamp stamp = UploadStamp::now();
+    auto redacted = read_for_sharing(report_path, system_info, sharing);
+    const std::string computer = computer_for_name(redacted.computer);
+    payload.fields = {{"scan_type", std::string(scan_type)},
+                      {"timestamp", stamp.timestamp},
+                      {"computer_name", computer},
+                      {"upload_source", "PEXLO_UI"},
+                      {"unique_id", stamp.joined()}};
+    const bool has_system_info = !system_info.is_null() && !system_info.empty();
+    if (has_system_info) {
+        for (const char* key : {"os_version", "manufacturer", "model"}) {
+            const auto value = system_value(system_info, key);
+            payload.fields.push_back({key, redacted.redaction ? redacted.redaction->text(value) : value});
+        }
+    }
+    payload.file = std::move(redacted.file);
+    payload.file.field = "report";
+    payload.file.name = upload_name(report_path, scan_type, stamp.joined(), redacted.computer);
+    payload.file.content_type = sharing.content_type;
+    payload.identifiers_removed = sharing.remove_identifiers;
+    return upload;
+}
+
+UploadResult send_http(const PreparedUpload& upload) {
+    const HttpSettings http = http_settings_of(upload.config);
+    const auto& payload = upload.payload;
     UploadResult result;
     if (!transfer_client_available()) {
         result.error = NO_HTTP_CLIENT;
-        finish(result, config, report_path, scan_type);
         return result;
     }
-    const UploadStamp stamp = UploadStamp::now();
-    const std::string computer = computer_for_name(host().network_name());
-    const std::string name = upload_name(report_path, scan_type, stamp.joined());
     try {
-        std::ifstream file(report_path, std::ios::binary);
-        if (!file)
-            throw std::runtime_error("cannot open " + report_path.string() + ": " + std::strerror(errno));
+        const auto file = open_outgoing(payload.file);
+        if (!payload.file.size)
+            throw std::runtime_error("cannot read the size of " + platform::path_to_utf8(payload.file.source));
 
         MultipartPost post;
         post.url = http.upload_url;
         post.bearer_token = http.api_key;
         post.headers = {{"X-Upload-Source", "PEXLO-UI"}};
-        post.fields = {{"scan_type", std::string(scan_type)},
-                       {"timestamp", stamp.timestamp},
-                       {"computer_name", computer},
-                       {"upload_source", "PEXLO_UI"},
-                       {"unique_id", stamp.joined()}};
-        const bool has_system_info = !system_info.is_null() && !system_info.empty();
-        if (has_system_info) {
-            for (const char* key : {"os_version", "manufacturer", "model"}) {
-                post.fields.emplace_back(key, system_value(system_info, key));
-            }
-        }
-        post.file_field = "report";
-        post.file_name = name;
-        post.file_content_type = "text/html";
-        post.file = &file;
-        post.file_size = std::filesystem::file_size(report_path);
+        for (const auto& field : payload.fields) post.fields.emplace_back(field.name, field.value);
+        post.file_field = payload.file.field;
+        post.file_name = payload.file.name;
+        post.file_content_type = payload.file.content_type;
+        post.file = file.get();
+        post.file_size = *payload.file.size;
         post.timeout = std::chrono::milliseconds(static_cast<long long>(http.timeout_seconds * 1000.0));
-        post.trust.ca_file = ca_file_of(config);
+        post.trust.ca_file = ca_file_of(upload.config);
 
         for (long long attempt = 1; attempt <= http.max_retries; ++attempt) {
             say(fmt::format("Uploading report to server (attempt {})...", attempt));
@@ -182,10 +238,10 @@ UploadResult upload_via_http(const std::filesystem::path& report_path, std::stri
                 const Json body = answer_object(answer.body);
                 result.success = true;
                 result.error.clear();
-                const auto secrets = secrets_of(config);
+                const auto secrets = secrets_of(upload.config);
                 result.message = answer_text(body, "message", "Report uploaded successfully", secrets);
                 result.server_url = answer_text(body, "url", "", secrets);
-                result.upload_id = answer_text(body, "upload_id", name, secrets);
+                result.upload_id = answer_text(body, "upload_id", payload.file.name, secrets);
                 say("Report uploaded successfully: " + result.upload_id);
                 break;
             } else {
@@ -202,8 +258,33 @@ UploadResult upload_via_http(const std::filesystem::path& report_path, std::stri
         result = UploadResult{};
         result.error = std::string("Upload preparation failed: ") + e.what();
     }
-    finish(result, config, report_path, scan_type);
     return result;
+}
+
+}  // namespace
+
+PreparedUpload prepare_upload(const std::filesystem::path& report_path, std::string_view scan_type,
+                              const Json& system_info, const ServerConfig& config, const Sharing& sharing) {
+    return uses_ftp(config) ? prepare_ftp(report_path, scan_type, config, sharing)
+                            : prepare_http(report_path, scan_type, system_info, config, sharing);
+}
+
+UploadResult send_upload(const PreparedUpload& upload, const std::filesystem::path& report_path,
+                         std::string_view scan_type) {
+    UploadResult result = upload.payload.ftp ? upload_by_ftp(FTP_POLICY, upload.config, upload.payload.file)
+                                             : send_http(upload);
+    finish(result, upload, report_path, scan_type);
+    return result;
+}
+
+UploadResult upload_via_ftp(const std::filesystem::path& report_path, std::string_view scan_type,
+                            const ServerConfig& config) {
+    return send_upload(prepare_ftp(report_path, scan_type, config, Sharing{}), report_path, scan_type);
+}
+
+UploadResult upload_via_http(const std::filesystem::path& report_path, std::string_view scan_type,
+                             const Json& system_info, const ServerConfig& config) {
+    return send_upload(prepare_http(report_path, scan_type, system_info, config, Sharing{}), report_path, scan_type);
 }
 
 }  // namespace pexlo::upload::ui_copy

@@ -19,7 +19,7 @@ UploadLog engine_upload_log() {
 }
 
 Json make_log_entry(const UploadLog& log, const std::filesystem::path& report, std::string_view scan_type,
-                    const UploadResult& result) {
+                    const UploadResult& result, const Json& manifest) {
     Json entry = Json::object();
     entry["timestamp"] = iso_timestamp_now();
     entry[std::string(log.report_key)] = report.string();
@@ -29,6 +29,7 @@ Json make_log_entry(const UploadLog& log, const std::filesystem::path& report, s
     entry["server_url"] = result.server_url;
     entry["error"] = result.error;
     entry["message"] = result.message;
+    if (!manifest.is_null()) entry["manifest"] = manifest;
     return entry;
 }
 
@@ -68,10 +69,10 @@ Json read_upload_log(const UploadLog& log) {
 }
 
 void log_upload_result(const UploadLog& log, const std::filesystem::path& report, std::string_view scan_type,
-                       const UploadResult& result) {
+                       const UploadResult& result, const Json& manifest) {
     try {
         Json entries = read_upload_log(log);
-        Json entry = make_log_entry(log, report, scan_type, result);
+        Json entry = make_log_entry(log, report, scan_type, result, manifest);
         if (log.newest_first) {
             entries.insert(entries.begin(), std::move(entry));
             while (entries.size() > UPLOAD_LOG_LIMIT) entries.erase(entries.end() - 1);

@@ -27,9 +27,10 @@ UploadLog interface_upload_log();
 // The engine copy's log: newest first, UTF-8; its folder is created when missing.
 UploadLog engine_upload_log();
 
-// timestamp, the report's path, scan_type, upload_success, upload_id, server_url, error, message.
+// timestamp, the report's path, scan_type, upload_success, upload_id, server_url, error, message, and
+// manifest (what was to be sent) when it is not null.
 Json make_log_entry(const UploadLog& log, const std::filesystem::path& report, std::string_view scan_type,
-                    const UploadResult& result);
+                    const UploadResult& result, const Json& manifest = nullptr);
 
 // The entries of a log file; a missing or unparsable file, or one that holds no list, counts as empty.
 // A file larger than MAX_UPLOAD_LOG_BYTES is not read: it is renamed to "{file}.too-large" (throws
@@ -38,6 +39,6 @@ Json read_upload_log(const UploadLog& log);
 
 // Adds one entry and rewrites the file whole. A failure prints a warning and changes nothing else.
 void log_upload_result(const UploadLog& log, const std::filesystem::path& report, std::string_view scan_type,
-                       const UploadResult& result);
+                       const UploadResult& result, const Json& manifest = nullptr);
 
 }  // namespace pexlo::upload

@@ -55,6 +55,28 @@ TEST_F(SettingsTest, KnownKeysOverlayDefaultsAndUnknownKeysVanishOnSave) {
         "{\n  \"share_reports\": true,\n  \"open_report_after_scan\": true,\n  \"history_limit\": 250\n}");
 }
 
+TEST_F(SettingsTest, RemovingIdentifiersIsOffUnlessTheFileSaysTrueAndSurvivesASave) {
+    struct Case {
+        const char* file;
+        bool on;
+    };
+    for (const auto& c : {Case{R"({"share_reports": true})", false}, Case{R"({"remove_identifiers": false})", false},
+                          Case{R"({"remove_identifiers": "yes"})", false}, Case{R"({"remove_identifiers": 1})", false},
+                          Case{R"({"remove_identifiers": true})", true}}) {
+        write_settings(c.file);
+        EXPECT_EQ(remove_identifiers(load_settings()), c.on) << c.file;
+    }
+    EXPECT_FALSE(remove_identifiers(DEFAULT_SETTINGS()));
+    // Kept through a save of the other settings, after the three known keys.
+    auto settings = load_settings();
+    settings["history_limit"] = 50;
+    save_settings(settings);
+    EXPECT_EQ(saved_text(),
+              "{\n  \"share_reports\": null,\n  \"open_report_after_scan\": true,\n  \"history_limit\": 50,\n  "
+              "\"remove_identifiers\": true\n}");
+    EXPECT_TRUE(remove_identifiers(load_settings()));
+}
+
 TEST_F(SettingsTest, ValuesAreKeptAsWrittenWithoutTypeChecks) {
     write_settings(R"({"history_limit": "abc", "open_report_after_scan": 0})");
     const auto settings = load_settings();

@@ -70,10 +70,16 @@ class Engine : public testing::Test {
         return result;
     }
 
-    std::vector<fs::path> reports() const {
+    // The reports, without the scan data file beside each (data_files() lists those).
+    std::vector<fs::path> reports() const { return files_of_reports_folder(false); }
+    std::vector<fs::path> data_files() const { return files_of_reports_folder(true); }
+
+    std::vector<fs::path> files_of_reports_folder(bool data) const {
         std::vector<fs::path> found;
         if (!fs::is_directory(work_ / "reports")) return found;
-        for (const auto& entry : fs::directory_iterator(work_ / "reports")) found.push_back(entry.path());
+        for (const auto& entry : fs::directory_iterator(work_ / "reports")) {
+            if ((entry.path().extension() == ".json") == data) found.push_back(entry.path());
+        }
         return found;
     }
 
@@ -108,6 +114,7 @@ TEST_F(Engine, NoArgumentsRunsTheFullScan) {
         std::regex_match(name, std::regex(R"(PEXLO_Comprehensive_Scan_\d{8}_\d{6}_\d{3}_\d{3}\.html)")))
         << name;
     EXPECT_THAT(platform::read_file(found[0]).value_or(""), testing::StartsWith("<!DOCTYPE html>"));
+    EXPECT_EQ(data_files(), std::vector<fs::path>{fs::path(found[0]).replace_extension(".json")});
     EXPECT_EQ(progress(), "100|Scan Complete!");
 
     const auto lines = lines_of(run.out);

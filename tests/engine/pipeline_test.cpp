@@ -1,4 +1,5 @@
 #include "engine/pipeline.h"
+#include "engine/data_document.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -60,16 +61,18 @@ class Pipeline : public testing::Test {
     Pipeline() : replay_(Json{{"os", "linux"}, {"env", {{"PEXLO_OPEN_REPORT", "0"}}}}), cwd_(dir_.path()) {
         calls().clear();
         parts_.components = &table_;
+        parts_.inventory_lists = [] { return Json{{"startup_programs", Json::array()}, {"problem_devices", nullptr}}; };
         parts_.progress = [this](int value, std::string_view step) {
             progress_.emplace_back(value, std::string(step));
             write_progress(value, step);
         };
         parts_.report = [this](const ScanData& data, std::string_view scan_type,
-                               const std::vector<std::string>* components) {
+                               const std::vector<std::string>* components, std::string_view data_title) {
             reported_ = data;
             reported_type_ = scan_type;
             reported_components_ = components != nullptr ? *components : std::vector<std::string>{};
-            return std::string("<!DOCTYPE html>\n<p>r\xC3\xA9sum\xC3\xA9</p>\n");
+            reported_document_ = write_engine_document(data, scan_type, data_title, components);
+            return EngineReport{"<!DOCTYPE html>\n<p>r\xC3\xA9sum\xC3\xA9</p>\n", reported_document_};
         };
     }
 
@@ -97,6 +100,7 @@ class Pipeline : public testing::Test {
     std::vector<std::pair<int, std::string>> progress_;
     ScanData reported_;
     std::string reported_type_;
+    std::string reported_document_;
     std::vector<std::string> reported_components_;
 };
 
@@ -124,7 +128,10 @@ TEST_F(Pipeline, FullScanRunsEveryComponentInOrderAndWritesTheReport) {
     EXPECT_EQ(report.parent_path(), fs::path("reports"));
     EXPECT_THAT(report.filename().string(), testing::StartsWith("PEXLO_Comprehensive_Scan_"));
     EXPECT_EQ(file(report), "<!DOCTYPE html>\n<p>r\xC3\xA9sum\xC3\xA9</p>\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator("reports"), fs::directory_iterator()), 1);
+    // The report and, beside it, the scan data document the report embeds.
+    EXPECT_EQ(std::distance(fs::directory_iterator("reports"), fs::directory_iterator()), 2);
+    EXPECT_EQ(file(fs::path(report).replace_extension(".json")), reported_document_);
+    EXPECT_EQ(Json::parse(reported_document_)["kind"], "full_scan");
 
     EXPECT_THAT(
         console_lines(),
@@ -195,6 +202,39 @@ TEST_F(Pipeline, ScanTypeDecidesTitleAndReportName) {
         EXPECT_THAT(report.filename().string(), testing::StartsWith(c.name_prefix));
         EXPECT_THAT(console.text(), testing::StartsWith("Running " + c.title + "...\n"));
         EXPECT_THAT(console.text(), HasSubstr(c.title + " complete. Report generated: "));
+    }
+}
+
+TEST_F(Pipeline, DataDocumentHasTheKindOfTheScanAndIsWrittenWhereAsked) {
+    struct Case {
+        std::optional<std::vector<std::string>> selected;
+        std::string scan_type;
+        std::string kind;
+        std::string title;
+    };
+    parts_.data_file = "asked.json";
+    for (const auto& c : {
+             Case{std::nullopt, "full", "full_scan", "Full System Scan"},
+             Case{std::vector<std::string>{"system"}, "custom", "component", "Custom Scan"},
+             Case{std::vector<std::string>{"system"}, "scenario", "scenario", "Scenario Scan"},
+         }) {
+        run_main(c.selected, c.scan_type, parts_);
+        const Json written = Json::parse(file("asked.json"));
+        EXPECT_EQ(file("asked.json"), reported_document_) << c.scan_type;
+        EXPECT_EQ(written["kind"], c.kind);
+        EXPECT_EQ(written["title"], c.title);
+        // The document-only lists belong to a full scan: collected there (empty), not collected elsewhere.
+        EXPECT_EQ(written["inventory"]["startup_programs"], c.kind == "full_scan" ? Json::array() : Json(nullptr));
+        EXPECT_TRUE(written["inventory"]["problem_devices"].is_null());
+    }
+    // A file that cannot be written fails the run with its name.
+    parts_.data_file = dir_.path() / "no_such_folder" / "asked.json";
+    try {
+        run_main(std::nullopt, "full", parts_);
+        ADD_FAILURE() << "no failure";
+    } catch (const std::exception& e) {
+        EXPECT_THAT(e.what(), HasSubstr("cannot write the scan data"));
+        EXPECT_THAT(e.what(), HasSubstr("no_such_folder"));
     }
 }
 
@@ -317,9 +357,13 @@ TEST_F(ScenarioMode, CapturesTheDiagnosticAndScansItsComponents) {
     // The scenario's own lines went into the capture, not to the console.
     EXPECT_THAT(console_.text(), testing::Not(HasSubstr("Checking battery wear")));
     EXPECT_EQ(console_lines().front(), "Running Selective Scenario Scan...");
-    ASSERT_EQ(std::distance(fs::directory_iterator("reports"), fs::directory_iterator()), 1);
-    EXPECT_THAT(fs::directory_iterator("reports")->path().filename().string(),
-                testing::StartsWith("PEXLO_Scenario_Scan_"));
+    // The report and its data document, titled by the scenario.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator("reports")) names.push_back(entry.path().filename().string());
+    ASSERT_EQ(names.size(), 2U);
+    for (const auto& name : names) EXPECT_THAT(name, testing::StartsWith("PEXLO_Scenario_Scan_"));
+    EXPECT_EQ(Json::parse(reported_document_)["title"], "Battery Problems Diagnosis");
+    EXPECT_EQ(Json::parse(reported_document_)["kind"], "scenario");
 }
 
 TEST_F(ScenarioMode, QuietDiagnosticLeavesOnlyItsHeading) {

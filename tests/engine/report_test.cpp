@@ -68,7 +68,7 @@ TEST(ReportDocumentTest, MissingAdviceListsCountAsEmpty) {
 TEST(ReportDocumentTest, TabBarAndPanelsInOrderWithAdviceActive) {
     const std::string html = generate_html_report(make_empty_scan_data());
     const char* buttons[][2] = {
-        {"advice", "Advice"},      {"system", "System"},   {"security", "Network & Security"},
+        {"advice", "Advice"},      {"changes", "Changes"}, {"system", "System"},   {"security", "Network & Security"},
         {"hardware", "Hardware"},  {"drivers", "Drivers"}, {"software", "Software"},
         {"processes", "Processes"}};
     std::size_t last_button = 0;
@@ -87,8 +87,14 @@ TEST(ReportDocumentTest, TabBarAndPanelsInOrderWithAdviceActive) {
         last_panel = panel;
     }
     EXPECT_EQ(count_of(html, " active\""), 2);
-    EXPECT_EQ(count_of(html, "class=\"tab-button"), 7);
-    EXPECT_EQ(count_of(html, "class=\"tab-content"), 7);
+    EXPECT_EQ(count_of(html, "class=\"tab-button"), 8);
+    EXPECT_EQ(count_of(html, "class=\"tab-content"), 8);
+    // Only a full scan is compared with an earlier one.
+    for (const char* scan_type : {"custom", "scenario", "hardware"}) {
+        const std::string other = generate_html_report(make_empty_scan_data(), scan_type);
+        EXPECT_EQ(count_of(other, "class=\"tab-button"), 7) << scan_type;
+        EXPECT_EQ(other.find("id=\"changes\""), std::string::npos) << scan_type;
+    }
 }
 
 TEST(ReportDocumentTest, StyleSheetHasEveryRule) {
@@ -134,13 +140,21 @@ TEST(ReportAdviceTabTest, SectionsItemsAndEscapedTexts) {
     EXPECT_THAT(panel, HasSubstr("<p>No recommended actions.</p>"));
 }
 
-TEST(ReportDocumentTest, ScanTypeChangesOnlyTheDescriptionLine) {
+TEST(ReportDocumentTest, ScanTypeChangesOnlyTheDescriptionLineAndTheChangesTab) {
     ScanData data = make_empty_scan_data();
     data["system"] = {{"os_version", "Windows 11"}};
     data["advice"] = generate_advice({}, {}, {}, {}, Json::array(), data["system"], {});
     const std::regex line("<p>[A-Za-z ]+ Generated on \\d\\d [A-Z][a-z]{2} \\d{4}, \\d\\d:\\d\\d[AP]M</p>");
+    // The embedded data document names its own kind, so it is left out of the comparison.
+    const std::regex data_script("<script type=\"application/json\" id=\"pexlo-data\">[^<]*</script>");
+    // A full scan is compared with the previous one in its Changes tab; other scans have none.
+    const std::regex changes_tab("<button class=\"tab-button\" onclick=\"openTab\\(event, 'changes'\\)\">Changes</button>\n|"
+                                 "<div id=\"changes\" class=\"tab-content\">[\\s\\S]*?(?=<div id=\"system\")");
     const auto normalised = [&](std::string_view type) {
-        return std::regex_replace(generate_html_report(data, type), line, "<p>DESCRIPTION</p>");
+        std::string html = generate_html_report(data, type);
+        html = std::regex_replace(html, line, "<p>DESCRIPTION</p>");
+        html = std::regex_replace(html, data_script, "DATA");
+        return std::regex_replace(html, changes_tab, "");
     };
     const std::string full = generate_html_report(data, "full");
     EXPECT_TRUE(std::regex_search(full, line));

@@ -2,6 +2,7 @@
 // components, and the reports they write.
 #include "runs/component_jobs.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -34,10 +35,12 @@ std::string read(const fs::path& path) {
     return content.str();
 }
 
-std::vector<fs::path> reports_named(const std::string& prefix) {
+// The files of the reports folder that start with the prefix, of one extension when given.
+std::vector<fs::path> reports_named(const std::string& prefix, const std::string& extension = {}) {
     std::vector<fs::path> found;
     if (!fs::exists("reports")) return found;
     for (const auto& entry : fs::directory_iterator("reports")) {
+        if (!extension.empty() && entry.path().extension() != extension) continue;
         if (entry.path().filename().string().starts_with(prefix)) found.push_back(entry.path());
     }
     std::sort(found.begin(), found.end());
@@ -108,11 +111,19 @@ TEST_F(ComponentJobs, CustomScanOfTheDiskRunsBothOptionsInOneBlockAndWritesTwoRe
     EXPECT_TRUE(has(result.output, "\n\n=== Wifi Diagnostic ===\n")) << result.output;
     EXPECT_FALSE(has(result.output, "\x1b")) << result.output;
 
+    // The HTML report, its scan data beside it, and the text report.
     const auto txt = reports_named("custom_component_scan_");
-    ASSERT_EQ(txt.size(), 2u);
+    ASSERT_EQ(txt.size(), 3u);
     EXPECT_EQ(txt[0].extension(), ".html");
     EXPECT_EQ(result.report_file, "reports" + std::string(1, fs::path::preferred_separator) + txt[0].filename().string());
-    const auto text = read(txt[1]);
+    const auto data = nlohmann::ordered_json::parse(read(txt[1]));
+    EXPECT_EQ(txt[1].stem(), txt[0].stem());
+    EXPECT_EQ(data["kind"], "component");
+    EXPECT_EQ(data["title"], "Custom Component Scan (Disk, Wifi)");
+    std::vector<std::string> checked;
+    for (const auto& check : data["checks"]) checked.push_back(check["title"]);
+    EXPECT_THAT(checked, ::testing::IsSupersetOf({"HDD Drive", "WiFi"})) << data["checks"].dump();
+    const auto text = read(txt[2]);
     EXPECT_EQ(text.rfind("Custom Component Scan Report\nGenerated: ", 0), 0u) << text;
     EXPECT_TRUE(has(text, "\nComponents Scanned: Disk, Wifi\n" + std::string(60, '=') + "\n\n=== Disk Diagnostic ==="))
         << text;
@@ -139,10 +150,14 @@ TEST_F(ComponentJobs, ScanOfAllComponentsReportsItsProgressAndWritesOneReport) {
     EXPECT_FALSE(has(result.output, "\u2713")) << result.output;
     ASSERT_TRUE(result.technical);
     EXPECT_EQ(result.technical->rfind("=== COMPREHENSIVE SYSTEM TECHNICAL DETAILS ===", 0), 0u);
-    const auto reports = reports_named("comprehensive_scan_report_");
+    const auto reports = reports_named("comprehensive_scan_report_", ".html");
     ASSERT_EQ(reports.size(), 1u);
     ASSERT_TRUE(result.report_file);
     EXPECT_EQ(fs::path(*result.report_file).filename(), reports[0].filename());
+    // One check per finding of every component, in the scan data beside the report.
+    const auto data = nlohmann::ordered_json::parse(read(fs::path(reports[0]).replace_extension(".json")));
+    EXPECT_EQ(data["title"], COMPREHENSIVE_SCAN_NAME);
+    EXPECT_GE(data["checks"].size(), 18u);
     const auto html = read(reports[0]);
     EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
     EXPECT_TRUE(has(html, ".component-section { margin-bottom: 25px;")) << html;
@@ -165,8 +180,19 @@ TEST_F(DesktopComponentJobs, NoBatteryAndUnreportedHealthAreNoFaults) {
     EXPECT_TRUE(has(out, "\u2298 Temperature: Not checked: temperature sensors need administrator rights\n")) << out;
     EXPECT_TRUE(has(out, "\U0001F4CA Totals: ")) << out;
     EXPECT_TRUE(has(out, " 1 not checked")) << out;
-    const auto reports = reports_named("comprehensive_scan_report_");
+    const auto reports = reports_named("comprehensive_scan_report_", ".html");
     ASSERT_EQ(reports.size(), 1u);
+    // The refused sensor is not checked in the data too, with its reason; the absent battery no fault.
+    const auto data = nlohmann::ordered_json::parse(read(fs::path(reports[0]).replace_extension(".json")));
+    for (const auto& check : data["checks"]) {
+        if (check["title"] == "Temperature") {
+            EXPECT_EQ(check["outcome"], "not_checked");
+            EXPECT_EQ(check["reason"], "temperature sensors need administrator rights");
+        }
+        if (check["title"] == "Battery") {
+            EXPECT_EQ(check["outcome"], "warning");
+        }
+    }
     const auto html = read(reports[0]);
     EXPECT_TRUE(has(html, "<span style=\"color:#6c757d;\">\u2298 Temperature: Not checked")) << html;
     EXPECT_TRUE(has(html, "<p><b>Totals:</b> ")) << html;
@@ -243,7 +269,10 @@ TEST_F(ComponentJobs, ReportsWrittenInOneSecondNeverShareAFile) {
         const auto txt = reports[i].substr(0, reports[i].size() - 5) + ".txt";
         EXPECT_TRUE(has(read(txt), "Components Scanned: " + title + "\n")) << txt;
     }
-    EXPECT_EQ(reports_named("custom_component_scan_").size(), 6u);
+    EXPECT_EQ(reports_named("custom_component_scan_", ".html").size(), 3u);
+    EXPECT_EQ(reports_named("custom_component_scan_", ".txt").size(), 3u);
+    // each with its own data file, numbered as its report is
+    for (const auto& report : reports) EXPECT_TRUE(fs::is_regular_file(fs::path(report).replace_extension(".json"))) << report;
 
     const auto history = nlohmann::ordered_json::parse(read("diagnosis_logs/diagnosis_history.json"));
     ASSERT_EQ(history.size(), 3u);

@@ -130,6 +130,15 @@ TEST_F(EngineEnvironmentTest, DefaultsOpenTheReportAndNeverUpload) {
     EXPECT_EQ(values.at("PEXLO_OPEN_REPORT"), "1");
     EXPECT_EQ(values.at("PEXLO_AUTO_UPLOAD"), "0");
     EXPECT_EQ(values.at("PEXLO_CONFIG_FILE"), "") << "no server_config.json anywhere";
+    EXPECT_EQ(values.at("PEXLO_REMOVE_IDENTIFIERS"), "0");
+}
+
+TEST_F(EngineEnvironmentTest, HandsRemovingIdentifiersToTheEngine) {
+    for (const auto& [settings, expected] : std::vector<std::pair<const char*, const char*>>{
+             {R"({"remove_identifiers": true})", "1"}, {R"({"remove_identifiers": false})", "0"}, {"{}", "0"}}) {
+        dir_.write("VORQUIL/PEXLO/settings.json", settings);
+        EXPECT_EQ(environment().at("PEXLO_REMOVE_IDENTIFIERS"), expected) << settings;
+    }
 }
 
 TEST_F(EngineEnvironmentTest, FollowsTheSettingAndTheFoundConfiguration) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "diagnostics/scenarios/runtime.h"
 #include "platform/files.h"
 #include "platform/output.h"
 #include "runs/reports.h"
@@ -72,6 +73,26 @@ TEST_F(ScenarioRun, ResultsThatWereNotCheckedAreNoted) {
     const auto checked = run([] { platform::say("Result:\n- Memory usage: 40.0%.\nRecommendation:\n- No action required."); });
     EXPECT_TRUE(checked.not_checked.empty());
     EXPECT_FALSE(checked.nothing_checked);
+}
+
+// The summary the diagnostic printed is also its scan data document, beside the report.
+TEST_F(ScenarioRun, TheRecordedSummaryIsWrittenAsScanDataBesideTheReport) {
+    const auto result = run([] {
+        scenarios::print_heading("Slow Boot Time");
+        scenarios::print_summary({"Current uptime: 2.5 hours", "Not checked: boot performance log (access denied)"},
+                                 {"Restart occasionally."});
+    });
+    ASSERT_EQ(result.report_file, "report.html");
+    const auto data = nlohmann::ordered_json::parse(platform::read_file("report.json").value_or("null"));
+    EXPECT_EQ(data["kind"], "scenario");
+    EXPECT_EQ(data["title"], "Slow boot");
+    ASSERT_EQ(data["checks"].size(), 2u);
+    EXPECT_EQ(data["checks"][0]["id"], "current_uptime");
+    EXPECT_EQ(data["checks"][1]["outcome"], "not_checked");
+    EXPECT_EQ(data["checks"][1]["reason"], "boot performance log (access denied)");
+    EXPECT_EQ(data["values"][0], (nlohmann::ordered_json{{"section", "slow_boot"}, {"name", "Current uptime"},
+                                                         {"value", 2.5}, {"unit", "hours"}}));
+    EXPECT_EQ(data["advice"][0]["text"], "Restart occasionally.");
 }
 
 TEST_F(ScenarioRun, DetailsOfAnEarlierRunOrOfASilentRunAreLeftOut) {

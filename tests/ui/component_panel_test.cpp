@@ -77,7 +77,10 @@ class ComponentPanel : public WindowTest {
     static std::vector<std::string> reports() {
         std::vector<std::string> names;
         if (!fs::exists("reports")) return names;
-        for (const auto& entry : fs::directory_iterator("reports")) names.push_back(entry.path().filename().string());
+        // The scan data beside each report is the component jobs' tests' concern.
+        for (const auto& entry : fs::directory_iterator("reports")) {
+            if (entry.path().extension() != ".json") names.push_back(entry.path().filename().string());
+        }
         std::sort(names.begin(), names.end());
         return names;
     }

@@ -16,6 +16,7 @@
 #include "device/collect.h"
 #include "support/replay.h"
 #include "ui/device/device_page.h"
+#include "ui/device/trend_chart.h"
 #include "ui/support/support_page.h"
 #include "window_fixture.h"
 
@@ -458,6 +459,49 @@ TEST_F(SupportActionsTest, TheLookUpButtonsSayTheyAreLookingUpUntilTheAnswerCome
 
 // This machine for real, drawn as the user sees it. With PEXLO_SCREENSHOT_DIR set, the device and
 // support pages are written there (docs/device-page.png and docs/support-page.png are made this way).
+TEST_F(DevicePageTest, TrendsOfTheStoredScansAreDrawnBelowTheTechnicalData) {
+    ReplayGuard replay(machine(40, 80));
+    auto& window = make_window();
+    auto& page = open_device_page(window);
+    ASSERT_TRUE(wait_idle(page));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.history_queue().idle(); }, 5000));
+    QCoreApplication::processEvents();
+    // No stored scans yet.
+    auto* note = page.trends()->findChild<QLabel*>("trendsNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().contains("once two full scans have stored their data")) << note->text().toStdString();
+    EXPECT_TRUE(page.trends()->findChildren<TrendChartWidget*>().isEmpty());
+
+    std::ifstream in(std::string(PEXLO_FIXTURES_DIR) + "/scan_documents/notebook.json", std::ios::binary);
+    const auto document = Json::parse(in);
+    auto history = Json::array();
+    for (const auto& [name, wear] : {std::pair{"feb", 14}, std::pair{"jan", 10}}) {
+        auto scan = document;
+        scan["created"] = std::string(name) == "feb" ? "2027-02-01T00:00:00Z" : "2027-01-01T00:00:00Z";
+        scan["inventory"]["battery"]["wear_percent"] = wear;
+        std::filesystem::create_directories("reports");
+        std::ofstream(std::string("reports/") + name + ".json") << scan.dump();
+        std::ofstream(std::string("reports/") + name + ".html") << "<html/>";
+        history.push_back({{"timestamp", "2027-01-01T00:00:00"}, {"scan_type", "Full System Scan"},
+                           {"report_file", std::string("reports/") + name + ".html"}});
+    }
+    std::filesystem::create_directories("diagnosis_logs");
+    std::ofstream("diagnosis_logs/diagnosis_history.json") << history.dump();
+
+    page.refresh_button()->click();
+    ASSERT_TRUE(wait_idle(page));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.trends()->findChildren<TrendChartWidget*>().isEmpty(); }, 5000));
+    QStringList titles;
+    for (const auto* chart : page.trends()->findChildren<TrendChartWidget*>())
+        titles << QString::fromStdString(chart->chart().title);
+    EXPECT_EQ(titles, QStringList({"Battery wear", "Disk free space", "Problem devices"}));
+    const auto& wear = page.trends()->findChildren<TrendChartWidget*>()[0]->chart().series.at(0).points;
+    ASSERT_EQ(wear.size(), 2u);
+    EXPECT_EQ(wear[0].value, 10);
+    EXPECT_EQ(wear[1].value, 14);
+    EXPECT_FALSE(page.trends()->findChildren<TrendChartWidget*>()[0]->grab().isNull());
+}
+
 TEST_F(DevicePageTest, RendersThisMachine) {
     DevicePage::collector() = {};
     auto& window = make_window();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -29,6 +30,7 @@
 #include "runs/component_jobs.h"
 #include "runs/history_record.h"
 #include "runs/update_report.h"
+#include "ui/history/compare_dialog.h"
 #include "ui/history/history_page.h"
 #include "ui/window/style.h"
 #include "ui/window/widgets.h"
@@ -730,6 +732,87 @@ TEST_F(HistoryPageTest, RendersTheCardsAt1360x840WithTheButtonsOfALongTitleInSig
     if (const char* target = std::getenv("PEXLO_HISTORY_SCREENSHOT")) {
         ASSERT_TRUE(shot.save(QString::fromLocal8Bit(target), "PNG"));
     }
+}
+
+// A scan data document of the recorded notebook at a time, with the Wi-Fi driver at a version.
+std::string notebook_scan(const char* created, const char* wifi_driver, const char* kind = "full_scan") {
+    std::ifstream in(std::string(PEXLO_FIXTURES_DIR) + "/scan_documents/notebook.json", std::ios::binary);
+    auto document = ordered_json::parse(in);
+    document["created"] = created;
+    document["kind"] = kind;
+    document["inventory"]["drivers"][0]["version"] = wifi_driver;
+    return document.dump();
+}
+
+TEST_F(HistoryPageTest, CompareOffersEntriesOfOneKindWithDataAndOpensTheirComparisonInTheBrowser) {
+    write_file(data_ / "reports" / "feb.html", "<html/>");
+    write_file(data_ / "reports" / "feb.json", notebook_scan("2027-02-01T10:00:00Z", "22.190.0.4"));
+    write_file(data_ / "reports" / "disk.html", "<html/>");
+    write_file(data_ / "reports" / "disk.json", notebook_scan("2027-01-20T10:00:00Z", "1", "component"));
+    write_file(data_ / "reports" / "jan.html", "<html/>");
+    write_file(data_ / "reports" / "jan.json", notebook_scan("2027-01-02T10:00:00Z", "22.80.0.4"));
+    write_file(data_ / "reports" / "old.html", "<html/>");  // from before data files
+    write_history(ordered_json::array({entry("2027-02-01T10:00:00", "Full System Scan", "reports/feb.html"),
+                                       entry("2027-01-20T10:00:00", "Disk Scan", "reports/disk.html"),
+                                       entry("2027-01-02T10:00:00", "Full System Scan", "reports/jan.html"),
+                                       entry("2026-12-01T10:00:00", "Full System Scan", "reports/old.html")}));
+    auto& page = open_page();
+    const fs::path copies = data_ / "copies";
+    fs::create_directories(copies);
+    page.html_copy_folder = QString::fromStdString(copies.string());
+
+    QStringList offered_first, offered_second;
+    page.dialog_runner = [&](QDialog& shown) {
+        auto& dialog = static_cast<CompareDialog&>(shown);
+        for (int i = 0; i < dialog.first_box()->count(); ++i) offered_first << dialog.first_box()->itemText(i);
+        for (int i = 0; i < dialog.second_box()->count(); ++i) offered_second << dialog.second_box()->itemText(i);
+        return static_cast<int>(QDialog::Accepted);
+    };
+    page.compare_history_btn()->click();
+    settle();
+
+    // The only disk scan with data has nothing of its kind to be compared with; the old scan has no data.
+    ASSERT_EQ(offered_first.size(), 2);
+    EXPECT_TRUE(offered_first[0].startsWith("Full System Scan")) << offered_first[0].toStdString();
+    EXPECT_EQ(offered_second.size(), 1);
+    EXPECT_THAT(boxes_, IsEmpty());
+    std::vector<fs::path> written(fs::directory_iterator(copies), fs::directory_iterator{});
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_THAT(host_->opened(), ElementsAre("file://" + fs::canonical(written[0]).string()));
+    const auto html = read(written[0]);
+    EXPECT_THAT(html, HasSubstr("Changes since 2027-01-02 10:00 UTC"));
+    EXPECT_THAT(html, HasSubstr("Example Wireless AX210: 22.80.0.4 → 22.190.0.4"));
+    EXPECT_THAT(html, HasSubstr("<svg"));
+}
+
+TEST_F(HistoryPageTest, CompareSaysWhenThereIsNothingToCompareOrTheDataCannotBeRead) {
+    write_file(data_ / "reports" / "scan.html", "<html/>");
+    write_file(data_ / "reports" / "scan.json", notebook_scan("2027-02-01T10:00:00Z", "1"));
+    write_file(data_ / "reports" / "old.html", "<html/>");
+    write_history(ordered_json::array({entry("2027-02-01T10:00:00", "Full System Scan", "reports/scan.html"),
+                                       entry("2027-01-02T10:00:00", "Full System Scan", "reports/old.html")}));
+    auto& page = open_page();
+    page.dialog_runner = [](QDialog&) {
+        ADD_FAILURE() << "no dialog without two scans to choose";
+        return static_cast<int>(QDialog::Rejected);
+    };
+    page.compare_history_btn()->click();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].title, "Nothing to Compare");
+
+    // Only a card with data offers the comparison.
+    std::unique_ptr<QMenu> with_data(page.history_context_menu(page.items()[0], nullptr));
+    std::unique_ptr<QMenu> without(page.history_context_menu(page.items()[1], nullptr));
+    EXPECT_NE(action_named(*with_data, "⇄ Compare with Another Scan…"), nullptr);
+    EXPECT_EQ(action_named(*without, "⇄ Compare with Another Scan…"), nullptr);
+
+    write_file(data_ / "reports" / "old.json", "{ broken");
+    page.compare_entries(page.items()[0], page.items()[1]);
+    settle();
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1].title, "Comparison Not Shown");
+    EXPECT_THAT(boxes_[1].text.toStdString(), HasSubstr("old.json cannot be read"));
+    EXPECT_THAT(host_->opened(), IsEmpty());
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QGridLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <filesystem>
@@ -147,19 +147,24 @@ TEST_F(MainWindowTest, ConsentQuestionComesAbout800msAfterConstructionOnceTheWin
 
 TEST_F(MainWindowTest, ScenarioCardsFillThreeColumnsAndTheSeventhSitsAloneInRowTwo) {
     auto& window = make_window();
+    window.resize(1360, 840);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
     const auto& scenario_buttons = window.main_widget()->scenario_buttons();
     ASSERT_EQ(scenario_buttons.size(), 7u);
-    auto* grid = qobject_cast<QGridLayout*>(scenario_buttons[0]->parentWidget()->parentWidget()->layout());
-    ASSERT_NE(grid, nullptr);
+    const QWidget* area = scenario_buttons[0]->parentWidget()->parentWidget();
+    // Rows and columns as the cards are placed: the first three cards start the rows and columns.
+    const auto at = [&](int i) { return scenario_buttons[static_cast<std::size_t>(i)]->parentWidget()->geometry(); };
     for (int i = 0; i < 7; ++i) {
-        QWidget* card = scenario_buttons[static_cast<std::size_t>(i)]->parentWidget();
-        int row = -1, column = -1, row_span = 0, column_span = 0;
-        grid->getItemPosition(grid->indexOf(card), &row, &column, &row_span, &column_span);
-        EXPECT_EQ(row, i / 3) << "card " << i;
-        EXPECT_EQ(column, i % 3) << "card " << i;
+        EXPECT_EQ(at(i).top(), at(i / 3 * 3).top()) << "card " << i;
+        EXPECT_EQ(at(i).left(), at(i % 3).left()) << "card " << i;
+        EXPECT_LE(at(i).right(), area->contentsRect().right()) << "card " << i;
     }
-    EXPECT_EQ(grid->itemAtPosition(2, 1), nullptr);
-    EXPECT_EQ(grid->itemAtPosition(2, 2), nullptr);
+    EXPECT_LT(at(0).top(), at(3).top());
+    EXPECT_LT(at(3).top(), at(6).top());
+    EXPECT_LT(at(0).left(), at(1).left());
+    EXPECT_LT(at(1).left(), at(2).left());
     const QLabel* third = scenario_buttons[2]->parentWidget()->findChild<QLabel*>();
     EXPECT_EQ(third->text(), "📶 Wireless connectivity pr...");
 }

@@ -17,6 +17,7 @@
 #include "page_fixture.h"
 #include "support/feed_server.h"
 #include "ui/settings/settings_page.h"
+#include "ui/window/style.h"
 #include "upload/ui_copy.h"
 
 namespace pexlo::ui::testing {
@@ -164,8 +165,8 @@ TEST_F(SettingsPageTest, TheConsentQuestionComesOnceAndItsAnswerGatesTheUpload) 
     EXPECT_EQ(boxes_[0].text,
               "VORQUIL can send your diagnostic reports to our support team so they can help you "
               "faster.\n\nReports include the device model, serial number, hardware details, "
-              "installed software and running processes.\n\nShare reports with VORQUIL support? "
-              "You can change this any time in Settings.");
+              "installed software and running processes. Show Details lists what each upload sends."
+              "\n\nShare reports with VORQUIL support? You can change this any time in Settings.");
     EXPECT_EQ(app::load_settings()["share_reports"], true);
     EXPECT_TRUE(upload::ui_copy::uploads_allowed());
 
@@ -173,6 +174,53 @@ TEST_F(SettingsPageTest, TheConsentQuestionComesOnceAndItsAnswerGatesTheUpload) 
     EXPECT_EQ(boxes_.size(), 1u) << "answered once, never asked again";
     window.show_settings();
     EXPECT_TRUE(window.page<SettingsPage>()->share_reports_check()->isChecked());
+}
+
+TEST_F(SettingsPageTest, TheConsentQuestionShowsWhatEachUploadSends) {
+    write_server_config({{"ftp_settings", {{"host", "192.0.2.20"}, {"username", "u"}, {"password", "pw-1"}}}});
+    first_run_ = true;
+    auto& window = make_page_window();
+    for (const bool removed : {false, true}) {
+        store_settings({{"share_reports", nullptr}, {"remove_identifiers", removed}});
+        QString details;
+        window.set_message_box_runner([&details](QMessageBox& box) {
+            details = box.detailedText();
+            return static_cast<int>(QMessageBox::No);
+        });
+        window.ask_report_sharing_consent();
+        const auto text = details.toStdString();
+        SCOPED_TRACE(text);
+        // The interface's default configuration uploads by FTP; the engine's by HTTP, with its metadata.
+        EXPECT_THAT(text, HasSubstr("A component check or scenario diagnosis:\nWhat will be sent (FTP to "
+                                    "ftp://192.0.2.20:21/Reports/"));
+        EXPECT_THAT(text, HasSubstr("A full system scan:\nWhat will be sent (HTTP to https://reports.invalid/"));
+        EXPECT_THAT(text, HasSubstr("   File PEXLO_UI_Report_"));
+        EXPECT_THAT(text, HasSubstr("   Field metadata: size known once the scan has run"));
+        EXPECT_EQ(text.find("identifiers removed") != std::string::npos, removed);
+    }
+}
+
+TEST_F(SettingsPageTest, RemovingIdentifiersIsOffByDefaultSavedAtOnceAndResetTurnsItOff) {
+    store_settings({{"share_reports", true}});
+    auto& page = open_settings();
+    EXPECT_FALSE(page.remove_identifiers_check()->isChecked()) << "a file without the key means off";
+    // The kinds it removes come from the redaction's table.
+    bool listed = false;
+    for (const QLabel* label : page.findChildren<QLabel*>()) {
+        listed = listed || label->text().contains(QStringLiteral("placeholders: serial numbers, UUIDs, MAC addresses"));
+    }
+    EXPECT_TRUE(listed);
+    page.remove_identifiers_check()->click();
+    EXPECT_TRUE(app::remove_identifiers(app::load_settings()));
+    EXPECT_TRUE(upload::ui_copy::sharing_from_settings().remove_identifiers);
+    window_.reset();
+    auto& reopened = open_settings();
+    EXPECT_TRUE(reopened.remove_identifiers_check()->isChecked());
+
+    answers_ = {QMessageBox::Yes, QMessageBox::Ok};
+    reopened.reset_to_defaults();
+    EXPECT_FALSE(reopened.remove_identifiers_check()->isChecked());
+    EXPECT_FALSE(app::remove_identifiers(app::load_settings()));
 }
 
 TEST_F(SettingsPageTest, DontShareOrClosingTheQuestionKeepsReportsOnThisPc) {
@@ -305,6 +353,44 @@ TEST_F(UpdateCheckPageTest, OnlyOneCheckRunsAtATime) {
 
 // The page as a user sees it. With PEXLO_SETTINGS_SCREENSHOT set, the picture is written there
 // (docs/settings-page.png is made this way).
+// A ticked box is filled blue with a white tick inside; an unticked one has no blue at all.
+TEST_F(SettingsPageTest, ATickedBoxShowsItsTick) {
+    store_settings({{"share_reports", false}, {"open_report_after_scan", true}});
+    auto& page = open_settings();
+    window_->resize(1360, 840);
+    window_->show();
+    QTest::qWait(50);
+    const QColor blue(BLUE);
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
+    };
+    struct Drawn {
+        int blue = 0;
+        int white_inside_blue = 0;
+    };
+    const auto drawn_box = [&](QCheckBox* check) {
+        const QImage image = check->grab().toImage();
+        QRect filled;
+        for (int x = 0; x < std::min(image.width(), image.height() * 2); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (near(image.pixelColor(x, y), blue)) filled |= QRect(x, y, 1, 1);
+            }
+        }
+        Drawn out;
+        out.blue = filled.isNull() ? 0 : filled.width() * filled.height();
+        const QRect inside = filled.adjusted(3, 3, -3, -3);
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                out.white_inside_blue += qGray(image.pixel(x, y)) > 235 ? 1 : 0;
+        }
+        return out;
+    };
+    const Drawn on = drawn_box(page.open_report_check());
+    EXPECT_GT(on.blue, 0) << "the ticked box is filled";
+    EXPECT_GT(on.white_inside_blue, 3) << "and carries its tick";
+    EXPECT_EQ(drawn_box(page.share_reports_check()).blue, 0) << "the unticked box is not filled";
+}
+
 TEST_F(SettingsPageTest, RendersTheThreeCardsAt1360x840WithACleanSelector) {
     store_settings({{"share_reports", true}, {"open_report_after_scan", true}, {"history_limit", 250}});
     profile_extras_ = {{"executable", QCoreApplication::applicationFilePath().toStdString()},

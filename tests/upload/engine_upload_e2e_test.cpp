@@ -31,7 +31,9 @@ class EngineUpload : public UploadWorld {
     }
 
     fs::path the_report() const {
-        for (const auto& entry : fs::directory_iterator(program_ / "reports")) return entry.path();
+        for (const auto& entry : fs::directory_iterator(program_ / "reports")) {
+            if (entry.path().extension() == ".html") return entry.path();  // not the scan data beside it
+        }
         return {};
     }
 };

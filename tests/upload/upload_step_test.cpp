@@ -47,13 +47,17 @@ TEST_F(UploadStep, SuccessLines) {
     engine::run_upload_step(write_report("r.html", "<html/>"), "full", Json{{"serial_number", "VQ-1"}});
 
     const auto lines = printed_lines();
-    ASSERT_EQ(lines.size(), 13u) << printed();
+    ASSERT_EQ(lines.size(), 18u) << printed();
     EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 4),
                 ElementsAre("", RULE, "UPLOADING REPORT TO SERVER", RULE));
-    EXPECT_EQ(lines[9], "✅ SUCCESS: Report uploaded successfully");
-    EXPECT_EQ(lines[10], "🌐 Online Report: https://view.test/r/1");
-    EXPECT_THAT(lines[11], MatchesRegex("📊 Upload ID: PEXLO_full_.*_VQ-1_[0-9a-f]{8}_[0-9]{3}"));
-    EXPECT_EQ(lines[12], RULE);
+    // The manifest comes before anything is sent.
+    EXPECT_EQ(lines[4], "What will be sent (HTTP to " + peer.url() + "):");
+    EXPECT_EQ(lines[5], "   File report.html: 7 bytes");
+    EXPECT_EQ(lines[9], "Uploading report to server...");
+    EXPECT_EQ(lines[14], "✅ SUCCESS: Report uploaded successfully");
+    EXPECT_EQ(lines[15], "🌐 Online Report: https://view.test/r/1");
+    EXPECT_THAT(lines[16], MatchesRegex("📊 Upload ID: PEXLO_full_.*_VQ-1_[0-9a-f]{8}_[0-9]{3}"));
+    EXPECT_EQ(lines[17], RULE);
     EXPECT_EQ(peer.requests().size(), 1u);
 }
 

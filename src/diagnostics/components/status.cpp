@@ -13,6 +13,7 @@ namespace pexlo::components {
 namespace {
 
 std::atomic<bool> colors_on{true};
+thread_local StatusRecording* status_recording = nullptr;
 
 constexpr Colors WITH_COLORS{"\x1b[92m", "\x1b[91m", "\x1b[93m", "\x1b[94m", "\x1b[0m", "\x1b[1m", "\x1b[90m"};
 constexpr Colors WITHOUT_COLORS{"", "", "", "", "", "", ""};
@@ -119,8 +120,17 @@ void print_status(std::string_view component, std::string_view status, std::stri
                   std::string_view recommendation) {
     // Our output is UTF-8 throughout (consoles are switched to it at start), so every marker can be
     // written and no second, replaced form is needed.
-    platform::say(format_status(
-        {std::string(component), std::string(status), std::string(details), std::string(recommendation)}));
+    StatusLine line{std::string(component), std::string(status), std::string(details), std::string(recommendation)};
+    platform::say(format_status(line));
+    if (status_recording != nullptr) status_recording->lines_.push_back(std::move(line));
+}
+
+StatusRecording::StatusRecording() : outer_(status_recording) {
+    status_recording = this;
+}
+
+StatusRecording::~StatusRecording() {
+    status_recording = outer_;
 }
 
 std::string format_progress_bar(int current, int total, std::string_view description, int width) {

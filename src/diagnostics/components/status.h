@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pexlo::components {
 
@@ -64,6 +65,23 @@ struct StatusLine {
 std::string format_status(const StatusLine& line);
 void print_status(std::string_view component, std::string_view status, std::string_view details = {},
                   std::string_view recommendation = {});
+
+// While alive, every print_status of this thread is also kept here, as printed: the scan data document
+// is made from the findings themselves, not from their printed form.
+class StatusRecording {
+  public:
+    StatusRecording();
+    ~StatusRecording();
+    StatusRecording(const StatusRecording&) = delete;
+    StatusRecording& operator=(const StatusRecording&) = delete;
+
+    const std::vector<StatusLine>& lines() const { return lines_; }
+
+  private:
+    friend void print_status(std::string_view, std::string_view, std::string_view, std::string_view);
+    std::vector<StatusLine> lines_;
+    StatusRecording* outer_;
+};
 
 // One progress line of the console mode: "\r{description} |{bar}| {current}/{total} ({percent}%)".
 std::string format_progress_bar(int current, int total, std::string_view description = {}, int width = 50);

@@ -63,6 +63,8 @@ void set_speed_test_client(SpeedTestClient client);
 // The console program: one check by its number ("1".."15"), or the menu until "0" or the end of input.
 // Both return the exit code.
 int run_scenario_check(const std::string& number);
+// The console's checks beyond the scenarios in menu order: (number, menu text).
+std::vector<std::pair<std::string, std::string>> further_checks();
 int scenarios_menu(std::istream& in);
 
 }  // namespace pexlo::scenarios

@@ -344,11 +344,28 @@ void save_details(const std::filesystem::path& file, const std::vector<std::stri
     }
 }
 
+namespace summary_recording {
+thread_local SummaryRecording* current = nullptr;
+}
+
+SummaryRecording::SummaryRecording() : outer_(summary_recording::current) {
+    summary_recording::current = this;
+}
+
+SummaryRecording::~SummaryRecording() {
+    summary_recording::current = outer_;
+}
+
 void print_heading(std::string_view title) {
     platform::say(fmt::format("=== Diagnosing {} ===", title));
+    if (auto* recording = summary_recording::current) recording->title = std::string(title);
 }
 
 void print_summary(const std::vector<std::string>& results, const std::vector<std::string>& recommendations) {
+    if (auto* recording = summary_recording::current) {
+        recording->results.insert(recording->results.end(), results.begin(), results.end());
+        recording->recommendations.insert(recording->recommendations.end(), recommendations.begin(), recommendations.end());
+    }
     platform::say("Result:");
     for (const auto& result : results) platform::say("- " + result);
     platform::say("Recommendation:");

@@ -173,6 +173,23 @@ void print_heading(std::string_view title);
 // "Result:", "- {result}"..., "Recommendation:", "- {recommendation}"...
 void print_summary(const std::vector<std::string>& results, const std::vector<std::string>& recommendations);
 
+// While alive, what print_heading and print_summary of this thread print is also kept here, so that
+// the scan data document is made from the summary itself rather than from its printed form.
+class SummaryRecording {
+  public:
+    SummaryRecording();
+    ~SummaryRecording();
+    SummaryRecording(const SummaryRecording&) = delete;
+    SummaryRecording& operator=(const SummaryRecording&) = delete;
+
+    std::string title;  // the last heading's
+    std::vector<std::string> results;
+    std::vector<std::string> recommendations;
+
+  private:
+    SummaryRecording* outer_;
+};
+
 // 1 GB = 1073741824 bytes, one decimal.
 std::string gigabytes(double bytes);
 

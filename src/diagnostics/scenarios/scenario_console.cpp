@@ -2,11 +2,14 @@
 #include <fmt/format.h>
 
 #include <istream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "diagnostics/scenarios/check_helpers.h"
+#include "diagnostics/scenarios/data_document.h"
 #include "diagnostics/scenarios/extended.h"
+#include "diagnostics/scenarios/runtime.h"
 #include "diagnostics/scenarios/scenarios.h"
 #include "platform/console.h"
 #include "platform/output.h"
@@ -26,6 +29,7 @@ struct MenuEntry {
     std::string number;
     std::string_view text;
     void (*run)();
+    std::string_view key;  // the scenario's key; empty for a further check
 };
 
 void full_system() {
@@ -55,10 +59,10 @@ const std::vector<MenuEntry>& menu() {
         std::vector<MenuEntry> out;
         const auto rows = scenario_rows();
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            out.push_back({std::to_string(i + 1), rows[i].scenario->heading_title, row_diagnostic(i)});
+            out.push_back({std::to_string(i + 1), rows[i].scenario->heading_title, row_diagnostic(i), rows[i].scenario->key});
         }
         for (const auto& check : FURTHER_CHECKS) {
-            out.push_back({std::to_string(out.size() + 1), check.text, check.run});
+            out.push_back({std::to_string(out.size() + 1), check.text, check.run, {}});
         }
         return out;
     }();
@@ -85,6 +89,32 @@ void run_entry(const MenuEntry& entry) {
 
 }  // namespace
 
+std::optional<probe::ScanDocument> run_scenario_document(std::string_view choice) {
+    const auto* entry = find_entry(choice);
+    if (entry == nullptr) return std::nullopt;
+    SummaryRecording recording;
+    std::string printed;
+    {
+        const platform::OutputCapture capture;
+        run_entry(*entry);
+        printed = capture.text();
+    }
+    const auto key = entry->key.empty() ? probe::check_id(entry->text) : std::string(entry->key);
+    const auto title = recording.title.empty() ? std::string(entry->text) : recording.title;
+    auto document = scenario_document(key, title, recording.results, recording.recommendations, printed);
+    // A check that stopped as a whole (run_entry said why) examined nothing: not checked, never a fault.
+    if (recording.results.empty()) {
+        const auto prefix = fmt::format("Error running {}: ", entry->text);
+        for (const auto line : probe::split_lines(printed)) {
+            if (!line.starts_with(prefix)) continue;
+            const auto reason = probe::trim(line.substr(prefix.size()));
+            document.checks.push_back({probe::check_id(entry->text), std::string(entry->text), probe::CheckOutcome::NotChecked,
+                                       reason.empty() ? std::string("the check stopped") : reason, {std::string(line)}});
+        }
+    }
+    return document;
+}
+
 int run_scenario_check(const std::string& number) {
     const auto* entry = find_entry(number);
     if (entry == nullptr) {
@@ -93,6 +123,14 @@ int run_scenario_check(const std::string& number) {
     }
     run_entry(*entry);
     return 0;
+}
+
+std::vector<std::pair<std::string, std::string>> further_checks() {
+    std::vector<std::pair<std::string, std::string>> checks;
+    const auto& entries = menu();
+    for (std::size_t i = entries.size() - std::size(FURTHER_CHECKS); i < entries.size(); ++i)
+        checks.emplace_back(entries[i].number, entries[i].text);
+    return checks;
 }
 
 int scenarios_menu(std::istream& in) {

@@ -308,7 +308,7 @@ Json get_system_info() {
         collect_mac(section);
     }
     if (section["timezone"] == "N/A") {
-        if (auto zone = platform::standard_timezone_name(); !zone.empty())
+        if (auto zone = platform::host().time_zone_name(); !zone.empty())
             section["timezone"] = std::move(zone);
     }
     return section;

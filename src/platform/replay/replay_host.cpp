@@ -61,6 +61,7 @@ RegistryKind registry_kind(const std::string& type) {
     if (type == "REG_DWORD") return RegistryKind::Dword;
     if (type == "REG_QWORD") return RegistryKind::Qword;
     if (type == "REG_BINARY") return RegistryKind::Binary;
+    if (type == "REG_NONE") return RegistryKind::None;
     throw std::runtime_error("machine profile: unknown registry type \"" + type + "\"");
 }
 
@@ -229,12 +230,26 @@ ProcessResult ReplayHost::run(const ProcessRequest& request) {
     const auto described = describe_command(request);
     if (answer == nullptr || answer->value("start_failure", false)) {
         result.status = ProcessStatus::StartFailed;
-        result.error_text = "cannot start " + described + ": not in the machine profile";
+        result.error_text = answer != nullptr && answer->contains("error")
+                                ? answer->at("error").get<std::string>()
+                                : "cannot start " + described + ": not in the machine profile";
         return result;
     }
+    // A recorded run that failed says why, in its own words.
+    const auto recorded_error = [&](std::string fallback) { return answer->value("error", std::move(fallback)); };
     if (answer->value("timeout", false)) {
         result.status = ProcessStatus::TimedOut;
-        result.error_text = "timed out after " + std::to_string(request.timeout.count()) + " ms";
+        result.error_text = recorded_error("timed out after " + std::to_string(request.timeout.count()) + " ms");
+        return result;
+    }
+    if (answer->value("cancelled", false)) {
+        result.status = ProcessStatus::Cancelled;
+        result.error_text = recorded_error("cancelled");
+        return result;
+    }
+    if (answer->value("decode_failure", false)) {
+        result.status = ProcessStatus::DecodeFailed;
+        result.error_text = recorded_error("output of " + described + " could not be decoded");
         return result;
     }
     const std::string out_bytes = answer->contains("stdout_base64")
@@ -346,6 +361,8 @@ std::optional<std::vector<std::string>> ReplayHost::registry_subkeys(const std::
 std::optional<std::vector<std::string>> ReplayHost::registry_value_names(const std::string& key) {
     const json* content = find_key(key);
     if (content == nullptr) return std::nullopt;
+    if (const auto listed = content->find("value_names"); listed != content->end())
+        return listed->get<std::vector<std::string>>();
     std::vector<std::string> names;
     if (content->contains("values")) {
         for (const auto& [value_name, ignored] : content->at("values").items()) names.push_back(value_name);
@@ -393,6 +410,12 @@ DirectoryListing ReplayHost::list_directory(const std::filesystem::path& folder)
 
 std::filesystem::path ReplayHost::current_drive_root() const {
     return path_from_utf8(profile_.value("current_drive", std::string(os_ == OsKind::Windows ? "C:\\" : "/")));
+}
+
+std::string ReplayHost::time_zone_name() const {
+    if (const auto zone = profile_.find("time_zone"); zone != profile_.end() && zone->is_string())
+        return zone->get<std::string>();
+    return Host::time_zone_name();
 }
 
 std::vector<HungWindow> ReplayHost::hung_windows() {

@@ -26,7 +26,7 @@
 //       "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion": {
 //         "values": {"CurrentBuildNumber": "22631", "InstallDate": {"type": "REG_DWORD", "data":
 //         1700000000}}, "subkeys": ["..."]                                         optional; child keys in
-//         the profile count too
+//         the profile count too; "value_names": ["..."] lists the key's values when present
 //       }
 //     }
 //     "directories": {"C:\\Windows\\Minidump": ["a.dmp"] | {"error": "access denied"} | {"error": "..."}},
@@ -34,6 +34,7 @@
 //                                                                   missing ("access denied" as text: no rights)
 //     "current_drive": "C:\\",                                       the working directory's drive (default
 //                                                                   "C:\\" for Windows, else "/")
+//     "time_zone": "W. Europe Standard Time",                       the local time zone's standard name
 //     "hung_windows": [{"pid": 7, "title": "...", "process_name": "x.exe"}] | {"error": "..."},
 //     "system_root": "/path/to/tree",                                a recorded /proc and /sys, read below it
 //     "files", "links": a Linux machine's files, see platform/machine_files.h
@@ -69,13 +70,15 @@
 //   Every figure is optional: a missing or null one is not present on the machine (NotPresent), and
 //   {"error": "GetSystemPowerStatus failed: ..."} records a call that fails (Failed) with that text. The
 //   error form also stands for one path of "disk_usage", one interval or one reading of a sequence of
-//   "cpu_percent" and one count of "cpu_count". Sampling calls answer at once.
+//   "cpu_percent" and one count of "cpu_count". Sampling calls answer at once. A figure (or one path of
+//   "disk_usage") recorded as {"successive": [first, second, ...]} answers its calls in turn, the last
+//   repeating, as a recorded machine's changing figures do.
 // Registry shorthand: a text is REG_SZ, an integer REG_DWORD, a list of texts REG_MULTI_SZ. A WMI class
 // that is not in the profile fails with "0x80041010" (invalid class), as WMI does.
 //
 // An answer holds "stdout" (text, or a list of lines joined with "\r\n"), or "stdout_base64" (raw
-// bytes, decoded as the request asks), "stderr", "exit_code" (0), and optionally "timeout": true or
-// "start_failure": true. "writes": {"after": "/output", "content": "..."} (or "from": a file beside the
+// bytes, decoded as the request asks), "stderr", "exit_code" (0), and optionally "timeout": true,
+// "start_failure": true, "cancelled": true or "decode_failure": true, with "error" the failure's text. "writes": {"after": "/output", "content": "..."} (or "from": a file beside the
 // profile) writes the file that the argument after "/output" names, as powercfg does. The first matching entry answers; a command that no entry matches fails to
 // start, as a missing program would.
 #pragma once
@@ -118,6 +121,8 @@ class ReplayHost : public Host {
     const MachineFiles* machine_files() const override { return files_.get(); }
     DirectoryListing list_directory(const std::filesystem::path& folder) override;
     std::filesystem::path current_drive_root() const override;
+    // "time_zone" of the profile; this process's own zone when the profile has none.
+    std::string time_zone_name() const override;
     std::vector<HungWindow> hung_windows() override;
     // "admin": true in the profile: the imagined process runs with administrator rights.
     bool is_user_admin() override { return profile_.value("admin", false); }

@@ -57,18 +57,30 @@ ReplayMetrics::ReplayMetrics(json recorded) : recorded_(std::move(recorded)) {
         }
         const auto usages = recorded_.value("disk_usage", json::object());
         for (const auto& [path, usage] : usages.items()) {
-            if (!usage.is_null() && !records_failure(usage)) (void)usage.at("total").get<std::uint64_t>();
+            if (!usage.is_null() && !records_failure(usage) && !usage.contains("successive")) (void)usage.at("total").get<std::uint64_t>();
         }
     } catch (const json::exception& e) {
         throw std::runtime_error(std::string("machine profile: \"metrics\" is not valid: ") + e.what());
     }
+    successive_calls_.clear();  // the check above must not use up the first answers
+}
+
+const json& ReplayMetrics::successive(const json& value, const std::string& counter) const {
+    if (!value.is_object()) return value;
+    const auto list = value.find("successive");
+    if (list == value.end() || !list->is_array() || list->empty()) return value;
+    std::lock_guard lock(successive_mutex_);
+    const auto call = successive_calls_[counter]++;
+    return list->at(std::min<std::size_t>(call, list->size() - 1));
 }
 
 MetricResult<const json*> ReplayMetrics::figure(const char* key) const {
     const auto it = recorded_.find(key);
     if (it == recorded_.end() || it->is_null()) return not_present();
-    if (records_failure(*it)) return recorded_failure(*it);
-    return &*it;
+    const json& value = successive(*it, key);
+    if (value.is_null()) return not_present();
+    if (records_failure(value)) return recorded_failure(value);
+    return &value;
 }
 
 std::string ReplayMetrics::name() const {
@@ -149,6 +161,8 @@ MetricResult<SwapMemory> ReplayMetrics::swap_memory() {
     swap.used = value.value("used", std::uint64_t{0});
     swap.free = value.value("free", swap.total - std::min(swap.total, swap.used));
     swap.percent = value.value("percent", 0.0);
+    swap.sin = value.value("sin", std::uint64_t{0});
+    swap.sout = value.value("sout", std::uint64_t{0});
     return swap;
 }
 
@@ -172,6 +186,7 @@ MetricResult<DiskUsage> ReplayMetrics::disk_usage(const std::string& path) {
         if (recorded_path == path || folded(recorded_path) == folded(path)) found = &usage;
         if (recorded_path == path) break;
     }
+    if (found != nullptr) found = &successive(*found, "disk_usage:" + folded(path));
     if (found == nullptr || found->is_null()) return not_present();
     if (records_failure(*found)) return recorded_failure(*found);
     return DiskUsage{found->value("total", std::uint64_t{0}), found->value("used", std::uint64_t{0}),

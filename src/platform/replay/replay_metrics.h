@@ -39,7 +39,12 @@ class ReplayMetrics final : public Metrics {
     // is {"error": "..."}.
     MetricResult<const nlohmann::ordered_json*> figure(const char* key) const;
 
+    // A figure recorded as {"successive": [...]}: each call answers the next one, the last repeats.
+    const nlohmann::ordered_json& successive(const nlohmann::ordered_json& value, const std::string& counter) const;
+
     nlohmann::ordered_json recorded_;
+    mutable std::mutex successive_mutex_;
+    mutable std::map<std::string, std::size_t> successive_calls_;
     mutable std::mutex mutex_;
     int cpu_percent_calls_ = 0;
     std::map<std::string, std::size_t> cpu_percent_sequence_;

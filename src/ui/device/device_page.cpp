@@ -17,12 +17,14 @@
 #include <chrono>
 #include <ctime>
 
+#include "changes/stored_scans.h"
 #include "device/copy_text.h"
 #include "device/live_tiles.h"
 #include "platform/host.h"
 #include "platform/local_time.h"
 #include "platform/output.h"
 #include "ui/device/device_info_worker.h"
+#include "ui/device/trend_chart.h"
 #include "ui/window/main_window.h"
 #include "ui/window/style.h"
 
@@ -307,7 +309,13 @@ QWidget* DevicePage::build_live_tiles(const device::DeviceInfo& info) {
         tile.bar->setTextVisible(false);
         tile.bar->setFixedHeight(6);
         tile.bar->setStyleSheet(bar_style(BLUE));
-        if (std::string(kind.key) == "uptime") tile.bar->hide();
+        if (std::string(kind.key) == "uptime") {
+            // Its room kept, so that its value lines up with the other tiles'.
+            QSizePolicy policy = tile.bar->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            tile.bar->setSizePolicy(policy);
+            tile.bar->hide();
+        }
         column->addWidget(tile.bar);
         tile.detail = label(QString(), QStringLiteral("color: %1; font-size: 12px;").arg(MUTED), true);
         column->addWidget(tile.detail);
@@ -393,7 +401,46 @@ void DevicePage::build_device_body(const device::DeviceInfo& info) {
     }
     for (auto* side : sides) side->addStretch();
     body_layout_->addWidget(sheet);
+    body_layout_->addWidget(build_trends_section());
     refresh_live_tiles();
+}
+
+QWidget* DevicePage::build_trends_section() {
+    auto* section = new QWidget;
+    section->setObjectName(QStringLiteral("trendsSection"));
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* heading = new QLabel(QStringLiteral("Trends From Your Scans"));
+    heading->setFont(QFont(UI_FONT, 14, QFont::Bold));
+    heading->setStyleSheet(QStringLiteral("color: %1;").arg(BLACK));
+    column->addWidget(heading);
+    auto* waiting = label(QStringLiteral("Reading the stored scans…"), QStringLiteral("color: %1; font-size: 12px;").arg(MUTED));
+    waiting->setObjectName(QStringLiteral("trendsNote"));
+    column->addWidget(waiting);
+    trends_ = section;
+
+    using Charts = std::vector<changes::TrendChart>;
+    const QPointer<QWidget> target(section);
+    owner().history_queue().post<Charts>([] { return changes::newest_machine_trends(); }, this,
+                                         [target, waiting](Charts charts) {
+        // The body was rebuilt meanwhile: its own request fills the new one.
+        if (!target) return;
+        if (charts.empty()) {
+            waiting->setText(QStringLiteral("Battery wear, disk free space and problem devices are drawn here once "
+                                            "two full scans have stored their data."));
+            return;
+        }
+        waiting->hide();
+        auto* grid = new QGridLayout;
+        grid->setSpacing(12);
+        for (std::size_t i = 0; i < charts.size(); ++i)
+            grid->addWidget(new TrendChartWidget(std::move(charts[i])), static_cast<int>(i / 2), static_cast<int>(i % 2),
+                            Qt::AlignLeft | Qt::AlignTop);
+        grid->setColumnStretch(2, 1);
+        qobject_cast<QVBoxLayout*>(target->layout())->addLayout(grid);
+    });
+    return section;
 }
 
 void DevicePage::refresh_live_tiles() {

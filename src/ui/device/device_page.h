@@ -57,6 +57,8 @@ class DevicePage : public Page {
     const std::map<std::string, Tile>& live_tiles() const { return tiles_; }
     QLabel* uptime_chip() const { return uptime_chip_; }
     QTimer* live_timer() const { return live_timer_; }
+    // The trend charts of the stored scans below the technical data (filled from the history thread).
+    QWidget* trends() const { return trends_; }
 
   private:
     void on_device_info_ready(const device::DeviceInfo& info);
@@ -67,6 +69,7 @@ class DevicePage : public Page {
     QFrame* build_hero_card(const device::DeviceInfo& info);
     QWidget* build_live_tiles(const device::DeviceInfo& info);
     QFrame* build_section_card(const device::DeviceSection& section);
+    QWidget* build_trends_section();
     void restore_refresh_button();
 
     std::optional<device::DeviceInfo> device_info_;
@@ -75,6 +78,7 @@ class DevicePage : public Page {
     QVBoxLayout* body_layout_ = nullptr;
     QPushButton* refresh_btn_ = nullptr;
     QLabel* uptime_chip_ = nullptr;
+    QPointer<QWidget> trends_;
     QPointer<DeviceInfoWorker> worker_;
     QPointer<QThread> worker_thread_;
     QTimer* live_timer_ = nullptr;

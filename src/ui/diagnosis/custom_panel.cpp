@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QFont>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +18,7 @@
 #include "runs/history_record.h"
 #include "runs/reports.h"
 #include "ui/diagnosis/diagnosis_page.h"
+#include "ui/window/column_flow.h"
 #include "ui/window/main_window.h"
 #include "ui/window/style.h"
 #include "ui/window/widgets.h"
@@ -119,11 +119,9 @@ QWidget* DiagnosisPage::make_custom_panel() {
     description->setStyleSheet(QStringLiteral("color: #475058; font-size: 13px;"));
     column->addWidget(description);
 
-    auto* grid = new QGridLayout;
-    // Six pills a row fit beside the sidebar from a 1280 px window (a 2560 × 1440 screen at 200 %, or
-    // 1920 × 1080 at 150 %).
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(8);
+    // Six pills a row beside the sidebar from a 1280 px window (a 2560 × 1440 screen at 200 %, or
+    // 1920 × 1080 at 150 %); fewer, on more rows, in a narrower one.
+    auto* grid = new ColumnFlowLayout(PILL_COLUMNS, 10, 8);
     custom_checkboxes_.clear();
     const auto& pills = components::pills();
     for (std::size_t i = 0; i < pills.size(); ++i) {
@@ -146,20 +144,20 @@ QWidget* DiagnosisPage::make_custom_panel() {
             [this, pill, key] {
                 if (pill->isEnabled()) run_individual_diagnostic(key);
             }));
-        const int index = static_cast<int>(i);
-        grid->addWidget(pill, index / PILL_COLUMNS, index % PILL_COLUMNS);
+        grid->addWidget(pill);
         custom_checkboxes_.emplace_back(key, pill);
         run_.add_trigger(pill);
     }
     column->addLayout(grid);
     std::vector<QWidget*> pill_widgets;
     for (const auto& [pill_key, pill] : custom_checkboxes_) pill_widgets.push_back(pill);
-    move_focus_with_arrows(panel, pill_widgets, PILL_COLUMNS);
+    move_focus_with_arrows(panel, pill_widgets);
 
     auto* tip = new QLabel(
         QStringLiteral("\U0001F4A1 Tip: Click or press Space to select/deselect \u2022 Double-click or press "
                        "Ctrl+Enter for individual scan"));
     tip->setAlignment(Qt::AlignCenter);
+    tip->setWordWrap(true);
     tip->setStyleSheet(QStringLiteral("color: #6c757d; font-size: 11px; font-style: italic; margin-top: 8px;"));
     column->addWidget(tip);
 

@@ -4,7 +4,6 @@
 
 #include <QFont>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -12,11 +11,14 @@
 #include <QVBoxLayout>
 
 #include "app/scenarios.h"
+#include "ui/window/column_flow.h"
 #include "ui/window/main_window.h"
 #include "ui/window/style.h"
 #include "ui/window/widgets.h"
 
 namespace pexlo::ui {
+
+constexpr int SCENARIO_CARD_LEAST_WIDTH = 250;
 
 DiagnosisPage::DiagnosisPage(VorquilUi& owner)
     : Page(owner), run_([this] {
@@ -54,7 +56,10 @@ DiagnosisPage::DiagnosisPage(VorquilUi& owner)
     progress_label_->setStyleSheet(
         QStringLiteral("color: #0053b3; font-size: 15px; font-weight: 700; margin-bottom: 2px;"));
     progress_label_->hide();
-    column->addWidget(progress_label_);
+    // The text and its bar close together, as one band between the panels.
+    auto* progress = new QVBoxLayout;
+    progress->setSpacing(8);
+    progress->addWidget(progress_label_);
 
     progress_bar_ = new QProgressBar;
     progress_bar_->setRange(0, 100);
@@ -67,7 +72,15 @@ DiagnosisPage::DiagnosisPage(VorquilUi& owner)
                        "QProgressBar::chunk { background: %1; border-radius: 8px; }")
             .arg(BLUE));
     progress_bar_->hide();
-    column->addWidget(progress_bar_);
+    progress->addWidget(progress_bar_);
+    column->addLayout(progress);
+    // Hidden, the two keep their room: a run that shows them then moves no control under the pointer
+    // (the Checkup just clicked, the pills) and brings up no scroll bar that narrows the page.
+    for (QWidget* shown_during_runs : {static_cast<QWidget*>(progress_label_), static_cast<QWidget*>(progress_bar_)}) {
+        QSizePolicy policy = shown_during_runs->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        shown_during_runs->setSizePolicy(policy);
+    }
     run_.set_display(progress_label_, progress_bar_);
 
     column->addWidget(make_custom_panel());
@@ -85,11 +98,9 @@ QFrame* DiagnosisPage::build_scenario_area() {
     area->setObjectName(QStringLiteral("scenarioArea"));
     area->setStyleSheet(
         QStringLiteral("QFrame#scenarioArea { background: %1; border-radius: 0; }").arg(LIGHT_ACCENT));
-    auto* grid = new QGridLayout(area);
+    // Three cards a row where they fit; a card narrower than this would wrap its text to many lines.
+    auto* grid = new ColumnFlowLayout(3, 16, 16, SCENARIO_CARD_LEAST_WIDTH, area);
     grid->setContentsMargins(18, 18, 18, 18);
-    grid->setSpacing(16);
-
-    for (int column = 0; column < 3; ++column) grid->setColumnStretch(column, 1);
     scenario_buttons_.clear();
     const auto& cards = app::SCENARIOS;
     for (std::size_t i = 0; i < cards.size(); ++i) {
@@ -120,13 +131,11 @@ QFrame* DiagnosisPage::build_scenario_area() {
                 [this, key, name] { run_scenario_diagnostic(key, name); });
         row->addWidget(checkup);
         make_shadow(frame, 14, 6, QColor(0, 0, 0, 5));
-        const int index = static_cast<int>(i);
-        grid->addWidget(frame, index / 3, index % 3);
+        grid->addWidget(frame);
         scenario_buttons_.push_back(checkup);
         run_.add_trigger(checkup);
     }
-    move_focus_with_arrows(area, std::vector<QWidget*>(scenario_buttons_.begin(), scenario_buttons_.end()),
-                           3);
+    move_focus_with_arrows(area, std::vector<QWidget*>(scenario_buttons_.begin(), scenario_buttons_.end()));
     return area;
 }
 

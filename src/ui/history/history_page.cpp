@@ -28,11 +28,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "changes/stored_scans.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/output.h"
 #include "probe/text.h"
 #include "runs/reports.h"
+#include "ui/history/compare_dialog.h"
 #include "ui/window/main_window.h"
 #include "ui/window/style.h"
 #include "ui/window/widgets.h"
@@ -108,6 +110,13 @@ const char* status_state(const std::string& status) {
     if (status == "Completed") return "completed";
     if (status == "Failed") return "failed";
     return "other";
+}
+
+// The report's scan data is stored beside it (one look at the disk).
+bool has_scan_data(const HistoryListItem& item) {
+    if (!item.has_report_path() || !item.report_exists) return false;
+    std::error_code ec;
+    return fs::is_regular_file(platform::path_from_utf8(changes::data_path_of(*item.report_file)), ec);
 }
 
 bool is_html_path(const QString& path) {
@@ -219,19 +228,23 @@ HistoryPage::HistoryPage(VorquilUi& owner) : Page(owner) {
     header->addStretch();
     refresh_history_btn_ = new QPushButton(QStringLiteral("🔄 Refresh"));
     refresh_history_btn_->setStyleSheet(header_button_style(BLUE, BLUE_HOVER, 0));
+    compare_history_btn_ = new QPushButton(QStringLiteral("⇄ Compare Scans"));
+    compare_history_btn_->setStyleSheet(header_button_style("#6f42c1", "#5a32a3", 8));
     export_history_btn_ = new QPushButton(QStringLiteral("📊 Export History"));
     export_history_btn_->setStyleSheet(header_button_style("#28a745", "#218838", 8));
     clear_history_btn_ = new QPushButton(QStringLiteral("🗑️ Clear All"));
     clear_history_btn_->setStyleSheet(header_button_style("#dc3545", "#c82333", 8));
     refresh_history_btn_->setAccessibleName(QStringLiteral("Refresh history"));
+    compare_history_btn_->setAccessibleName(QStringLiteral("Compare two scans"));
     export_history_btn_->setAccessibleName(QStringLiteral("Export history"));
     clear_history_btn_->setAccessibleName(QStringLiteral("Clear all history"));
-    for (QPushButton* button : {refresh_history_btn_, export_history_btn_, clear_history_btn_}) {
+    for (QPushButton* button : {refresh_history_btn_, compare_history_btn_, export_history_btn_, clear_history_btn_}) {
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::TabFocus);
         header->addWidget(button);
     }
     connect(refresh_history_btn_, &QPushButton::clicked, this, [this] { load_diagnosis_history(); });
+    connect(compare_history_btn_, &QPushButton::clicked, this, [this] { open_compare_dialog(); });
     connect(export_history_btn_, &QPushButton::clicked, this,
             [this] { this->owner().export_diagnosis_history(); });
     connect(clear_history_btn_, &QPushButton::clicked, this,
@@ -499,6 +512,9 @@ QMenu* HistoryPage::history_context_menu(const HistoryListItem& item, QWidget* p
                         [this, report] { copy_to_clipboard(absolute_text(report)); });
         menu->addAction(QStringLiteral("📂 Open File Location"), this,
                         [this, report] { open_file_location(report); });
+        if (has_scan_data(item))
+            menu->addAction(QStringLiteral("⇄ Compare with Another Scan…"), this,
+                            [this, item] { open_compare_dialog(&item); });
         menu->addSeparator();
     }
     menu->addAction(QStringLiteral("🗑️ Delete Entry"), this,
@@ -674,6 +690,58 @@ void HistoryPage::delete_diagnosis_report(const HistoryListItem& item) {
         [this, label = to_utf8(label)](history::DeleteResult result) {
             show_notice(owner(), result.notice(label));
             load_diagnosis_history();
+        });
+}
+
+// --- Comparison ---------------------------------------------------------------------------------------
+
+std::vector<HistoryListItem> HistoryPage::comparison_candidates() const {
+    std::vector<HistoryListItem> found;
+    for (const auto& item : items_)
+        if (has_scan_data(item)) found.push_back(item);
+    return found;
+}
+
+void HistoryPage::open_compare_dialog(const HistoryListItem* preselect) {
+    VorquilUi& window = owner();
+    CompareDialog dialog(comparison_candidates(), preselect, this);
+    if (!dialog.has_choice()) {
+        window.exec_message_box(window.create_styled_message_box(
+            QMessageBox::Information, QStringLiteral("Nothing to Compare"),
+            QStringLiteral("Comparing needs two scans of the same kind whose scan data is stored beside their "
+                           "reports. Every scan from now on stores it.")));
+        return;
+    }
+    const int answer = dialog_runner ? dialog_runner(dialog) : dialog.exec();
+    if (answer != QDialog::Accepted || dialog.first() == nullptr || dialog.second() == nullptr) return;
+    compare_entries(*dialog.first(), *dialog.second());
+}
+
+void HistoryPage::compare_entries(const HistoryListItem& first, const HistoryListItem& second) {
+    const std::string first_report = first.report_file.value_or("");
+    const std::string second_report = second.report_file.value_or("");
+    owner().history_queue().post<changes::StoredComparison>(
+        [first_report, second_report] { return changes::compare_stored_reports(second_report, first_report); }, this,
+        [this](changes::StoredComparison result) {
+            VorquilUi& window = owner();
+            try {
+                if (result.page.empty()) throw std::runtime_error(result.error);
+                const QString folder = html_copy_folder.isEmpty() ? QDir::tempPath() : html_copy_folder;
+                QTemporaryFile copy(folder + QStringLiteral("/pexlo_comparison_XXXXXX.html"));
+                copy.setAutoRemove(false);  // the browser reads it after we are done
+                if (!copy.open()) throw std::runtime_error("cannot create a file in " + to_utf8(folder));
+                const auto size = static_cast<qint64>(result.page.size());
+                if (copy.write(result.page.data(), size) != size || !copy.flush())
+                    throw std::runtime_error("cannot write " + to_utf8(copy.fileName()));
+                copy.close();
+                if (!platform::host().open_with_default_handler(to_utf8(file_url(copy.fileName()))))
+                    throw std::runtime_error("no browser could be started");
+                say("Opened the scan comparison in the browser: " + to_utf8(copy.fileName()));
+            } catch (const std::exception& e) {
+                window.exec_message_box(window.create_styled_message_box(
+                    QMessageBox::Warning, QStringLiteral("Comparison Not Shown"),
+                    QStringLiteral("The scans could not be compared: %1").arg(QString::fromStdString(e.what()))));
+            }
         });
 }
 

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "history/history.h"
 #include "ui/window/page.h"
 
+class QDialog;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -85,15 +87,26 @@ class HistoryPage : public Page {
     void open_file_location(const QString& path);
     void delete_diagnosis_report(const history::HistoryListItem& item);
 
+    // The entries whose report has its scan data stored beside it, newest first.
+    std::vector<history::HistoryListItem> comparison_candidates() const;
+    // Lets the user choose two entries of one kind (the given one first) and compares them.
+    void open_compare_dialog(const history::HistoryListItem* preselect = nullptr);
+    // Builds the comparison page on the history thread and opens it in the browser.
+    void compare_entries(const history::HistoryListItem& first, const history::HistoryListItem& second);
+    // Runs a dialog of the page and returns its result; exec() unless a test replaces it.
+    std::function<int(QDialog&)> dialog_runner;
+
     QVBoxLayout* history_container_layout() const { return history_container_layout_; }
     QLabel* no_history_label() const { return no_history_label_; }
     QPushButton* refresh_history_btn() const { return refresh_history_btn_; }
     QPushButton* export_history_btn() const { return export_history_btn_; }
+    QPushButton* compare_history_btn() const { return compare_history_btn_; }
     QPushButton* clear_history_btn() const { return clear_history_btn_; }
     // The cards built so far, in list order.
     std::vector<HistoryCard*> cards() const;
 
-    // Where the text-as-HTML copies of text reports go; the system's temporary folder when empty.
+    // Where the text-as-HTML copies of text reports and the comparison pages go; the system's temporary
+    // folder when empty.
     QString html_copy_folder;
 
   private:
@@ -108,6 +121,7 @@ class HistoryPage : public Page {
     QVBoxLayout* history_container_layout_ = nullptr;
     QPushButton* refresh_history_btn_ = nullptr;
     QPushButton* export_history_btn_ = nullptr;
+    QPushButton* compare_history_btn_ = nullptr;
     QPushButton* clear_history_btn_ = nullptr;
 };
 

@@ -13,11 +13,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStringList>
 #include <QSysInfo>
 #include <QThread>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -28,9 +34,11 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "probe/system_version.h"
+#include "redact/redactor.h"
 #include "ui/window/main_window.h"
 #include "ui/window/style.h"
 #include "ui/window/widgets.h"
+#include "upload/preview.h"
 #include "upload/texts.h"
 #include "upload/ui_copy.h"
 
@@ -54,6 +62,41 @@ QString checkbox_style() {
                "QCheckBox::indicator:checked { background: %2; border-color: %2; }")
         .arg(QLatin1String(BLACK), QLatin1String(BLUE));
 }
+
+}  // namespace
+
+namespace settings_ticks {
+
+// A check box whose filled box also carries a white tick: blue alone reads as a coloured square, not as
+// "on".
+class TickedCheckBox : public QCheckBox {
+  public:
+    using QCheckBox::QCheckBox;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QCheckBox::paintEvent(event);
+        if (!isChecked()) return;
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QRectF box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(Qt::white, std::max(2.0, box.width() / 8.0));
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        QPainterPath tick;
+        tick.moveTo(box.left() + box.width() * 0.27, box.top() + box.height() * 0.52);
+        tick.lineTo(box.left() + box.width() * 0.44, box.top() + box.height() * 0.69);
+        tick.lineTo(box.left() + box.width() * 0.75, box.top() + box.height() * 0.34);
+        painter.drawPath(tick);
+    }
+};
+
+}  // namespace settings_ticks
+
+namespace {
 
 // The line under a control that says its last change was not saved; hidden until then.
 QLabel* save_error_label() {
@@ -243,12 +286,13 @@ SettingsPage::Toggle SettingsPage::settings_toggle(const QString& text, const QS
     auto* layout = new QVBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    auto* check = new QCheckBox(text);
+    auto* check = new settings_ticks::TickedCheckBox(text);
     check->setStyleSheet(checkbox_style());
     check->setCursor(Qt::PointingHandCursor);
     check->setFocusPolicy(Qt::TabFocus);
     const auto settings = app::load_settings();
-    check->setChecked(upload::truthy(settings[key]));
+    const auto stored = settings.find(key);
+    check->setChecked(stored != settings.end() && upload::truthy(*stored));
     auto* error = save_error_label();
     error->setContentsMargins(30, 0, 0, 0);
     connect(check, &QCheckBox::toggled, this, [this, key, check, error](bool checked) {
@@ -271,6 +315,22 @@ SettingsPage::Toggle SettingsPage::settings_toggle(const QString& text, const QS
     return {row, check, error};
 }
 
+namespace settings_page_texts {
+
+// The kinds of identifiers the redaction removes, from its one table: "serial numbers, UUIDs, ...".
+QString removed_kinds() {
+    QStringList kinds;
+    for (const auto& row : redact::identifier_kinds()) {
+        auto label = QString::fromUtf8(row.label.data(), static_cast<qsizetype>(row.label.size()));
+        // A sentence's word, unless the label starts with an abbreviation ("UUIDs", "MAC addresses").
+        if (label.size() > 1 && label[1].isLower()) label[0] = label[0].toLower();
+        kinds << label;
+    }
+    return kinds.join(QStringLiteral(", "));
+}
+
+}  // namespace settings_page_texts
+
 QFrame* SettingsPage::privacy_card() {
     auto [card, layout] = settings_card(QStringLiteral("🔒  Privacy & Reports"));
 
@@ -284,6 +344,19 @@ QFrame* SettingsPage::privacy_card() {
     share_reports_check_ = share;
     share_reports_error_ = share_error;
     layout->addWidget(share_row);
+
+    auto [redact_row, redact, redact_error] = settings_toggle(
+        QStringLiteral("Remove identifiers from shared reports"),
+        QStringLiteral("When on, every report, its data and the details sent with it have these replaced with "
+                       "placeholders: %1. Off by default, because our support team may need them to identify "
+                       "your device.")
+            .arg(settings_page_texts::removed_kinds()),
+        app::REMOVE_IDENTIFIERS_KEY);
+    // Only the value true turns it on; the box shows what the uploads will do.
+    redact->setChecked(app::remove_identifiers(app::load_settings()));
+    remove_identifiers_check_ = redact;
+    remove_identifiers_error_ = redact_error;
+    layout->addWidget(redact_row);
 
     auto [open_row, open, open_error] = settings_toggle(
         QStringLiteral("Open the full system scan report when it finishes"),
@@ -489,6 +562,11 @@ void SettingsPage::reset_to_defaults() {
     }
     set_share_reports_checked(false);
     {
+        const QSignalBlocker quiet(remove_identifiers_check_);
+        remove_identifiers_check_->setChecked(false);
+    }
+    remove_identifiers_error_->hide();
+    {
         const QSignalBlocker quiet(open_report_check_);
         open_report_check_->setChecked(upload::truthy(defaults["open_report_after_scan"]));
     }
@@ -512,9 +590,13 @@ void VorquilUi::ask_report_sharing_consent() {
         QStringLiteral(
             "VORQUIL can send your diagnostic reports to our support team so they can help you "
             "faster.\n\nReports include the device model, serial number, hardware details, installed "
-            "software and running processes.\n\nShare reports with VORQUIL support? You can change this "
-            "any time in Settings."),
+            "software and running processes. Show Details lists what each upload sends.\n\nShare reports "
+            "with VORQUIL support? You can change this any time in Settings."),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    // The manifest of each kind of upload, from the same preparation the uploads use.
+    std::string manifest;
+    for (const auto& line : upload::sharing_preview_lines()) manifest += line + "\n";
+    box->setDetailedText(QString::fromStdString(manifest));
     box->button(QMessageBox::Yes)->setText(QStringLiteral("Share Reports"));
     box->button(QMessageBox::No)->setText(QStringLiteral("Don't Share"));
     box->setEscapeButton(QMessageBox::No);

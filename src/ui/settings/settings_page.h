@@ -62,10 +62,12 @@ class SettingsPage : public Page {
     explicit SettingsPage(VorquilUi& owner);
 
     QCheckBox* share_reports_check() const { return share_reports_check_; }
+    QCheckBox* remove_identifiers_check() const { return remove_identifiers_check_; }
     QCheckBox* open_report_check() const { return open_report_check_; }
     QComboBox* history_limit_combo() const { return history_limit_combo_; }
     // The lines under the controls that tell a failed save; hidden while the last save worked.
     QLabel* share_reports_error() const { return share_reports_error_; }
+    QLabel* remove_identifiers_error() const { return remove_identifiers_error_; }
     QLabel* open_report_error() const { return open_report_error_; }
     QLabel* history_limit_error() const { return history_limit_error_; }
     QPushButton* reset_defaults_btn() const { return reset_defaults_btn_; }
@@ -103,9 +105,11 @@ class SettingsPage : public Page {
     void show_history_limit(const nlohmann::ordered_json& value);
 
     QCheckBox* share_reports_check_ = nullptr;
+    QCheckBox* remove_identifiers_check_ = nullptr;
     QCheckBox* open_report_check_ = nullptr;
     QComboBox* history_limit_combo_ = nullptr;
     QLabel* share_reports_error_ = nullptr;
+    QLabel* remove_identifiers_error_ = nullptr;
     QLabel* open_report_error_ = nullptr;
     QLabel* history_limit_error_ = nullptr;
     QPushButton* reset_defaults_btn_ = nullptr;

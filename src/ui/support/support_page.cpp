@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -45,6 +46,27 @@ SupportPage::SupportPage(VorquilUi& owner) : Page(owner) {
         QStringLiteral("Check your device warranty status, coverage details, and claim information. View warranty "
                        "terms, expiration dates, and access warranty-related services for your VORQUIL device."),
         QStringLiteral("Check Warranty"), &VorquilUi::open_warranty_details);
+    {
+        auto [frame, button] = make_panel_with_button(
+            QStringLiteral("🧾 Record This Machine for Support"),
+            QStringLiteral("Runs every check of VORQUIL PEXLO once and records what this machine answered, so that "
+                           "our support team can run the same checks again on their side. Serial numbers, "
+                           "addresses, network names, and user and computer names are removed first; you see "
+                           "exactly what is sent before anything leaves this PC."),
+            QStringLiteral("Record This Machine"), true);
+        frame->setSizePolicy(QSizePolicy::Expanding, frame->sizePolicy().verticalPolicy());
+        record_cancel_btn = new QPushButton(QStringLiteral("Cancel"));
+        record_cancel_btn->setCursor(Qt::PointingHandCursor);
+        record_cancel_btn->setStyleSheet(device_secondary_button_style());
+        if (auto* row = qobject_cast<QHBoxLayout*>(frame->layout())) row->addWidget(record_cancel_btn, 0, Qt::AlignVCenter);
+        record_status_label = new QLabel;
+        record_status_label->setWordWrap(true);
+        record_status_label->setStyleSheet(QStringLiteral("color: #475058; font-size: 13px;"));
+        record_machine_btn = button;
+        column->addWidget(frame);
+        column->addWidget(record_status_label);
+        recording = new SupportRecording(this->owner(), record_machine_btn, record_cancel_btn, record_status_label);
+    }
     this->owner().support_actions().follow(driver_download_btn, SupportActions::Lookup::Serial);
     this->owner().support_actions().follow(warranty_details_btn, SupportActions::Lookup::DeviceId);
     column->addStretch();

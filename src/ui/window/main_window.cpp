@@ -27,6 +27,9 @@ VorquilUi::VorquilUi(QWidget* parent)
     : QMainWindow(parent), jobs_(new JobRunner(this)) {
     setWindowTitle(page_table().front().window_title());
     resize(1360, 840);
+    // Narrower, the sidebar would leave a page too little room to wrap its text and controls into. 760
+    // still fits a 1366 × 768 screen at 175 %; the height is the sidebar's, pages scroll.
+    setMinimumWidth(760);
     setStyleSheet(QStringLiteral("QMainWindow { background: %1; }").arg(BG) + focus_style());
 
     history::ensure_reports_directory();

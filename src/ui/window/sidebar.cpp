@@ -86,7 +86,7 @@ QFrame* VorquilUi::create_sidebar() {
     }
     std::vector<QWidget*> items;
     for (const auto& [label, item] : menu_buttons_) items.push_back(item);
-    move_focus_with_arrows(sidebar, items, 1);
+    move_focus_with_arrows(sidebar, items);
     column->addStretch();
     column->addWidget(divider(10));
     return sidebar;

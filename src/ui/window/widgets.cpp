@@ -213,10 +213,14 @@ void focus_in_sight(QWidget* widget) {
 
 namespace widget_keys {
 
+// Where an item sits, in the coordinates of its window: the items may lie in different layouts.
+QRect window_rect(const QWidget* item) {
+    return QRect(item->mapTo(item->window(), QPoint(0, 0)), item->size());
+}
+
 class ArrowKeyGrid : public QObject {
   public:
-    ArrowKeyGrid(QObject* owner, const std::vector<QWidget*>& items, int columns)
-        : QObject(owner), columns_(std::max(columns, 1)) {
+    ArrowKeyGrid(QObject* owner, const std::vector<QWidget*>& items) : QObject(owner) {
         for (QWidget* item : items) {
             items_.emplace_back(item);
             item->installEventFilter(this);
@@ -227,48 +231,77 @@ class ArrowKeyGrid : public QObject {
         if (event->type() != QEvent::KeyPress) return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & ~Qt::KeypadModifier) return false;
-        int step = 0;
-        switch (key->key()) {
-            case Qt::Key_Left:
-                step = -1;
-                break;
-            case Qt::Key_Right:
-                step = 1;
-                break;
-            case Qt::Key_Up:
-                step = -columns_;
-                break;
-            case Qt::Key_Down:
-                step = columns_;
-                break;
-            default:
-                return false;
-        }
         const auto at = std::find_if(items_.begin(), items_.end(), [watched](const QPointer<QWidget>& item) {
             return item.data() == watched;
         });
         if (at == items_.end()) return false;
-        // The next item that can take the focus in that direction; at the edge the focus stays.
-        for (auto index = (at - items_.begin()) + step; index >= 0 && index < std::ssize(items_);
-             index += step) {
-            QWidget* target = items_[static_cast<std::size_t>(index)];
-            if (target != nullptr && target->isVisible() && target->isEnabled()) {
-                focus_in_sight(target);
+        const auto index = at - items_.begin();
+        QWidget* target = nullptr;
+        switch (key->key()) {
+            case Qt::Key_Left:
+                target = along(index, -1);
                 break;
-            }
+            case Qt::Key_Right:
+                target = along(index, 1);
+                break;
+            case Qt::Key_Up:
+                target = across(items_[static_cast<std::size_t>(index)], false);
+                break;
+            case Qt::Key_Down:
+                target = across(items_[static_cast<std::size_t>(index)], true);
+                break;
+            default:
+                return false;
         }
+        // At the edge the focus stays.
+        if (target != nullptr) focus_in_sight(target);
         return true;
     }
 
   private:
+    static bool can_take_focus(const QWidget* item) { return item != nullptr && item->isVisible() && item->isEnabled(); }
+
+    // The next item in reading order that can take the focus.
+    QWidget* along(std::ptrdiff_t from, int step) const {
+        for (auto index = from + step; index >= 0 && index < std::ssize(items_); index += step) {
+            QWidget* item = items_[static_cast<std::size_t>(index)];
+            if (can_take_focus(item)) return item;
+        }
+        return nullptr;
+    }
+
+    // In the nearest row below (or above) the item, the one whose middle is closest to the item's: the
+    // rows are where the layout put them, however many items it fitted in a row at this width.
+    QWidget* across(const QWidget* from, bool down) const {
+        const QRect here = window_rect(from);
+        QWidget* best = nullptr;
+        int best_row = 0;
+        int best_offset = 0;
+        for (const QPointer<QWidget>& item : items_) {
+            if (item == from || !can_take_focus(item)) continue;
+            const QRect there = window_rect(item);
+            const int row = down ? there.top() - here.top() : here.top() - there.top();
+            // An item counts as in another row once it starts below the middle of this one.
+            if (row <= here.height() / 2) continue;
+            const int offset = std::abs(there.center().x() - here.center().x());
+            const bool nearer_row = best == nullptr || row < best_row - here.height() / 2;
+            const bool same_row = best != nullptr && std::abs(row - best_row) <= here.height() / 2;
+            if (nearer_row || (same_row && offset < best_offset)) {
+                best = item;
+                best_row = row;
+                best_offset = offset;
+            }
+        }
+        return best;
+    }
+
     std::vector<QPointer<QWidget>> items_;
-    int columns_;
 };
 
 }  // namespace widget_keys
 
-void move_focus_with_arrows(QObject* owner, const std::vector<QWidget*>& items, int columns) {
-    new widget_keys::ArrowKeyGrid(owner, items, columns);
+void move_focus_with_arrows(QObject* owner, const std::vector<QWidget*>& items) {
+    new widget_keys::ArrowKeyGrid(owner, items);
 }
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent), full_text_(text) {

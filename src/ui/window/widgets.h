@@ -42,10 +42,10 @@ QString spoken_text(const QString& text);
 // Gives the widget the keyboard focus and scrolls every scroll area around it so that it is in sight.
 void focus_in_sight(QWidget* widget);
 
-// Arrow keys move the keyboard focus among items laid out row by row in `columns` columns: Left and Right
-// to the previous and next item, Up and Down to the item a row above or below. The handler lives as
-// long as `owner`.
-void move_focus_with_arrows(QObject* owner, const std::vector<QWidget*>& items, int columns);
+// Arrow keys move the keyboard focus among items laid out row by row, in reading order: Left and Right
+// to the previous and next item, Up and Down to the nearest item of the row above or below, wherever the
+// layout has put the rows. The handler lives as long as `owner`.
+void move_focus_with_arrows(QObject* owner, const std::vector<QWidget*>& items);
 
 // A one-line label that shortens its text with "…" to the width its layout gives it, so that a long
 // text never widens what holds it; the whole text is then its tooltip.

@@ -7,7 +7,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -23,9 +23,20 @@ const CHROMIUM = process.env.PEXLO_CHROMIUM ?? '/usr/bin/chromium';
 const INJECTED = '<script>window.__pexloInjected = true;</script>';
 const PANELS = ['advice', 'system', 'security', 'hardware', 'drivers', 'software', 'processes'];
 const ACTIVE_COLOUR = 'rgb(0, 123, 255)';
+// The report's own tab script; the scan data document is a script element too, but one that never runs.
+const PROGRAM_SCRIPTS = 'script:not([type="application/json"])';
+
+// The scan data document embedded in a page, as a reader of the page would take it.
+async function embeddedDocument(page) {
+    return page.evaluate(() => {
+        const elements = document.querySelectorAll('script#pexlo-data');
+        return { count: elements.length, type: elements[0]?.type, data: JSON.parse(elements[0]?.textContent ?? 'null') };
+    });
+}
 
 let workDir;
 let context;
+let engineReportPath;
 const pages = {};
 const pageErrors = [];
 
@@ -123,6 +134,7 @@ before(async () => {
     assert.ok(existsSync(CHROMIUM), `Chromium is missing at ${CHROMIUM}; run scripts/setup`);
     workDir = mkdtempSync(path.join(tmpdir(), 'pexlo-browser-'));
     const engineReport = writeEngineReport();
+    engineReportPath = engineReport;
     const recordedReport = writeRecordedReport();
     const componentReports = COMPONENT_WRITER ? writeComponentReports() : [];
     context = await chromium.launchPersistentContext(path.join(workDir, 'chromium-profile'), {
@@ -174,14 +186,14 @@ test('script values in every section show as text and run nothing', async () => 
     await tabButton(page, 'Advice').click();
     assert.ok(await page.getByText('<b>Not bold</b>:').isVisible());
     assert.equal(await page.evaluate(() => window.__pexloInjected), undefined);
-    assert.equal(await page.locator('script').count(), 1);
+    assert.equal(await page.locator(PROGRAM_SCRIPTS).count(), 1);
     assert.equal(await page.locator('#security img').count(), 0);
 });
 
 test('a script value from the replayed machine shows as text and runs nothing', async () => {
     const page = pages.engine;
     assert.equal(await page.evaluate(() => window.__pexloInjected), undefined);
-    assert.equal(await page.locator('script').count(), 1);
+    assert.equal(await page.locator(PROGRAM_SCRIPTS).count(), 1);
     const holders = await panelsHolding(page, INJECTED);
     assert.notEqual(holders.length, 0, 'the replayed machine\'s markup should reach the report');
     await expectShownAsText(page, holders);
@@ -199,6 +211,34 @@ test('device names with markup in the component reports show as text and run not
     }
     assert.ok(await pages.comprehensive.locator('.technical-section').getByText(INJECTED).first().isVisible());
     assert.ok(await pages.component.getByText('Technical Details', { exact: true }).isVisible());
+});
+
+test('values that hold </script> or <!-- stay inside the embedded scan data and end nothing', async () => {
+    const page = pages.recorded;
+    const embedded = await embeddedDocument(page);
+    assert.equal(embedded.count, 1);
+    assert.equal(embedded.type, 'application/json');
+    // The values come back exactly as collected: the escaping is JSON's own.
+    assert.equal(embedded.data.machine.computer_name, INJECTED);
+    assert.deepEqual(embedded.data.inventory.drivers.map((driver) => driver.name), [
+        INJECTED,
+        `Comment <!-- </script>${INJECTED} -->`,
+    ]);
+    assert.equal(embedded.data.inventory.drivers[1].provider, 'Line\u2028Separator Ltd');
+    // Nothing after the document was swallowed: the tab script and every panel are still there and work.
+    assert.equal(await page.locator(PROGRAM_SCRIPTS).count(), 1);
+    await tabButton(page, 'Drivers').click();
+    assert.deepEqual(await visiblePanels(page), ['drivers']);
+    assert.ok(await page.locator('#drivers').getByText(`Comment <!-- </script>${INJECTED} -->`).isVisible());
+    assert.equal(await page.evaluate(() => window.__pexloInjected), undefined);
+});
+
+test('the engine report embeds the scan data written beside it', async () => {
+    const embedded = await embeddedDocument(pages.engine);
+    assert.equal(embedded.count, 1);
+    assert.equal(embedded.data.kind, 'full_scan');
+    assert.deepEqual(embedded.data, JSON.parse(readFileSync(engineReportPath.replace(/\.html$/, '.json'), 'utf8')));
+    assert.ok(JSON.stringify(embedded.data).includes(INJECTED), 'the replayed machine\'s markup should reach the data');
 });
 
 test('no page raised an error or a dialog', () => {

@@ -4,6 +4,7 @@
 
 #include "engine/collectors/collectors.h"
 #include "engine/collectors/drivers.h"
+#include "engine/collectors/inventory_lists.h"
 #include "engine/collectors/processes.h"
 #include "engine/collectors/profiles.h"
 #include "platform/output.h"
@@ -231,6 +232,52 @@ TEST(Processes, EntriesFromAnyList) {
     EXPECT_EQ(entries[0]["cpu"], "150.0");  // several processors
     EXPECT_EQ(entries[1]["pid"], 11);
     EXPECT_EQ(entries[2]["memory"], 0);
+}
+
+}  // namespace
+}  // namespace pexlo::engine
+
+namespace pexlo::engine {
+namespace {
+
+// The lists a full scan keeps for its data document on Linux: PCI and USB devices with their drivers, the
+// devices that do nothing without the driver they lack, the journal's critical entries.
+TEST(InventoryLists, LinuxDevicesProblemsAndCriticalEvents) {
+    const char* usb = "/sys/bus/usb/devices/";
+    ReplayGuard replay(ordered_json{
+        {"os", "linux"},
+        {"files",
+         {{"/sys/bus/pci/devices/0000:00:00.0/class", "0x060000\n"},
+          {"/sys/bus/pci/devices/0000:00:00.0/vendor", "0x8086\n"},
+          {"/sys/bus/pci/devices/0000:00:00.0/device", "0x4621\n"},
+          {"/sys/bus/pci/devices/0000:00:14.3/class", "0x028000\n"},
+          {"/sys/bus/pci/devices/0000:00:14.3/vendor", "0x8086\n"},
+          {"/sys/bus/pci/devices/0000:00:14.3/device", "0x51f0\n"},
+          {std::string(usb) + "1-4/idVendor", "1d6b\n"},
+          {std::string(usb) + "1-4/idProduct", "0104\n"},
+          {std::string(usb) + "1-4/product", "Imagined Camera\n"},
+          {std::string(usb) + "1-4:1.0/bInterfaceClass", "0e\n"}}},
+        {"links", {{std::string(usb) + "1-4:1.0/driver", "../../../../bus/usb/drivers/uvcvideo"}}},
+        {"commands",
+         ordered_json::array(
+             {{{"argv", {"journalctl", "-p", "crit", "--since", "-7d", "-o", "json", "--no-pager", "-n", "100"}},
+               {"stdout", R"({"__REALTIME_TIMESTAMP":"1798000000000000","_TRANSPORT":"kernel","MESSAGE":"mce: CPU0 machine check"})"
+                          "\nnot json\n"}}})}});
+    const auto lists = collect_inventory_lists();
+    ASSERT_EQ(lists["devices"].size(), 3u);
+    EXPECT_EQ(lists["devices"][0]["status"], "No driver");  // a host bridge, which needs none
+    EXPECT_EQ(lists["devices"][1]["id"], "PCI 8086:51f0 at 0000:00:14.3");
+    EXPECT_EQ(lists["devices"][2]["status"], "Driver uvcvideo");
+    // Only the network controller lacks a driver it needs.
+    ASSERT_EQ(lists["problem_devices"].size(), 1u);
+    EXPECT_EQ(lists["problem_devices"][0]["id"], "PCI 8086:51f0 at 0000:00:14.3");
+    ASSERT_EQ(lists["critical_events"].size(), 1u);
+    EXPECT_EQ(lists["critical_events"][0]["source"], "kernel");
+    EXPECT_EQ(lists["critical_events"][0]["message"], "mce: CPU0 machine check");
+
+    // A journal that cannot be asked is not "no critical events".
+    ReplayGuard without(ordered_json{{"os", "linux"}, {"files", {{"/sys/bus/usb/devices/usb1/idVendor", "1d6b\n"}}}});
+    EXPECT_TRUE(collect_inventory_lists()["critical_events"].is_null());
 }
 
 }  // namespace
