@@ -25,6 +25,16 @@ target_compile_definitions(pexlo_cross_fmt INTERFACE FMT_HEADER_ONLY=1)
 add_library(fmt::fmt ALIAS pexlo_cross_fmt)
 add_library(fmt::fmt-header-only ALIAS pexlo_cross_fmt)
 
+# The C++ runtime (libstdc++, libgcc, winpthreads) is linked into each executable, so that it runs
+# anywhere without the compiler's DLLs, except into those that link Qt (PEXLO_SHARED_RUNTIME): those
+# import it from the DLLs the Qt DLLs import too, so that their process has one runtime. Build folders
+# configured when the toolchain linked everything statically carry those flags in their cache.
+string(REGEX REPLACE " *-static(-libgcc|-libstdc\\+\\+)?" "" pexlo_exe_flags "${CMAKE_EXE_LINKER_FLAGS}")
+set(CMAKE_EXE_LINKER_FLAGS "${pexlo_exe_flags}" CACHE STRING "Flags used by the linker" FORCE)
+set(pexlo_static_runtime "$<NOT:$<BOOL:$<TARGET_PROPERTY:PEXLO_SHARED_RUNTIME>>>")
+add_link_options("$<${pexlo_static_runtime}:-static>" "$<${pexlo_static_runtime}:-static-libgcc>"
+  "$<${pexlo_static_runtime}:-static-libstdc++>")
+
 if(NOT PEXLO_BUILD_TESTS)
   return()
 endif()

@@ -1,6 +1,6 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64). The -posix compilers
-# carry the winpthreads threading model that std::thread needs; everything is linked statically so the
-# executables run anywhere (and under wine) without the compiler's DLLs beside them.
+# carry the winpthreads threading model that std::thread needs. How each executable takes the C++ runtime
+# is the project's choice (cmake/PexloWindowsCross.cmake), not the toolchain's: the same file builds Qt.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -15,5 +15,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/constants.h"
 #include "app/engine_protocol.h"
 #include "platform/files.h"
 #include "platform/host.h"
@@ -17,7 +18,16 @@ fs::path app_dir() {
 }
 
 fs::path resource_base() {
-    return app_dir();
+    // Beside the executable in the build folder, the Windows install and the portable zip; a Linux
+    // package puts the executables in <prefix>/bin and the read-only files in <prefix>/share.
+    const auto beside = app_dir();
+    std::error_code ec;
+    if (fs::is_directory(beside / "assets", ec)) return beside;
+    if (beside.filename() == "bin") {
+        const auto shared = beside.parent_path() / "share" / fs::path(PACKAGE_NAME);
+        if (fs::is_directory(shared / "assets", ec)) return shared;
+    }
+    return beside;
 }
 
 fs::path app_data_dir() {

@@ -12,7 +12,9 @@ namespace pexlo::app {
 
 // Directory that holds the running executable (APP_DIR).
 std::filesystem::path app_dir();
-// Directory of the shipped read-only files; assets lie in its subfolder "assets".
+// Directory of the shipped read-only files; assets lie in its subfolder "assets". That is the
+// executable's directory when it holds assets/, else <prefix>/share/vorquil-pexlo for an executable in
+// <prefix>/bin when that holds assets/ (the Linux package), else the executable's directory.
 std::filesystem::path resource_base();
 // The per-user data folder (APP_DATA_DIR): LOCALAPPDATA, or the home directory when that is unset or
 // empty, followed by VORQUIL/PEXLO.

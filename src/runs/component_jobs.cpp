@@ -155,7 +155,7 @@ TaskResult custom_scan_job(const std::vector<std::string>& keys, const ProgressF
     const auto stem = history::get_report_path("custom_component_scan_" + report_name_stamp(now));
     const std::string text_extension = ".txt";
     const auto txt = try_write(stem + text_extension,
-                               "Custom Component Scan Report\nGenerated: " + generated_time() +
+                               "Custom Component Scan Report\nGenerated: " + generated_text() +
                                    "\nComponents Scanned: " + titles + "\n" + std::string(60, '=') + "\n\n" + output,
                                "Warning: Could not save TXT report file: ");
     // The HTML report keeps the name the text report got, numbered or not.
@@ -197,7 +197,7 @@ std::string comprehensive_report(const std::string& stamp, const std::vector<std
                                  const std::string& totals) {
     std::string body =
         "<div class=\"container\">\n<h1>Comprehensive Hardware Scan Report</h1>\n"
-        "<div class=\"scan-info\"><b>Generated:</b> " + escape_html(generated_time()) +
+        "<div class=\"scan-info\"><b>Generated:</b> " + escape_html(generated_text()) +
         "<br><b>Components scanned:</b> " + std::to_string(components::catalogue().size()) +
         "<br><b>Computer:</b> " + escape_html(platform::host().network_name()) + "</div>\n"
         "<h2>Component Results</h2>\n";

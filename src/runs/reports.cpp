@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/constants.h"
 #include "history/history.h"
 #include "platform/files.h"
 #include "platform/local_time.h"
@@ -172,8 +173,12 @@ std::string pre_section(std::string_view heading, std::string_view text) {
     return fmt::format("<h3>{}</h3>\n<pre style=\"{}\">{}</pre>\n", heading, PRE_STYLE, marked_output_html(text));
 }
 
+std::string generated_text() {
+    return fmt::format("{} by {}", generated_time(), app::APP_NAME_AND_VERSION);
+}
+
 std::string generated_paragraph() {
-    return "<p><b>Generated:</b> " + escape_html(generated_time()) + "</p>\n";
+    return "<p><b>Generated:</b> " + escape_html(generated_text()) + "</p>\n";
 }
 
 std::string single_diagnosis_report(std::string_view title, std::string_view heading, std::string_view output_heading,

@@ -90,7 +90,9 @@ std::string marked_output_html(std::string_view text);
 
 // "<h3>{heading}</h3>\n<pre style=PRE_STYLE>{marked_output_html(text)}</pre>\n".
 std::string pre_section(std::string_view heading, std::string_view text);
-// "<p><b>Generated:</b> {time}</p>\n".
+// "{generated_time()} by VORQUIL PEXLO {version}": when and by which program a report was written.
+std::string generated_text();
+// "<p><b>Generated:</b> {generated_text()}</p>\n".
 std::string generated_paragraph();
 
 // The report of one component or one scenario: "{heading}" as h2, the time, and either the output and

@@ -53,6 +53,26 @@ TEST(Paths, ResourcesAndEngineCommandFollowTheExecutable) {
               (std::vector<std::string>{"/opt/pexlo/bin/pexlo", "--scan-engine", "--scenario", "slow_boot"}));
 }
 
+TEST(Paths, ResourcesBesideTheExecutableElseInTheSharedFolderOfAnInstall) {
+    struct Case {
+        std::string executable;
+        std::vector<std::string> asset_folders;  // made under the temporary folder
+        std::string base;                        // expected, under the temporary folder
+    };
+    const std::vector<Case> cases = {
+        {"usr/bin/pexlo", {"usr/share/vorquil-pexlo/assets"}, "usr/share/vorquil-pexlo"},
+        {"usr/bin/pexlo", {"usr/bin/assets", "usr/share/vorquil-pexlo/assets"}, "usr/bin"},
+        {"usr/bin/pexlo", {}, "usr/bin"},
+        {"opt/pexlo/pexlo", {"opt/share/vorquil-pexlo/assets"}, "opt/pexlo"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        for (const auto& folder : c.asset_folders) std::filesystem::create_directories(dir / folder);
+        ReplayGuard replay(ordered_json{{"os", "linux"}, {"executable", (dir / c.executable).string()}});
+        EXPECT_EQ(resource_base(), dir / c.base) << c.executable << " " << ::testing::PrintToString(c.asset_folders);
+    }
+}
+
 TEST(Paths, ServerConfigPrefersTheDataFolderCopy) {
     TempDir dir;
     ReplayGuard replay(ordered_json{{"os", "linux"},

@@ -5,6 +5,7 @@
 
 #include <regex>
 
+#include "app/constants.h"
 #include "engine/advice.h"
 #include "engine/report/document.h"
 #include "report_test_support.h"
@@ -162,6 +163,10 @@ TEST(ReportDocumentTest, ScanTypeChangesOnlyTheDescriptionLineAndTheChangesTab) 
     EXPECT_THAT(generate_html_report(data, "scenario"), HasSubstr("<p>Scenario Scan Report Generated on "));
     EXPECT_EQ(normalised("scenario"), normalised("full"));
     EXPECT_THAT(normalised("full"), HasSubstr("<p>DESCRIPTION</p>"));
+    // The header names the program and the version that wrote the report, as set by the build.
+    EXPECT_THAT(normalised("full"), HasSubstr("<p>DESCRIPTION</p>\n<p class=\"program\">VORQUIL PEXLO " + std::string(app::APP_VERSION) +
+                                "</p>\n</div>"));
+    EXPECT_TRUE(std::regex_match(std::string(app::APP_VERSION), std::regex("\\d+\\.\\d+\\.\\d+")));
 }
 
 TEST(ReportDocumentTest, DescriptionLineByScanType) {

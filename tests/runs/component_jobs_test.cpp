@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/constants.h"
 #include "diagnostics/components/runtime.h"
 #include "platform/files.h"
 #include "platform/output.h"
@@ -125,6 +126,9 @@ TEST_F(ComponentJobs, CustomScanOfTheDiskRunsBothOptionsInOneBlockAndWritesTwoRe
     EXPECT_THAT(checked, ::testing::IsSupersetOf({"HDD Drive", "WiFi"})) << data["checks"].dump();
     const auto text = read(txt[2]);
     EXPECT_EQ(text.rfind("Custom Component Scan Report\nGenerated: ", 0), 0u) << text;
+    // Both reports name the program and its version after the time.
+    const auto by = " by VORQUIL PEXLO " + std::string(app::APP_VERSION);
+    EXPECT_TRUE(has(text.substr(0, text.find("\nComponents Scanned")), by)) << text;
     EXPECT_TRUE(has(text, "\nComponents Scanned: Disk, Wifi\n" + std::string(60, '=') + "\n\n=== Disk Diagnostic ==="))
         << text;
     const auto html = read(txt[0]);
@@ -132,6 +136,7 @@ TEST_F(ComponentJobs, CustomScanOfTheDiskRunsBothOptionsInOneBlockAndWritesTwoRe
     EXPECT_TRUE(has(html, "<title>Custom Component Scan - " + txt[0].stem().string().substr(22, 15) + "</title>"))
         << html;
     EXPECT_TRUE(has(html, "<p><b>Components Scanned:</b> Disk, Wifi</p>")) << html;
+    EXPECT_TRUE(has(html, by + "</p>\n<p><b>Components Scanned:")) << html;
 }
 
 TEST_F(ComponentJobs, ScanOfAllComponentsReportsItsProgressAndWritesOneReport) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/constants.h"
 #include "diagnostics/scenarios/runtime.h"
 #include "platform/files.h"
 #include "platform/output.h"
@@ -50,6 +51,7 @@ TEST_F(ScenarioRun, SummaryWithoutColoursDetailsOfThisRunAndTheReport) {
     const auto html = platform::read_file("report.html").value_or("");
     EXPECT_NE(html.find("<title>Slow boot - "), std::string::npos) << html;
     EXPECT_NE(html.find("<h2>Slow boot - Diagnostic Report</h2>"), std::string::npos) << html;
+    EXPECT_NE(html.find(" by VORQUIL PEXLO " + std::string(app::APP_VERSION) + "</p>"), std::string::npos) << html;
     EXPECT_NE(html.find("<h3>Summary Output</h3>"), std::string::npos) << html;
     EXPECT_NE(html.find("Result: fine &lt;really&gt;</pre>"), std::string::npos) << html;
     EXPECT_NE(html.find("boot took 12 s &amp; more\n</pre>"), std::string::npos) << html;

@@ -14,6 +14,7 @@
 #include <future>
 #include <thread>
 
+#include "app/constants.h"
 #include "history/history.h"
 #include "page_fixture.h"
 #include "platform/local_time.h"
@@ -190,6 +191,7 @@ TEST_F(UpdatePageTest, ScanRunsOffTheInterfaceThreadShowsProgressThenTheResults)
     EXPECT_NE(html.find("Imagined Security Update (KB5099001)"), std::string::npos);
     EXPECT_NE(html.find("&lt;b&gt;Imagined&lt;/b&gt; Reader"), std::string::npos) << "escaped as on the page";
     EXPECT_NE(html.find("<b>Generated:</b>"), std::string::npos);
+    EXPECT_NE(html.find(" by VORQUIL PEXLO " + std::string(app::APP_VERSION) + "</p>"), std::string::npos) << html;
     EXPECT_TRUE(history::is_openable_report(report));
 }
 

@@ -13,6 +13,7 @@
 #include "engine/data_document.h"
 #include "engine/report/data_tabs.h"
 #include "engine/report/document.h"
+#include "app/constants.h"
 #include "engine/report/html.h"
 #include "probe/display.h"
 
@@ -119,8 +120,9 @@ std::string assemble_document(const ScanData& escaped, std::string_view descript
     fmt::format_to(std::back_inserter(out), "<title>{}</title>\n<style>\n{}</style>\n</head>\n", REPORT_TITLE,
                    style_sheet());
     out += "<body>\n<div class=\"container\">\n";
-    fmt::format_to(std::back_inserter(out), "<div class=\"header\">\n<h1>{}</h1>\n<p>{}</p>\n</div>\n",
-                   REPORT_TITLE, description);
+    fmt::format_to(std::back_inserter(out),
+                   "<div class=\"header\">\n<h1>{}</h1>\n<p>{}</p>\n<p class=\"program\">{}</p>\n</div>\n", REPORT_TITLE,
+                   description, app::APP_NAME_AND_VERSION);
 
     out += "<div class=\"tabs\">\n";
     for (const auto& tab : TABS) {

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QImageReader>
+#include <QLibrary>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
@@ -22,9 +23,36 @@
 
 namespace pexlo::app {
 
+namespace application_start {
+
+// Whether this Windows build runs under wine, which names itself through ntdll.
+bool under_wine() {
+#ifdef Q_OS_WIN
+    return QLibrary::resolve(QStringLiteral("ntdll"), "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
+// Under wine, Qt's GDI font engine crashes as the window is first shown (a read of unmapped memory in
+// QtCore's string code, called from the font database); Qt's FreeType engine reads the same fonts
+// without it. Windows itself keeps the native engine; a platform the user chose is left alone.
+void choose_font_engine() {
+#ifdef Q_OS_WIN
+    if (under_wine() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
+    }
+#endif
+}
+
+}  // namespace application_start
+
 void configure_application() {
     QApplication::setApplicationName(
         QString::fromUtf8(APP_NAME.data(), static_cast<qsizetype>(APP_NAME.size())));
+    // The Linux package's desktop entry, by which a Wayland desktop gives the window its name and icon.
+    QGuiApplication::setDesktopFileName(
+        QString::fromUtf8(PACKAGE_NAME.data(), static_cast<qsizetype>(PACKAGE_NAME.size())));
     // The icon file holds nine sizes: a worker decodes them and the icon is set once the window is up.
     std::error_code ec;
     const auto icon = std::filesystem::exists(icon_file(), ec) ? icon_file() : logo_file();
@@ -44,17 +72,22 @@ void configure_application() {
         QApplication::setWindowIcon(window_icon);
     });
     QApplication::setFont(QFont(ui::UI_FONT, 10));
+#ifndef Q_OS_WIN
     // The font database is read on first use and shared by all threads: a worker reads it, and resolves
     // the interface font's fallbacks, while the window is built, instead of the first layout doing it.
+    // Not on Windows: Qt's Windows font database, read from a worker while the window is built, crashes
+    // the process now and then (seen under wine).
     auto reading = std::make_shared<std::future<void>>(std::async(std::launch::async, [] {
         QFontMetrics(QFont(ui::UI_FONT, 10)).horizontalAdvance(QStringLiteral("VORQUIL \U0001F6E0"));
     }));
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [reading] { reading->wait(); });
+#endif
 }
 
 int run_desktop_application(int argc, char** argv) {
     // Groups the window under the program's own taskbar entry; a refusal changes nothing else.
     platform::host().set_app_user_model_id("VORQUIL.PEXLO");
+    application_start::choose_font_engine();
 
     QApplication application(argc, argv);
     configure_application();
