@@ -39,7 +39,10 @@ class WindowsEngine : public testing::Test {
     std::vector<fs::path> reports() const {
         std::vector<fs::path> found;
         if (!fs::is_directory(work_ / "reports")) return found;
-        for (const auto& entry : fs::directory_iterator(work_ / "reports")) found.push_back(entry.path());
+        // The scan's data document sits beside its report: the reports are the .html files.
+        for (const auto& entry : fs::directory_iterator(work_ / "reports")) {
+            if (entry.path().extension() == ".html") found.push_back(entry.path());
+        }
         return found;
     }
 
@@ -58,6 +61,8 @@ TEST_F(WindowsEngine, FullScanWritesItsReportAndCompletes) {
         << name;
     const auto report = platform::read_file(found[0]).value_or("");
     EXPECT_NE(report.find("</html>"), std::string::npos);
+    auto data = found[0];
+    EXPECT_TRUE(fs::is_regular_file(data.replace_extension(".json"))) << "the scan's data beside its report";
 }
 
 // The markup form of a value as the report writes it.
