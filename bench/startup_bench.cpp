@@ -9,6 +9,10 @@
 //
 //   startup_bench [--runs N] [--phases]     --phases: where the window's start-up time goes
 //   startup_bench --child real|bare [FILE]  one child run; with FILE, saves what its first show drew
+//
+// Beside them it times a floor: a plain window that draws the first page's texts, each in its widget's font
+// and place, with no widgets, style or layout. What the window costs beyond that floor is the widgets'
+// own; the floor's cost beyond the bare window is what showing those texts at all costs.
 #include <signal.h>
 #include <time.h>
 #include <fcntl.h>
@@ -16,8 +20,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -106,9 +114,94 @@ class FirstPaint : public QObject {
     double painting_ = 0;
 };
 
+enum class Kind { Real, Bare, Ink };
+
+const char* kind_name(Kind kind) {
+    return kind == Kind::Real ? "real" : kind == Kind::Bare ? "bare" : "ink";
+}
+
+// One text of the first page as its widget draws it, in window coordinates.
+struct Ink {
+    QRect rect;
+    QFont font;
+    int flags = 0;
+    QString text;
+};
+
+// Writes the texts the window's first show draws: one per line, fields tab-separated, the text last with
+// its line breaks escaped.
+void write_inks(QWidget& window, const char* file) {
+    std::ofstream out(file);
+    const QRect visible(QPoint(0, 0), window.size());
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&window)) continue;
+        QString text;
+        int flags = Qt::AlignCenter;
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            text = label->text();
+            if (label->textFormat() == Qt::RichText || Qt::mightBeRichText(text))
+                text = QTextDocumentFragment::fromHtml(text).toPlainText();
+            flags = static_cast<int>(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            text = button->text();
+        }
+        const QRect rect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        if (text.isEmpty() || !visible.intersects(rect)) continue;
+        text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        out << rect.x() << '\t' << rect.y() << '\t' << rect.width() << '\t' << rect.height() << '\t'
+            << widget->font().toString().toStdString() << '\t' << flags << '\t' << text.toStdString() << '\n';
+    }
+}
+
+std::vector<Ink> read_inks(const char* file) {
+    std::vector<Ink> inks;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const QStringList fields = QString::fromStdString(line).split(QLatin1Char('\t'));
+        if (fields.size() < 7) continue;
+        Ink ink;
+        ink.rect = QRect(fields[0].toInt(), fields[1].toInt(), fields[2].toInt(), fields[3].toInt());
+        ink.font.fromString(fields[4]);
+        ink.flags = fields[5].toInt();
+        QString text = fields.mid(6).join(QLatin1Char('\t'));
+        QString unescaped;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == QLatin1Char('\\') && i + 1 < text.size()) {
+                unescaped += text[++i] == QLatin1Char('n') ? QLatin1Char('\n') : text[i];
+            } else {
+                unescaped += text[i];
+            }
+        }
+        ink.text = unescaped;
+        inks.push_back(std::move(ink));
+    }
+    return inks;
+}
+
+class InkWindow : public QWidget {
+  public:
+    explicit InkWindow(std::vector<Ink> inks) : inks_(std::move(inks)) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        for (const Ink& ink : inks_) {
+            painter.setFont(ink.font);
+            painter.drawText(ink.rect, ink.flags, ink.text);
+        }
+    }
+
+  private:
+    std::vector<Ink> inks_;
+};
+
 // One child run: prints "shown <monotonic ms> <mapped monotonic ms> <rss KiB> <interface thread cpu ms>"
 // and the phases, then ends at once.
-int child(bool real, const char* grab_file, int argc, char** argv) {
+int child(Kind kind, const char* file, int argc, char** argv) {
+    const bool real = kind == Kind::Real;
+    const bool collect = real && file != nullptr && std::strstr(file, ".inks") != nullptr;
+    const char* grab_file = collect ? nullptr : file;
     std::vector<std::pair<const char*, double>> marks{{"main", now_ms()}};
     if (real) {
         try {
@@ -131,6 +224,9 @@ int child(bool real, const char* grab_file, int argc, char** argv) {
         ui->set_message_box_runner([](QMessageBox&) { return static_cast<int>(QMessageBox::Ok); });
         window = std::move(ui);
         marks.emplace_back("window built", now_ms());
+    } else if (kind == Kind::Ink) {
+        window = std::make_unique<InkWindow>(read_inks(file));
+        window->setWindowTitle(QStringLiteral("ink"));
     } else {
         window = std::make_unique<QWidget>();
     }
@@ -147,6 +243,7 @@ int child(bool real, const char* grab_file, int argc, char** argv) {
         }
         std::fflush(stdout);
         if (grab_file != nullptr) window->grab().save(QString::fromLocal8Bit(grab_file));
+        if (collect) write_inks(*window, file);
         std::_Exit(0);
     });
     window->show();
@@ -234,15 +331,15 @@ struct Run {
 };
 
 // Starts this program as a child and reads what it prints.
-Run run_child(const char* self, bool real) {
+Run run_child(const char* self, Kind kind, const char* file = nullptr) {
     int out[2];
     if (pipe(out) != 0) std::exit(2);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::array<char*, 4> args{const_cast<char*>(self), const_cast<char*>("--child"),
-                              const_cast<char*>(real ? "real" : "bare"), nullptr};
+    std::array<char*, 5> args{const_cast<char*>(self), const_cast<char*>("--child"),
+                              const_cast<char*>(kind_name(kind)), const_cast<char*>(file), nullptr};
     pid_t pid = 0;
     const double started = now_ms();
     if (posix_spawn(&pid, self, &actions, nullptr, args.data(), environ) != 0) std::exit(2);
@@ -278,7 +375,7 @@ Run run_child(const char* self, bool real) {
         }
     }
     if (!shown) {
-        std::fprintf(stderr, "the %s window's child did not report its first show\n", real ? "real" : "bare");
+        std::fprintf(stderr, "the %s window's child did not report its first show\n", kind_name(kind));
         std::exit(1);
     }
     return run;
@@ -303,20 +400,26 @@ int parent(const char* self, int runs, bool phases) {
         if (own_display) std::printf("a display of its own under openbox\n");
     }
 
+    // The floor's texts come from the window as this display shows it.
+    const std::string inks = (std::filesystem::temp_directory_path() /
+                              ("startup_bench_" + std::to_string(getpid()) + ".inks")).string();
+    run_child(self, Kind::Real, inks.c_str());  // also warms the file cache for all three
+    run_child(self, Kind::Bare);
+    run_child(self, Kind::Ink, inks.c_str());
     std::vector<Run> real;
     std::vector<Run> bare;
-    run_child(self, true);  // warms the file cache for both
-    run_child(self, false);
+    std::vector<Run> ink;
     for (int i = 0; i < runs; ++i) {
-        // Alternating, so that a change in the machine's load falls on both.
-        if (i % 2 == 0) {
-            real.push_back(run_child(self, true));
-            bare.push_back(run_child(self, false));
-        } else {
-            bare.push_back(run_child(self, false));
-            real.push_back(run_child(self, true));
+        // Rotating, so that a change in the machine's load falls on all three.
+        for (int k = 0; k < 3; ++k) {
+            switch ((i + k) % 3) {
+                case 0: real.push_back(run_child(self, Kind::Real)); break;
+                case 1: bare.push_back(run_child(self, Kind::Bare)); break;
+                default: ink.push_back(run_child(self, Kind::Ink, inks.c_str())); break;
+            }
         }
     }
+    std::filesystem::remove(inks);
     auto column = [](const std::vector<Run>& all, auto field) {
         std::vector<double> values;
         for (const Run& run : all) values.push_back(field(run));
@@ -342,6 +445,12 @@ int parent(const char* self, int runs, bool phases) {
                 real_cpu / bare_cpu);
     std::printf("%-28s %10.1f %10.1f %8.2f   (goal 1.50)\n", "resident memory (MiB)", real_rss, bare_rss,
                 real_rss / bare_rss);
+    const double ink_ms = column(ink, [](const Run& r) { return r.ms; });
+    const double ink_cpu = column(ink, [](const Run& r) { return r.cpu_ms; });
+    std::printf("\nthe floor: the first page's texts drawn by a plain window, no widgets\n");
+    std::printf("%-28s %10.1f %10.1f %8.2f\n", "start to first show (ms)", ink_ms, bare_ms, ink_ms / bare_ms);
+    std::printf("%-28s %10.1f %10.1f %8.2f\n", "  its processor time (ms)", ink_cpu, bare_cpu, ink_cpu / bare_cpu);
+    std::printf("%-28s %10.2f\n", "the window against the floor", real_ms / ink_ms);
     if (phases) {
         std::printf("\nthe window's start-up, median ms of each phase:\n");
         std::printf("  %-20s %8.1f\n", "process to main", column(real, [&](const Run& r) {
@@ -360,9 +469,11 @@ int parent(const char* self, int runs, bool phases) {
 int main(int argc, char** argv) {
     using namespace pexlo::bench::startup;
     if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) {
-        const bool real = std::strcmp(argv[2], "real") == 0;
+        const Kind kind = std::strcmp(argv[2], "real") == 0  ? Kind::Real
+                          : std::strcmp(argv[2], "ink") == 0 ? Kind::Ink
+                                                             : Kind::Bare;
         int child_argc = 1;
-        return child(real, argc >= 4 ? argv[3] : nullptr, child_argc, argv);
+        return child(kind, argc >= 4 ? argv[3] : nullptr, child_argc, argv);
     }
     int runs = 10;
     bool phases = false;

@@ -7,10 +7,12 @@
 #include <QPushButton>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "ui/diagnosis/diagnosis_page.h"
+#include "ui/window/emoji.h"
 #include "ui/window/style.h"
 #include "ui/window/widgets.h"
 #include "window_fixture.h"
@@ -168,8 +170,18 @@ TEST_F(MainWindowTest, ScenarioCardsFillThreeColumnsAndTheSeventhSitsAloneInRowT
     EXPECT_LT(at(3).top(), at(6).top());
     EXPECT_LT(at(0).left(), at(1).left());
     EXPECT_LT(at(1).left(), at(2).left());
-    const QLabel* third = scenario_buttons[2]->parentWidget()->findChild<QLabel*>();
-    EXPECT_EQ(third->text(), "📶 Wireless connectivity pr...");
+    // The card's emoji is a picture beside its text, or stays in the text where no font draws it in colour.
+    QStringList texts;
+    bool picture = false;
+    for (const QLabel* label : scenario_buttons[2]->parentWidget()->findChildren<QLabel*>()) {
+        if (!label->pixmap().isNull()) {
+            picture = true;
+        } else {
+            texts << label->text();
+        }
+    }
+    EXPECT_EQ(texts, QStringList{picture ? QStringLiteral("Wireless connectivity pr...")
+                                         : QStringLiteral("📶 Wireless connectivity pr...")});
 }
 
 TEST_F(MainWindowTest, ScenarioButtonPassesTheFullName) {
@@ -253,6 +265,53 @@ TEST(WrappedLabelTest, HeightForAWidthIsTheLabelsOwnAfterEachChange) {
             EXPECT_EQ(wrapped.heightForWidth(width), plain.heightForWidth(width)) << name << " at " << width;
         }
     }
+}
+
+TEST(EmojiTest, TheLeadingEmojiIsSplitFromItsText) {
+    const std::vector<std::tuple<QString, QString, QString>> cases = {
+        {QStringLiteral("🔌 Adapter"), QStringLiteral("🔌"), QStringLiteral("Adapter")},
+        {QStringLiteral("🛠️ System Diagnosis"), QStringLiteral("🛠️"), QStringLiteral("System Diagnosis")},
+        {QStringLiteral("⚙ Settings"), QStringLiteral("⚙"), QStringLiteral("Settings")},
+        {QStringLiteral("Checkup"), QString(), QStringLiteral("Checkup")},
+        {QStringLiteral("Wi-Fi 📶"), QString(), QStringLiteral("Wi-Fi 📶")},
+        {QStringLiteral("📶"), QStringLiteral("📶"), QString()},
+        {QString(), QString(), QString()},
+    };
+    for (const auto& [text, emoji, rest] : cases) {
+        const LeadingEmoji split = split_leading_emoji(text);
+        EXPECT_EQ(split.emoji, emoji) << text.toStdString();
+        EXPECT_EQ(split.rest, rest) << text.toStdString();
+    }
+}
+
+// Drawn once per emoji, size and pixel ratio; a letter never becomes a picture.
+TEST(EmojiTest, PicturesAreSharedAndSizedToTheirFont) {
+    const QFont small(QString::fromLatin1(UI_FONT), 10);
+    const QFont large(QString::fromLatin1(UI_FONT), 20);
+    const QPixmap first = emoji_pixmap(QStringLiteral("🔋"), small, 1.0);
+    if (first.isNull()) GTEST_SKIP() << "no font here draws colour emoji";
+    EXPECT_EQ(emoji_pixmap(QStringLiteral("🔋"), small, 1.0).cacheKey(), first.cacheKey());
+    const QPixmap sharp = emoji_pixmap(QStringLiteral("🔋"), small, 2.0);
+    EXPECT_NEAR(sharp.deviceIndependentSize().width(), first.width(), 1.0);
+    EXPECT_NEAR(sharp.deviceIndependentSize().height(), first.height(), 1.0);
+    EXPECT_GT(sharp.width(), first.width());
+    EXPECT_GT(emoji_pixmap(QStringLiteral("🔋"), large, 1.0).height(), first.height());
+    EXPECT_NEAR(first.height(), QFontMetrics(small).height(), QFontMetrics(small).height() / 3.0);
+    EXPECT_TRUE(emoji_pixmap(QStringLiteral("A"), small, 1.0).isNull());
+    EXPECT_EQ(emoji_label(QStringLiteral("A"), small, 1.0), nullptr);
+}
+
+// The button keeps its whole text for everything that reads it, and makes room for the picture.
+TEST(EmojiTest, AButtonKeepsItsTextAndRoomForTheEmoji) {
+    EmojiButton button(QStringLiteral("🔋 Battery health"));
+    QPushButton plain(QStringLiteral("Battery health"));
+    EXPECT_EQ(button.text(), QStringLiteral("🔋 Battery health"));
+    EXPECT_GT(button.sizeHint().width(), plain.sizeHint().width());
+    const QSize before = button.sizeHint();
+    button.setText(QStringLiteral("🔋 Battery health and power supply"));
+    EXPECT_GT(button.sizeHint().width(), before.width());
+    button.setStyleSheet(QStringLiteral("QPushButton { padding: 20px; }"));
+    EXPECT_GT(button.sizeHint().height(), before.height() + 20);
 }
 
 }  // namespace

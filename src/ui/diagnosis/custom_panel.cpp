@@ -19,6 +19,7 @@
 #include "runs/reports.h"
 #include "ui/diagnosis/diagnosis_page.h"
 #include "ui/window/column_flow.h"
+#include "ui/window/emoji.h"
 #include "ui/window/main_window.h"
 #include "ui/window/style.h"
 #include "ui/window/widgets.h"
@@ -126,7 +127,7 @@ QWidget* DiagnosisPage::make_custom_panel() {
     const auto& pills = components::pills();
     for (std::size_t i = 0; i < pills.size(); ++i) {
         const components::Pill& entry = pills[i];
-        auto* pill = new QPushButton(QString::fromStdString(entry.label));
+        auto* pill = new EmojiButton(QString::fromStdString(entry.label));
         pill->setObjectName(QStringLiteral("componentPill_%1").arg(QString::fromUtf8(entry.key.data(), static_cast<qsizetype>(entry.key.size()))));
         pill->setCheckable(true);
         pill->setCursor(Qt::PointingHandCursor);

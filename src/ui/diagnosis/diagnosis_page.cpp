@@ -12,6 +12,7 @@
 
 #include "app/scenarios.h"
 #include "ui/window/column_flow.h"
+#include "ui/window/emoji.h"
 #include "ui/window/main_window.h"
 #include "ui/window/style.h"
 #include "ui/window/widgets.h"
@@ -113,8 +114,16 @@ QFrame* DiagnosisPage::build_scenario_area() {
         auto* row = new QHBoxLayout(frame);
         row->setContentsMargins(18, 12, 18, 12);
         // Wrapped rather than pushing three cards a row past a narrow window.
-        auto* label = new WrappedLabel(QString::fromUtf8(card.card_label));
-        label->setFont(QFont(UI_FONT, 11));
+        LeadingEmoji text = split_leading_emoji(QString::fromUtf8(card.card_label));
+        const QFont font(UI_FONT, 11);
+        if (QLabel* emoji = emoji_label(text.emoji, font, devicePixelRatioF())) {
+            row->addWidget(emoji);
+            row->addSpacing(4);
+        } else {
+            text.rest = QString::fromUtf8(card.card_label);
+        }
+        auto* label = new WrappedLabel(text.rest);
+        label->setFont(font);
         label->setStyleSheet(QStringLiteral("color: #2b3137;"));
         row->addWidget(label);
         row->addStretch();

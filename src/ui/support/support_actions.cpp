@@ -15,7 +15,7 @@ namespace pexlo::ui {
 
 namespace {
 
-QString q(const std::string& text) {
+QString as_qstring(const std::string& text) {
     return QString::fromStdString(text);
 }
 
@@ -55,7 +55,7 @@ void SupportActions::open_url(const std::string& url, const QString& failure_tit
             if (failure) {
                 window_.show_information(failure_title,
                                          QStringLiteral("Please visit: %1\n\n(Could not automatically open browser: %2)")
-                                             .arg(q(url), BROWSER_FAILURE));
+                                             .arg(as_qstring(url), BROWSER_FAILURE));
                 return;
             }
             if (on_opened) on_opened();
@@ -109,7 +109,7 @@ void SupportActions::open_driver_page(const device::IdentifierLookup& serial) {
             window_.show_information(QStringLiteral("Serial Number Not Read"),
                              QStringLiteral("%1\n\nThe driver page was opened without it. Please enter the serial "
                                             "number printed on your device's label.")
-                                 .arg(q(serial.unreadable_reason)));
+                                 .arg(as_qstring(serial.unreadable_reason)));
         } else if (!serial.value) {
             window_.show_information(QStringLiteral("Serial Number Not Found"),
                              QStringLiteral("This PC's firmware does not report a serial number, so the driver page was "
@@ -123,13 +123,13 @@ void SupportActions::open_warranty_page(const device::IdentifierLookup& identifi
     if (!identifier.value) {
         const auto why = identifier.unreadable_reason.empty()
                              ? QStringLiteral("Unable to retrieve a unique device identifier from your system.")
-                             : q(identifier.unreadable_reason);
+                             : as_qstring(identifier.unreadable_reason);
         window_.exec_message_box(window_.create_styled_message_box(
             QMessageBox::Warning,
             identifier.unreadable_reason.empty() ? QStringLiteral("Device ID Not Found")
                                                  : QStringLiteral("Device ID Not Read"),
             QStringLiteral("%1\n\nPlease visit %2 manually and enter your device details.")
-                .arg(why, q(device::warranty_page_url(std::nullopt)))));
+                .arg(why, as_qstring(device::warranty_page_url(std::nullopt)))));
         return;
     }
     open_url(device::warranty_page_url(identifier.value), QStringLiteral("Open Warranty Details"));

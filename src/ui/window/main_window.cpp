@@ -63,7 +63,9 @@ VorquilUi::VorquilUi(QWidget* parent)
     central->setFocus();
 
     pages_.resize(page_table().size());
-    build_page(0)->show();
+    // Never hidden, the first page is shown with the window: showing it now would lay it out once at a
+    // size the window does not have yet, only to lay it out again when the window is shown.
+    build_page(0, false);
     if (finish_sidebar_) std::exchange(finish_sidebar_, {})();
 
     // The question comes up once the window is on screen.
@@ -157,11 +159,11 @@ std::vector<Page*> VorquilUi::built_pages() const {
     return built;
 }
 
-Page* VorquilUi::build_page(std::size_t row) {
+Page* VorquilUi::build_page(std::size_t row, bool hidden) {
     const PageRow& page_row = page_table()[row];
     Page* page = page_row.make(*this);
+    if (hidden) page->hide();
     content_layout_->addWidget(page, page_row.stretch);
-    page->hide();
     pages_[row] = page;
     return page;
 }

@@ -177,7 +177,8 @@ class VorquilUi : public QMainWindow {
   private:
     std::size_t row_of(const app::PageTexts& texts) const;
     Page* built_page(const app::PageTexts& texts) const;
-    Page* build_page(std::size_t row);
+    // Builds the page of the row and adds it to the content area, hidden unless `hidden` is false.
+    Page* build_page(std::size_t row, bool hidden = true);
     void show_page(std::size_t row);
     void show_page(const app::PageTexts& texts) { show_page(row_of(texts)); }
     std::vector<Page*> built_pages() const;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/paths.h"
+#include "ui/window/emoji.h"
 #include "ui/window/main_window.h"
 #include "ui/window/page_table.h"
 #include "ui/window/style.h"
@@ -75,7 +76,7 @@ QFrame* VorquilUi::create_sidebar() {
     const auto& rows = page_table();
     for (std::size_t row = 0; row < rows.size(); ++row) {
         const QString label = rows[row].label();
-        auto* item = new QPushButton(label);
+        auto* item = new EmojiButton(label);
         item->setCursor(Qt::PointingHandCursor);
         item->setFocusPolicy(Qt::TabFocus);
         item->setAccessibleName(spoken_text(label));
