@@ -1,7 +1,9 @@
 #include "ui/window/widgets.h"
 
 #include <QAbstractButton>
+#include <qdrawutil.h>
 #include <QEvent>
+#include <QHash>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
@@ -26,17 +28,72 @@ namespace pexlo::ui {
 
 namespace widgets_shadow {
 
-// The shadow itself: a sibling stacked just below its widget that fills a few translucent rectangles
-// around it. A graphics effect would render the widget into an offscreen pixmap and blur it on
-// every repaint, which made the first paint of a page several times slower.
+// A soft shadow's picture around a small rounded rectangle: corners and edges to be stretched along any
+// widget (nine pieces), blurred once per look and screen instead of at every paint.
+QPixmap shadow_tile(int blur, const QColor& color, int radius, qreal device_pixel_ratio) {
+    static QHash<QString, QPixmap> tiles;
+    const QString key = QStringLiteral("%1/%2/%3/%4").arg(blur).arg(color.rgba()).arg(radius).arg(device_pixel_ratio);
+    if (const auto found = tiles.constFind(key); found != tiles.constEnd()) return *found;
+
+    // The shade grows from nothing `blur` outside the outline to its full depth `blur` inside it: each
+    // corner piece holds all of that.
+    const int margin = 2 * blur + radius;
+    const int side = static_cast<int>(std::ceil((2 * margin + 1) * device_pixel_ratio));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        const qreal inset = blur * device_pixel_ratio;
+        painter.drawRoundedRect(QRectF(inset, inset, side - 2 * inset, side - 2 * inset),
+                                radius * device_pixel_ratio, radius * device_pixel_ratio);
+    }
+    // Three box blurs come close to a Gaussian one whose shade ends about `blur` from the outline.
+    const int box = std::max(1, static_cast<int>(std::lround(blur * device_pixel_ratio / 3.0)));
+    for (int pass = 0; pass < 3; ++pass) {
+        for (const bool across : {true, false}) {
+            QImage source = image.copy();
+            for (int line = 0; line < side; ++line) {
+                for (int channel = 0; channel < 4; ++channel) {
+                    const auto at = [&](const QImage& img, int i) -> uchar {
+                        const int clamped = std::clamp(i, 0, side - 1);
+                        const uchar* row = img.constScanLine(across ? line : clamped);
+                        return row[(across ? clamped : line) * 4 + channel];
+                    };
+                    int sum = 0;
+                    for (int i = -box; i <= box; ++i) sum += i < 0 || i >= side ? 0 : at(source, i);
+                    for (int i = 0; i < side; ++i) {
+                        uchar* row = image.scanLine(across ? line : i);
+                        row[(across ? i : line) * 4 + channel] = static_cast<uchar>(sum / (2 * box + 1));
+                        const int leaving = i - box;
+                        const int entering = i + box + 1;
+                        if (leaving >= 0) sum -= at(source, leaving);
+                        if (entering < side) sum += at(source, entering);
+                    }
+                }
+            }
+        }
+    }
+    image.setDevicePixelRatio(device_pixel_ratio);
+    QPixmap tile = QPixmap::fromImage(std::move(image));
+    tiles.insert(key, tile);
+    return tile;
+}
+
+// The shadow itself: a sibling stacked just below its widget that draws the rim of a blurred picture
+// around it. A graphics effect would render the widget into an offscreen pixmap and blur it on every
+// repaint, which made the first paint of a page several times slower.
 class ShadowPainter : public QWidget {
   public:
-    ShadowPainter(int blur, int dy, const QColor& color) : blur_(std::max(blur, 2)), dy_(dy), color_(color) {
+    ShadowPainter(int blur, int dy, const QColor& color, int radius)
+        : blur_(std::max(blur, 2)), dy_(dy), color_(color), radius_(std::max(radius, 0)) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
     }
-    int margin() const { return blur_ / 2 + std::abs(dy_); }
+    int margin() const { return blur_ + std::abs(dy_); }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -44,28 +101,23 @@ class ShadowPainter : public QWidget {
         // Only the rim shows: the widget covers the rest.
         const QRect widget = rect().adjusted(margin(), margin(), -margin(), -margin());
         painter.setClipRegion(QRegion(rect()).subtracted(QRegion(widget)));
-        // Layers from the widget's outline outwards: where they overlap the shade adds up, so it fades
-        // towards the edge as a blur would.
-        const int layers = std::clamp(blur_ / 3, 2, 6);
-        QColor layer = color_;
-        layer.setAlphaF(color_.alphaF() / layers * 0.5);
-        for (int i = 0; i < layers; ++i) {
-            const int grow = (blur_ / 2) * (i + 1) / layers;
-            painter.fillRect(widget.translated(0, dy_).adjusted(-grow, -grow, grow, grow), layer);
-        }
+        const int edge = 2 * blur_ + radius_;
+        qDrawBorderPixmap(&painter, widget.translated(0, dy_).adjusted(-blur_, -blur_, blur_, blur_),
+                          QMargins(edge, edge, edge, edge), shadow_tile(blur_, color_, radius_, devicePixelRatioF()));
     }
 
   private:
     int blur_;
     int dy_;
     QColor color_;
+    int radius_;
 };
 
 // Keeps the painter beside its widget: same parent, just below it, around its geometry, shown with it.
 class ShadowFollower : public QObject {
   public:
-    ShadowFollower(QWidget* target, int blur, int dy, const QColor& color)
-        : QObject(target), target_(target), painter_(new ShadowPainter(blur, dy, color)) {
+    ShadowFollower(QWidget* target, int blur, int dy, const QColor& color, int radius)
+        : QObject(target), target_(target), painter_(new ShadowPainter(blur, dy, color, radius)) {
         target->installEventFilter(this);
         follow();
     }
@@ -110,8 +162,8 @@ class ShadowFollower : public QObject {
 
 }  // namespace widgets_shadow
 
-void make_shadow(QWidget* widget, int blur, int dy, const QColor& color) {
-    new widgets_shadow::ShadowFollower(widget, blur, dy, color);
+void make_shadow(QWidget* widget, int blur, int dy, const QColor& color, int radius) {
+    new widgets_shadow::ShadowFollower(widget, blur, dy, color, radius);
 }
 
 std::pair<QFrame*, QPushButton*> make_panel_with_button(const QString& heading, const QString& body,
