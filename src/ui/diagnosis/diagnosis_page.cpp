@@ -20,6 +20,7 @@
 namespace pexlo::ui {
 
 constexpr int SCENARIO_CARD_LEAST_WIDTH = 250;
+constexpr int SCENARIO_CARD_POINTS = 11;  // the cards' text size
 
 DiagnosisPage::DiagnosisPage(VorquilUi& owner)
     : Page(owner), run_([this] {
@@ -28,6 +29,9 @@ DiagnosisPage::DiagnosisPage(VorquilUi& owner)
               QStringLiteral("Another diagnostic is still running. Please wait for it to finish."));
       }) {
     setObjectName(QStringLiteral("systemDiagnosisPage"));
+    QStringList card_labels;
+    for (const app::Scenario& card : app::SCENARIOS) card_labels.push_back(QString::fromUtf8(card.card_label));
+    prepare_emoji(card_labels, QFont(UI_FONT, SCENARIO_CARD_POINTS), devicePixelRatioF());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(36, 28, 36, 36);
     column->setSpacing(24);
@@ -120,7 +124,7 @@ QFrame* DiagnosisPage::build_scenario_area() {
         row->setContentsMargins(18, 12, 18, 12);
         // Wrapped rather than pushing three cards a row past a narrow window.
         LeadingEmoji text = split_leading_emoji(QString::fromUtf8(card.card_label));
-        const QFont font(UI_FONT, 11);
+        const QFont font(UI_FONT, SCENARIO_CARD_POINTS);
         if (QLabel* emoji = emoji_label(text.emoji, font, devicePixelRatioF())) {
             row->addWidget(emoji);
             row->addSpacing(4);

@@ -23,6 +23,20 @@
 
 namespace pexlo::ui {
 
+namespace main_window {
+
+// The pages' scroll area. Qt's would measure the whole page at its preferred width, one more layout
+// of every text on it, only to cap the result at 36 × 24 lines; the window sets its own size.
+class PageScrollArea : public QScrollArea {
+  public:
+    QSize sizeHint() const override {
+        const int line = fontMetrics().height();
+        return {36 * line, 24 * line};
+    }
+};
+
+}  // namespace main_window
+
 VorquilUi::VorquilUi(QWidget* parent)
     : QMainWindow(parent), jobs_(new JobRunner(this)) {
     setWindowTitle(page_table().front().window_title());
@@ -34,13 +48,16 @@ VorquilUi::VorquilUi(QWidget* parent)
 
     history::ensure_reports_directory();
 
+    // Built in place, top down: a widget tree put into a styled window afterwards is styled all over
+    // again, every widget of it.
     auto* central = new QWidget;
+    setCentralWidget(central);
     auto* row = new QHBoxLayout(central);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(create_sidebar());
 
-    auto* scroll = new QScrollArea;
+    auto* scroll = new main_window::PageScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(scroll_area_style());
@@ -56,7 +73,6 @@ VorquilUi::VorquilUi(QWidget* parent)
     content_layout_->setSpacing(0);
     scroll->setWidget(content_container_);
     row->addWidget(scroll, 1);
-    setCentralWidget(central);
     // The focus starts on nothing that shows it: no ring on the first sidebar item at every start; the
     // first Tab goes to that item.
     central->setFocusPolicy(Qt::ClickFocus);
