@@ -1,7 +1,6 @@
 #include "ui/window/widgets.h"
 
 #include <QAbstractButton>
-#include <qdrawutil.h>
 #include <QEvent>
 #include <QHash>
 #include <QFont>
@@ -11,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -96,14 +96,38 @@ class ShadowPainter : public QWidget {
     int margin() const { return blur_ + std::abs(dy_); }
 
   protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
+        // The picture's corners as they are and its edges stretched along the widget; its middle, under
+        // the widget, is never drawn.
+        const QRect outer = rect()
+                                .adjusted(margin(), margin(), -margin(), -margin())
+                                .translated(0, dy_)
+                                .adjusted(-blur_, -blur_, blur_, blur_);
+        const int full = 2 * blur_ + radius_;
+        const int edge = std::min({full, outer.width() / 2, outer.height() / 2});
+        if (edge <= 0) return;
+        const qreal ratio = devicePixelRatioF();
+        const QPixmap tile = shadow_tile(blur_, color_, radius_, ratio);
+        const int side = 2 * full + 1;
         QPainter painter(this);
-        // Only the rim shows: the widget covers the rest.
-        const QRect widget = rect().adjusted(margin(), margin(), -margin(), -margin());
-        painter.setClipRegion(QRegion(rect()).subtracted(QRegion(widget)));
-        const int edge = 2 * blur_ + radius_;
-        qDrawBorderPixmap(&painter, widget.translated(0, dy_).adjusted(-blur_, -blur_, blur_, blur_),
-                          QMargins(edge, edge, edge, edge), shadow_tile(blur_, color_, radius_, devicePixelRatioF()));
+        const auto piece = [&](const QRect& target, const QRectF& source) {
+            if (target.isEmpty() || !event->rect().intersects(target)) return;
+            painter.drawPixmap(QRectF(target), tile,
+                               QRectF(source.topLeft() * ratio, source.size() * ratio));
+        };
+        const int inner_width = outer.width() - 2 * edge;
+        const int inner_height = outer.height() - 2 * edge;
+        const int right = outer.right() + 1 - edge;
+        const int bottom = outer.bottom() + 1 - edge;
+        const int far = side - edge;
+        piece(QRect(outer.left(), outer.top(), edge, edge), QRectF(0, 0, edge, edge));
+        piece(QRect(right, outer.top(), edge, edge), QRectF(far, 0, edge, edge));
+        piece(QRect(outer.left(), bottom, edge, edge), QRectF(0, far, edge, edge));
+        piece(QRect(right, bottom, edge, edge), QRectF(far, far, edge, edge));
+        piece(QRect(outer.left() + edge, outer.top(), inner_width, edge), QRectF(full, 0, 1, edge));
+        piece(QRect(outer.left() + edge, bottom, inner_width, edge), QRectF(full, far, 1, edge));
+        piece(QRect(outer.left(), outer.top() + edge, edge, inner_height), QRectF(0, full, edge, 1));
+        piece(QRect(right, outer.top() + edge, edge, inner_height), QRectF(far, full, edge, 1));
     }
 
   private:
