@@ -1,7 +1,8 @@
 #include "ui/window/emoji.h"
 
 #include <QEvent>
-#include <QFontInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextLayout>
@@ -87,8 +88,15 @@ std::vector<Batch>& batches() {
     return pending;
 }
 
+// The font's size in pixels as Qt would make it, without loading the font: a font loaded only to be
+// measured is one more look-up in the font database.
 int pixels_of(const QFont& font, qreal device_pixel_ratio) {
-    return std::max(1, static_cast<int>(std::lround(QFontInfo(font).pixelSize() * device_pixel_ratio)));
+    qreal pixels = font.pixelSize();
+    if (pixels <= 0) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        pixels = font.pointSizeF() * (screen != nullptr ? screen->logicalDotsPerInchY() : 96.0) / 72.0;
+    }
+    return std::max(1, static_cast<int>(std::lround(pixels * device_pixel_ratio)));
 }
 
 QString key_of(const QString& emoji, int pixels) {

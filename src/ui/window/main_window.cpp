@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPalette>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QThread>
@@ -44,7 +45,12 @@ VorquilUi::VorquilUi(QWidget* parent)
     // Narrower, the sidebar would leave a page too little room to wrap its text and controls into. 760
     // still fits a 1366 × 768 screen at 175 %; the height is the sidebar's, pages scroll.
     setMinimumWidth(760);
-    setStyleSheet(QStringLiteral("QMainWindow { background: %1; }").arg(BG) + focus_style());
+    // The page area's colour is the window's own, filled once as the window is painted: the scroll
+    // area and the page holder behind each page are see-through rather than filling it again.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(QLatin1String(BG)));
+    setPalette(colours);
+    setStyleSheet(focus_style());
 
     history::ensure_reports_directory();
 
@@ -67,11 +73,12 @@ VorquilUi::VorquilUi(QWidget* parent)
     scroll->setAccessibleName(QStringLiteral("Page content"));
     content_container_ = new QWidget;
     content_container_->setObjectName(QStringLiteral("contentContainer"));
-    content_container_->setStyleSheet(QStringLiteral("QWidget#contentContainer { background: %1; }").arg(BG));
     content_layout_ = new QVBoxLayout(content_container_);
     content_layout_->setContentsMargins(0, 0, 0, 0);
     content_layout_->setSpacing(0);
     scroll->setWidget(content_container_);
+    content_container_->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     row->addWidget(scroll, 1);
     // The focus starts on nothing that shows it: no ring on the first sidebar item at every start; the
     // first Tab goes to that item.

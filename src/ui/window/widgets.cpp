@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "ui/window/style.h"
 
@@ -39,41 +40,47 @@ QPixmap shadow_tile(int blur, const QColor& color, int radius, qreal device_pixe
     // corner piece holds all of that.
     const int margin = 2 * blur + radius;
     const int side = static_cast<int>(std::ceil((2 * margin + 1) * device_pixel_ratio));
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage shape(side, side, QImage::Format_Alpha8);
+    shape.fill(0);
     {
-        QPainter painter(&image);
+        QPainter painter(&shape);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
+        painter.setBrush(Qt::black);
         const qreal inset = blur * device_pixel_ratio;
         painter.drawRoundedRect(QRectF(inset, inset, side - 2 * inset, side - 2 * inset),
                                 radius * device_pixel_ratio, radius * device_pixel_ratio);
     }
-    // Three box blurs come close to a Gaussian one whose shade ends about `blur` from the outline.
+    // Three box blurs of the shape's coverage come close to a Gaussian blur whose shade ends about
+    // `blur` from the outline.
+    std::vector<int> coverage(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+    for (int y = 0; y < side; ++y) {
+        const uchar* row = shape.constScanLine(y);
+        for (int x = 0; x < side; ++x) coverage[static_cast<std::size_t>(y * side + x)] = row[x];
+    }
     const int box = std::max(1, static_cast<int>(std::lround(blur * device_pixel_ratio / 3.0)));
+    std::vector<int> line(static_cast<std::size_t>(side));
+    const auto blur_line = [&](int start, int step) {
+        for (int i = 0; i < side; ++i) line[static_cast<std::size_t>(i)] = coverage[static_cast<std::size_t>(start + i * step)];
+        int sum = 0;
+        for (int i = 0; i <= box && i < side; ++i) sum += line[static_cast<std::size_t>(i)];
+        for (int i = 0; i < side; ++i) {
+            coverage[static_cast<std::size_t>(start + i * step)] = sum / (2 * box + 1);
+            if (i - box >= 0) sum -= line[static_cast<std::size_t>(i - box)];
+            if (i + box + 1 < side) sum += line[static_cast<std::size_t>(i + box + 1)];
+        }
+    };
     for (int pass = 0; pass < 3; ++pass) {
-        for (const bool across : {true, false}) {
-            QImage source = image.copy();
-            for (int line = 0; line < side; ++line) {
-                for (int channel = 0; channel < 4; ++channel) {
-                    const auto at = [&](const QImage& img, int i) -> uchar {
-                        const int clamped = std::clamp(i, 0, side - 1);
-                        const uchar* row = img.constScanLine(across ? line : clamped);
-                        return row[(across ? clamped : line) * 4 + channel];
-                    };
-                    int sum = 0;
-                    for (int i = -box; i <= box; ++i) sum += i < 0 || i >= side ? 0 : at(source, i);
-                    for (int i = 0; i < side; ++i) {
-                        uchar* row = image.scanLine(across ? line : i);
-                        row[(across ? i : line) * 4 + channel] = static_cast<uchar>(sum / (2 * box + 1));
-                        const int leaving = i - box;
-                        const int entering = i + box + 1;
-                        if (leaving >= 0) sum -= at(source, leaving);
-                        if (entering < side) sum += at(source, entering);
-                    }
-                }
-            }
+        for (int y = 0; y < side; ++y) blur_line(y * side, 1);
+        for (int x = 0; x < side; ++x) blur_line(x, side);
+    }
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    const QRgb shade = color.rgba();
+    for (int y = 0; y < side; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            const int alpha = qAlpha(shade) * coverage[static_cast<std::size_t>(y * side + x)] / 255;
+            row[x] = qPremultiply(qRgba(qRed(shade), qGreen(shade), qBlue(shade), alpha));
         }
     }
     image.setDevicePixelRatio(device_pixel_ratio);
