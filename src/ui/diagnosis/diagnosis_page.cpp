@@ -106,8 +106,10 @@ DiagnosisPage::DiagnosisPage(VorquilUi& owner)
 QFrame* DiagnosisPage::build_scenario_area() {
     auto* area = new QFrame;
     area->setObjectName(QStringLiteral("scenarioArea"));
+    // The Checkup buttons' look once for all of them, the area's only buttons.
     area->setStyleSheet(
-        QStringLiteral("QFrame#scenarioArea { background: %1; border-radius: 0; }").arg(LIGHT_ACCENT));
+        QStringLiteral("QFrame#scenarioArea { background: %1; border-radius: 0; }").arg(LIGHT_ACCENT) +
+        primary_button_style(8, 14));
     // Three cards a row where they fit; a card narrower than this would wrap its text to many lines.
     auto* grid = new ColumnFlowLayout(3, 16, 16, SCENARIO_CARD_LEAST_WIDTH, area);
     grid->setContentsMargins(18, 18, 18, 18);
@@ -141,7 +143,6 @@ QFrame* DiagnosisPage::build_scenario_area() {
         checkup->setFocusPolicy(Qt::TabFocus);
         // The scenario's whole name: the card's text may be cut short.
         checkup->setAccessibleName(QStringLiteral("Checkup: ") + spoken_text(QString::fromUtf8(card.name)));
-        checkup->setStyleSheet(primary_button_style(8, 14));
         const std::string key(card.key);
         const QString name = QString::fromUtf8(card.name);
         connect(checkup, &QPushButton::clicked, this,
