@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -37,6 +38,7 @@
 #include "probe/text.h"
 #include "runs/reports.h"
 #include "ui/history/compare_dialog.h"
+#include "ui/window/emoji.h"
 #include "ui/window/main_window.h"
 #include "ui/window/style.h"
 #include "ui/window/widgets.h"
@@ -228,13 +230,13 @@ HistoryPage::HistoryPage(VorquilUi& owner) : Page(owner) {
     title->setStyleSheet(QStringLiteral("color: #1f2430;"));
     header->addWidget(title);
     header->addStretch();
-    refresh_history_btn_ = new QPushButton(QStringLiteral("🔄 Refresh"));
+    refresh_history_btn_ = new EmojiButton(QStringLiteral("🔄 Refresh"));
     refresh_history_btn_->setStyleSheet(header_button_style(BLUE, BLUE_HOVER, 0));
-    compare_history_btn_ = new QPushButton(QStringLiteral("⇄ Compare Scans"));
+    compare_history_btn_ = new EmojiButton(QStringLiteral("⇄ Compare Scans"));
     compare_history_btn_->setStyleSheet(header_button_style("#6f42c1", "#5a32a3", 8));
-    export_history_btn_ = new QPushButton(QStringLiteral("📊 Export History"));
+    export_history_btn_ = new EmojiButton(QStringLiteral("📊 Export History"));
     export_history_btn_->setStyleSheet(header_button_style("#28a745", "#218838", 8));
-    clear_history_btn_ = new QPushButton(QStringLiteral("🗑️ Clear All"));
+    clear_history_btn_ = new EmojiButton(QStringLiteral("🗑️ Clear All"));
     clear_history_btn_->setStyleSheet(header_button_style("#dc3545", "#c82333", 8));
     refresh_history_btn_->setAccessibleName(QStringLiteral("Refresh history"));
     compare_history_btn_->setAccessibleName(QStringLiteral("Compare two scans"));
@@ -337,11 +339,29 @@ std::string card_key(const HistoryListItem& item) {
 
 // A label of a fixed size: layouts ask for its size hints, which a plain label works out by laying its
 // text out (for the card's emoji, in the colour-emoji font), once per card.
+// The card's icon: its emoji drawn as a picture decoded once, not at every hover's repaint; the text stays
+// the emoji for what reads it.
 class FixedLabel : public QLabel {
   public:
     FixedLabel(const QString& text, QSize size) : QLabel(text), size_(size) { setFixedSize(size); }
     QSize sizeHint() const override { return size_; }
     QSize minimumSizeHint() const override { return size_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        const LeadingEmoji split = split_leading_emoji(text());
+        const QPixmap picture = split.rest.isEmpty() && !split.emoji.isEmpty()
+                                    ? emoji_pixmap(split.emoji, font(), devicePixelRatioF())
+                                    : QPixmap();
+        if (picture.isNull()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QFrame::paintEvent(event);  // the style sheet's round background
+        QPainter painter(this);
+        const QSizeF size = picture.deviceIndependentSize();
+        painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), picture);
+    }
 
   private:
     QSize size_;
@@ -467,7 +487,7 @@ HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(8);
-    auto* view = new QPushButton;
+    auto* view = new EmojiButton(QString());
     view->setObjectName(QStringLiteral("viewButton"));
     const QString report = from_utf8(item.report_file.value_or(""));
     if (item.has_report_path() && item.report_exists) {
@@ -487,7 +507,7 @@ HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
                                              : QStringLiteral("📄 No Report"));
         view->setEnabled(false);
     }
-    auto* remove = new QPushButton(QStringLiteral("🗑️ Delete"));
+    auto* remove = new EmojiButton(QStringLiteral("🗑️ Delete"));
     remove->setObjectName(QStringLiteral("deleteButton"));
     remove->setCursor(Qt::PointingHandCursor);
     connect(remove, &QPushButton::clicked, this, [this, item] { delete_diagnosis_report(item); });

@@ -191,7 +191,8 @@ bool EmojiButton::emoji_option(QStyleOptionButton& option) const {
     if (split.emoji.isEmpty()) return false;
     const QPixmap pixmap = emoji_pixmap(split.emoji, font(), devicePixelRatioF());
     if (pixmap.isNull()) return false;
-    option.text = split.rest;
+    // The space after the emoji kept: the style's own gap between an icon and its text is narrower.
+    option.text = split.rest.isEmpty() ? QString() : QLatin1Char(' ') + split.rest;
     option.icon = QIcon(pixmap);
     option.iconSize = pixmap.deviceIndependentSize().toSize();
     return true;
