@@ -116,6 +116,8 @@ TEST_F(PageReflow, NoSidewaysScrollingAndNothingOverlapsFromAWideWindowDownToThe
         const auto cards = cards_of(page.scenario_buttons());
         laid_out.insert(laid_out.end(), cards.begin(), cards.end());
         laid_out.push_back(page.scan_all_btn());
+        // The tip wraps rather than run out of the panel, and stays clear of the pills and the button.
+        laid_out.push_back(page.findChild<QLabel*>(QStringLiteral("tip")));
         for (QWidget* item : laid_out) {
             const QRect rect = in_viewport(item);
             EXPECT_GE(rect.left(), 0) << item->objectName().toStdString();

@@ -104,6 +104,23 @@ QString error_text(const TaskResult& result) {
 
 }  // namespace
 
+namespace custom_panel {
+
+// A word-wrapped label that asks for the width of its text on one line: a row gives it that where it
+// has the room, and it wraps only where it has not. (Qt's wrapped label asks for a width of its own
+// choosing, which would wrap a long line in any window.)
+class OneLineFirstLabel : public WrappedLabel {
+  public:
+    using WrappedLabel::WrappedLabel;
+    QSize sizeHint() const override {
+        const QMargins margins = contentsMargins();
+        const int width = fontMetrics().horizontalAdvance(text()) + 1 + margins.left() + margins.right();
+        return {width, heightForWidth(width)};
+    }
+};
+
+}  // namespace custom_panel
+
 QWidget* DiagnosisPage::make_custom_panel() {
     auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("customPanel"));
@@ -164,12 +181,30 @@ QWidget* DiagnosisPage::make_custom_panel() {
     for (const auto& [pill_key, pill] : custom_checkboxes_) pill_widgets.push_back(pill);
     move_focus_with_arrows(panel, pill_widgets);
 
-    auto* tip = new WrappedLabel(
-        QStringLiteral("\U0001F4A1 Tip: Click or press Space to select/deselect \u2022 Double-click or press "
-                       "Ctrl+Enter for individual scan"));
-    tip->setAlignment(Qt::AlignCenter);
-    tip->setStyleSheet(QStringLiteral("color: #6c757d; font-size: 11px; font-style: italic; margin-top: 8px;"));
-    column->addWidget(tip);
+    // Centred, its bulb a picture beside it; the text wraps under the bulb's right only in a narrow window.
+    const QString tip_text = QStringLiteral(
+        "\U0001F4A1 Tip: Click or press Space to select/deselect \u2022 Double-click or press Ctrl+Enter for "
+        "individual scan");
+    QFont tip_font(QString::fromLatin1(UI_FONT));
+    tip_font.setPixelSize(11);
+    tip_font.setItalic(true);
+    auto* tip_row = new QHBoxLayout;
+    tip_row->setContentsMargins(0, 8, 0, 0);
+    tip_row->setSpacing(4);
+    tip_row->addStretch(1);
+    LeadingEmoji tip_parts = split_leading_emoji(tip_text);
+    if (QLabel* bulb = emoji_label(tip_parts.emoji, tip_font, devicePixelRatioF())) {
+        tip_row->addWidget(bulb, 0, Qt::AlignTop);
+    } else {
+        tip_parts.rest = tip_text;
+    }
+    auto* tip = new custom_panel::OneLineFirstLabel(tip_parts.rest);
+    tip->setObjectName(QStringLiteral("tip"));
+    tip->setFont(tip_font);
+    tip->setStyleSheet(QStringLiteral("color: #6c757d;"));
+    tip_row->addWidget(tip);
+    tip_row->addStretch(1);
+    column->addLayout(tip_row);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

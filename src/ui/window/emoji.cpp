@@ -191,8 +191,8 @@ bool EmojiButton::emoji_option(QStyleOptionButton& option) const {
     if (split.emoji.isEmpty()) return false;
     const QPixmap pixmap = emoji_pixmap(split.emoji, font(), devicePixelRatioF());
     if (pixmap.isNull()) return false;
-    // The space after the emoji kept: the style's own gap between an icon and its text is narrower.
-    option.text = split.rest.isEmpty() ? QString() : QLatin1Char(' ') + split.rest;
+    // The style's gap between an icon and its text is as wide as the space it replaces.
+    option.text = split.rest;
     option.icon = QIcon(pixmap);
     option.iconSize = pixmap.deviceIndependentSize().toSize();
     return true;
