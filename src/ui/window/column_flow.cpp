@@ -58,6 +58,7 @@ int ColumnFlowLayout::columns_for(int width) const {
     const auto shown = shown_items();
     int columns = std::max(std::min<int>(most_columns_, static_cast<int>(shown.size())), 1);
     for (; columns > 1; --columns) {
+        if (whole_rows_ && shown.size() % static_cast<std::size_t>(columns) != 0) continue;
         const auto widths = column_widths(shown, columns);
         int needed = horizontal_spacing_ * (columns - 1);
         for (const int column : widths) needed += column;

@@ -21,10 +21,12 @@ namespace pexlo::ui {
 void make_shadow(QWidget* widget, int blur = 18, int dy = 2, const QColor& color = QColor(0, 0, 0, 20));
 
 // A white heading panel with body text and, when button_text is not empty, a button on the right.
-// Returns the panel and the button (nullptr without one).
+// Returns the panel and the button (nullptr without one). With least_text_width, the button goes under
+// the text when the text would get narrower than that.
 std::pair<QFrame*, QPushButton*> make_panel_with_button(const QString& heading, const QString& body,
                                                         const QString& button_text = {},
-                                                        bool button_primary = false, int height = 100);
+                                                        bool button_primary = false, int height = 100,
+                                                        int least_text_width = 0);
 
 // The logo scaled to 40 x 40 logical pixels for the given device-pixel ratio; null when the file cannot
 // be loaded. logo_image does the decoding and scaling alone, so it may run on a worker thread.

@@ -1,0 +1,211 @@
+// Every page other than System Diagnosis at the widths a window gets, from a wide screen down to the
+// window's least width: the page never scrolls sideways, every button keeps its whole text inside the
+// view, nothing is cut off and nothing lies over anything else. With PEXLO_SCREENSHOT_DIR set, each page
+// at each width is written there as <page>-<width>.png.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "diagnostics/components/catalogue.h"
+#include "device/builder.h"
+#include "page_fixture.h"
+#include "runs/component_jobs.h"
+#include "ui/device/device_page.h"
+#include "ui/history/history_page.h"
+#include "ui/settings/settings_page.h"
+#include "ui/support/support_page.h"
+#include "ui/update/update_page.h"
+#include "ui/window/widgets.h"
+
+namespace pexlo::ui::testing {
+namespace page_fit_test {
+
+using nlohmann::ordered_json;
+
+device::DeviceInfo recorded_notebook() {
+    std::ifstream file(std::string(PEXLO_FIXTURES_DIR) + "/device/notebook-two-gpus.json");
+    device::DeviceFacts facts;
+    facts.usable_memory = 16869380096;
+    return device::build_device_info(nlohmann::json::parse(file), false, facts);
+}
+
+ordered_json history_entry(const std::string& timestamp, const std::string& scan_type, const ordered_json& report,
+                           const std::string& status = "Completed") {
+    return ordered_json{{"timestamp", timestamp},   {"scan_type", scan_type}, {"components", ordered_json::array()},
+                        {"report_file", report},    {"status", status},       {"additional_info", ordered_json::object()},
+                        {"file_size", 0}};
+}
+
+// Where a widget is in another's coordinates.
+QRect rect_in(const QWidget* widget, const QWidget* frame) {
+    return QRect(widget->mapTo(frame, QPoint(0, 0)), widget->size());
+}
+
+// The controls and texts a user reads, as laid out and shown.
+std::vector<QWidget*> shown_leaves(QWidget* page) {
+    std::vector<QWidget*> leaves;
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        if (!widget->isVisible()) continue;
+        if (qobject_cast<QPushButton*>(widget) || qobject_cast<QCheckBox*>(widget) ||
+            qobject_cast<QComboBox*>(widget) || qobject_cast<QLabel*>(widget))
+            leaves.push_back(widget);
+    }
+    return leaves;
+}
+
+std::string name_of(const QWidget* widget) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text().toStdString();
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text().left(60).toStdString();
+    return widget->metaObject()->className();
+}
+
+class PageFit : public PageTest {
+  protected:
+    void SetUp() override {
+        PageTest::SetUp();
+        DevicePage::collector() = [] { return recorded_notebook(); };
+        // Figures for the live tiles.
+        profile_extras_ = {
+            {"metrics",
+             {{"cpu_percent", {{"default", 12.0}}},
+              {"virtual_memory",
+               {{"total", 17179869184}, {"available", 4294967296}, {"used", 12884901888}, {"free", 4294967296},
+                {"percent", 75.0}}},
+              {"disk_usage",
+               {{"C:\\", {{"total", 536870912000}, {"used", 1}, {"free", 128849018880}, {"percent", 76.0}}}}},
+              {"sensors_battery", {{"percent", 80.0}, {"power_plugged", true}, {"seconds_left", "unlimited"}}},
+              {"boot_time", 1000000000}}}};
+        // A few diagnoses, the newest a custom scan of every component: the longest title a run writes.
+        std::vector<std::string> keys;
+        for (const auto& pill : components::pills()) keys.emplace_back(pill.key);
+        write_file(data_ / "reports" / "custom.html", "<html/>");
+        write_file(data_ / "reports" / "full.html", "<html/>");
+        write_file(data_ / "reports" / "battery.txt", "battery");
+        write_file(data_ / "diagnosis_logs" / "diagnosis_history.json",
+                   ordered_json::array({history_entry("2025-03-06T08:12:00", runs::custom_scan_name(keys),
+                                                      "reports/custom.html"),
+                                        history_entry("2025-03-05T10:15:00", "Full System Scan", "reports/full.html"),
+                                        history_entry("2025-03-04T16:22:00", "Wifi Scan", nullptr, "Failed"),
+                                        history_entry("2025-03-02T14:40:00", "Battery Scan", "reports/battery.txt"),
+                                        history_entry("2025-03-01T11:00:00", "System Update Scan",
+                                                      "reports/gone.html")})
+                       .dump());
+    }
+    void TearDown() override {
+        PageTest::TearDown();
+        DevicePage::collector() = {};
+    }
+
+    QScrollArea* page_scroll(VorquilUi& window) {
+        return qobject_cast<QScrollArea*>(window.content_container()->parentWidget()->parentWidget());
+    }
+
+    void settle_at(VorquilUi& window, int width) {
+        window.resize(std::max(width, window.minimumWidth()), 840);
+        for (int round = 0; round < 3; ++round) {
+            settle();
+            QTest::qWait(10);
+        }
+    }
+
+    // Everything the page shows fits the view at the window's present width.
+    void expect_fits(VorquilUi& window, QWidget* page) {
+        QScrollArea* scroll = page_scroll(window);
+        QWidget* viewport = scroll->viewport();
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+        EXPECT_LE(window.content_container()->width(), viewport->width());
+
+        const auto leaves = shown_leaves(page);
+        for (QWidget* leaf : leaves) {
+            SCOPED_TRACE(name_of(leaf));
+            // Inside the page's view, and inside the list it scrolls in, if any.
+            for (QWidget* frame = leaf->parentWidget(); frame != nullptr; frame = frame->parentWidget()) {
+                auto* area = qobject_cast<QScrollArea*>(frame);
+                if (area == nullptr) continue;
+                const QRect at = rect_in(leaf, area->viewport());
+                EXPECT_GE(at.left(), 0);
+                EXPECT_LE(at.right(), area->viewport()->width() - 1);
+            }
+            if (auto* button = qobject_cast<QPushButton*>(leaf)) {
+                EXPECT_GE(button->width(), button->sizeHint().width()) << "the whole text";
+            } else if (auto* label = qobject_cast<QLabel*>(leaf)) {
+                if (label->wordWrap()) {
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every line";
+                } else if (dynamic_cast<ElidedLabel*>(label) == nullptr) {
+                    EXPECT_GE(label->width(), label->sizeHint().width()) << "the whole text";
+                    EXPECT_GE(label->height(), label->sizeHint().height()) << "the whole text";
+                }
+            } else {
+                EXPECT_GE(leaf->width(), leaf->minimumSizeHint().width());
+            }
+        }
+        for (std::size_t i = 0; i < leaves.size(); ++i) {
+            for (std::size_t j = i + 1; j < leaves.size(); ++j) {
+                if (leaves[i]->isAncestorOf(leaves[j]) || leaves[j]->isAncestorOf(leaves[i])) continue;
+                EXPECT_FALSE(rect_in(leaves[i], viewport).intersects(rect_in(leaves[j], viewport)))
+                    << name_of(leaves[i]) << " and " << name_of(leaves[j]);
+            }
+        }
+    }
+};
+
+TEST_F(PageFit, EveryPageFitsFromAWideWindowDownToTheLeastWidth) {
+    struct PageCase {
+        const char* name;
+        void (VorquilUi::*show)();
+        std::function<QWidget*(VorquilUi&)> page;
+    };
+    const PageCase pages[] = {
+        {"history", &VorquilUi::show_diagnosis_history, [](VorquilUi& w) { return w.page<HistoryPage>(); }},
+        {"device", &VorquilUi::show_my_vorquil_device, [](VorquilUi& w) { return w.page<DevicePage>(); }},
+        {"update", &VorquilUi::show_system_update, [](VorquilUi& w) { return w.page<UpdatePage>(); }},
+        {"support", &VorquilUi::show_customer_support, [](VorquilUi& w) { return w.page<SupportPage>(); }},
+        {"settings", &VorquilUi::show_settings, [](VorquilUi& w) { return w.page<SettingsPage>(); }}};
+    const int widths[] = {1600, 1360, 1024, 900, 760};
+    const QString shots = qEnvironmentVariable("PEXLO_SCREENSHOT_DIR");
+    for (const std::string os : {"linux", "windows"}) {
+        auto& window = make_page_window(os);
+        window.set_dialog_runner([](QDialog&) {});
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (const PageCase& page_case : pages) {
+            (window.*page_case.show)();
+            settle();
+            if (std::string(page_case.name) == "device") {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return window.device_info() != nullptr; }, 5000));
+            }
+            // The results of a scan, with the hint and button under them.
+            if (auto* results = page_case.page(window)->findChild<QFrame*>("updateResultsFrame")) results->show();
+            for (const int width : widths) {
+                settle_at(window, width);
+                SCOPED_TRACE(os + " " + page_case.name + " at " + std::to_string(window.width()) + " px");
+                QWidget* page = page_case.page(window);
+                ASSERT_NE(page, nullptr);
+                expect_fits(window, page);
+                if (!shots.isEmpty())
+                    window.grab().save(QStringLiteral("%1/%2-%3-%4.png")
+                                           .arg(shots, QString::fromStdString(os), QLatin1String(page_case.name))
+                                           .arg(width));
+            }
+        }
+        window_.reset();
+    }
+}
+
+}  // namespace page_fit_test
+}  // namespace pexlo::ui::testing
