@@ -278,7 +278,7 @@ QWidget* DevicePage::build_live_tiles(const device::DeviceInfo& info) {
     auto* strip = new QWidget;
     // Four tiles a row, else two, else one.
     auto* row = new ColumnFlowLayout(4, 16, 16, 190, strip);
-    row->set_whole_rows(true);
+    row->set_even(true);
     row->setContentsMargins(0, 0, 0, 0);
     struct TileKind {
         const char* key;
@@ -382,6 +382,7 @@ void DevicePage::build_device_body(const device::DeviceInfo& info) {
     sheet->setObjectName(QStringLiteral("sectionSheet"));
     // Two columns, or one under the other when the window has no room for two.
     auto* columns = new ColumnFlowLayout(2, 16, 16, 320, sheet);
+    columns->set_even(true);
     columns->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout* sides[2];
     int weights[2] = {0, 0};

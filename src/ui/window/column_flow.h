@@ -29,8 +29,9 @@ class ColumnFlowLayout : public QLayout {
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
 
-    // Only as many columns as fill every row (four tiles: four, two or one, never three and one).
-    void set_whole_rows(bool whole) { whole_rows_ = whole; }
+    // An even grid: only as many columns as fill every row (four tiles: four, two or one, never three
+    // and one), all as wide as the widest.
+    void set_even(bool even) { even_ = even; }
 
     // How many columns the items take at this width (margins included).
     int columns_for(int width) const;
@@ -45,7 +46,7 @@ class ColumnFlowLayout : public QLayout {
     int horizontal_spacing_;
     int vertical_spacing_;
     int least_cell_width_;
-    bool whole_rows_ = false;
+    bool even_ = false;
 };
 
 }  // namespace pexlo::ui

@@ -152,13 +152,14 @@ int FlowRowLayout::flow(const std::vector<QLayoutItem*>& shown, const QRect& roo
         int line_height = 0;
         for (std::size_t i = first; i < end; ++i)
             line_height = std::max(line_height, flow_row::height_at(shown[i], widths[i - first]));
+        // One line takes the height it is given, as a box layout's row does.
+        if (first == 0 && end == shown.size()) line_height = std::max(line_height, room.height());
         if (apply) {
+            // Each item fills its line as far as its size policy lets it, else sits in the middle.
             int x = room.left();
             for (std::size_t i = first; i < end; ++i) {
                 const int width = widths[i - first];
-                const int height = std::min(flow_row::height_at(shown[i], width), line_height);
-                shown[i]->setGeometry(
-                    QRect(x, flow_row::top_in(y, line_height, height, Qt::AlignVCenter), width, height));
+                shown[i]->setGeometry(QRect(x, y, width, line_height));
                 x += width + horizontal_spacing_;
             }
         }
@@ -180,7 +181,7 @@ int FlowRowLayout::arrange(const QRect& rect, bool apply) const {
         const int room = inner.width() - (shown.empty() ? 0 : beside.width() + lead_gap());
         const int lead_width =
             beside_ == Beside::AfterLead ? std::min(room, flow_row::width_in(lead_, room)) : room;
-        height = std::max(flow_row::height_at(lead_, lead_width), beside.height());
+        height = std::max({flow_row::height_at(lead_, lead_width), beside.height(), inner.height()});
         if (apply) {
             lead_->setGeometry(QRect(inner.left(), inner.top(), lead_width, height));
             int x = beside_ == Beside::AfterLead ? inner.left() + lead_width + lead_gap()
@@ -238,9 +239,7 @@ QSize FlowRowLayout::minimumSize() const {
 
 void FlowRowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
-    // Given more height than it needs, the content sits in the middle, as a line of a box layout does.
-    const int spare = rect.height() - arrange(rect, false);
-    arrange(rect.translated(0, std::max(spare, 0) / 2), true);
+    arrange(rect, true);
 }
 
 }  // namespace pexlo::ui
