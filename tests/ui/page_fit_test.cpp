@@ -143,15 +143,19 @@ class PageFit : public PageTest {
             }
             if (auto* button = qobject_cast<QPushButton*>(leaf)) {
                 EXPECT_GE(button->width(), button->sizeHint().width()) << "the whole text";
-            } else if (auto* label = qobject_cast<QLabel*>(leaf)) {
-                if (label->wordWrap()) {
-                    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every line";
-                } else if (dynamic_cast<ElidedLabel*>(label) == nullptr) {
-                    EXPECT_GE(label->width(), label->sizeHint().width()) << "the whole text";
-                    EXPECT_GE(label->height(), label->sizeHint().height()) << "the whole text";
+            } else if (auto* elided = dynamic_cast<ElidedLabel*>(leaf)) {
+                if (elided->elided()) {
+                    EXPECT_EQ(elided->toolTip(), elided->full_text());
                 }
+            } else if (auto* label = qobject_cast<QLabel*>(leaf); label != nullptr && !label->wordWrap()) {
+                EXPECT_GE(label->width(), label->sizeHint().width()) << "the whole text";
+                EXPECT_GE(label->height(), label->sizeHint().height()) << "the whole text";
             } else {
                 EXPECT_GE(leaf->width(), leaf->minimumSizeHint().width());
+            }
+            // A text that wraps gets the height of all its lines.
+            if (leaf->hasHeightForWidth()) {
+                EXPECT_GE(leaf->height(), leaf->heightForWidth(leaf->width())) << "every line";
             }
         }
         for (std::size_t i = 0; i < leaves.size(); ++i) {

@@ -244,6 +244,8 @@ QFrame* DevicePage::build_hero_card(const device::DeviceInfo& info) {
                                           " padding: 4px 10px; font-size: 12px;"));
         made->setTextFormat(Qt::RichText);
         made->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // A pill, on one line or wrapped onto more.
+        made->setMinimumHeight(32);
         chips->addWidget(made);
         return made;
     };
@@ -277,7 +279,7 @@ QFrame* DevicePage::build_hero_card(const device::DeviceInfo& info) {
 QWidget* DevicePage::build_live_tiles(const device::DeviceInfo& info) {
     auto* strip = new QWidget;
     // Four tiles a row, else two, else one.
-    auto* row = new ColumnFlowLayout(4, 16, 16, 190, strip);
+    auto* row = new ColumnFlowLayout(4, 16, 16, 150, strip);
     row->set_even(true);
     row->setContentsMargins(0, 0, 0, 0);
     struct TileKind {
