@@ -193,8 +193,15 @@ TEST_F(PageFit, EveryPageFitsFromAWideWindowDownToTheLeastWidth) {
             if (std::string(page_case.name) == "device") {
                 ASSERT_TRUE(QTest::qWaitFor([&] { return window.device_info() != nullptr; }, 5000));
             }
-            // The results of a scan, with the hint and button under them.
+            // The controls a run shows: the update scan's results with the hint and button under them, the
+            // recording's Cancel beside its button and its status.
             if (auto* results = page_case.page(window)->findChild<QFrame*>("updateResultsFrame")) results->show();
+            if (auto* support = window.page<SupportPage>(); support != nullptr && support->isVisible()) {
+                support->record_cancel_btn->show();
+                support->record_status_label->setText(
+                    QStringLiteral("Recording: running the checks of every component, the slowest last (about a minute)…"));
+                support->record_status_label->show();
+            }
             for (const int width : widths) {
                 settle_at(window, width);
                 SCOPED_TRACE(os + " " + page_case.name + " at " + std::to_string(window.width()) + " px");
