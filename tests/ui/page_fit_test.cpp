@@ -218,5 +218,75 @@ TEST_F(PageFit, EveryPageFitsFromAWideWindowDownToTheLeastWidth) {
     }
 }
 
+// The wide layouts stay as they were: the buttons on their title's line, or beside their text, while there
+// is room; under them, from the left, when there is not.
+TEST_F(PageFit, ButtonsStayBesideTheirTextWhileThereIsRoomAndGoUnderItWhenNot) {
+    struct Group {
+        const char* name;
+        void (VorquilUi::*show)();
+        // The text the buttons go with, and the buttons.
+        std::function<std::pair<QWidget*, std::vector<QPushButton*>>(VorquilUi&)> find;
+    };
+    const auto label_with = [](QWidget* page, const QString& text) -> QWidget* {
+        for (QLabel* label : page->findChildren<QLabel*>())
+            if (label->text() == text) return label;
+        return nullptr;
+    };
+    const auto button_with = [](QWidget* page, const QString& text) -> QPushButton* {
+        for (QPushButton* button : page->findChildren<QPushButton*>())
+            if (button->text() == text) return button;
+        return nullptr;
+    };
+    const Group groups[] = {
+        {"history header", &VorquilUi::show_diagnosis_history,
+         [&](VorquilUi& w) {
+             auto* page = w.page<HistoryPage>();
+             return std::pair{label_with(page, "Diagnosis History"),
+                              std::vector{page->refresh_history_btn(), page->compare_history_btn(),
+                                          page->export_history_btn(), page->clear_history_btn()}};
+         }},
+        {"device hero", &VorquilUi::show_my_vorquil_device,
+         [&](VorquilUi& w) {
+             auto* page = w.page<DevicePage>();
+             return std::pair{label_with(page, "PX15 Gen 2"),
+                              std::vector{button_with(page, "Driver Downloads"), button_with(page, "Warranty Details"),
+                                          button_with(page, "Copy Device Info")}};
+         }},
+        {"support panel", &VorquilUi::show_customer_support,
+         [&](VorquilUi& w) {
+             auto* page = w.page<SupportPage>();
+             return std::pair{label_with(page, "🎫 Raise a Support Ticket"), std::vector{page->raise_ticket_btn}};
+         }},
+    };
+    auto& window = make_page_window("windows");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const Group& group : groups) {
+        (window.*group.show)();
+        settle();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return group.find(window).first != nullptr; }, 5000)) << group.name;
+        for (const int width : {1600, 1360, 760}) {
+            settle_at(window, width);
+            SCOPED_TRACE(std::string(group.name) + " at " + std::to_string(width) + " px");
+            const auto [text, buttons] = group.find(window);
+            QWidget* frame = window.content_container();
+            const QRect text_at = rect_in(text, frame);
+            for (QPushButton* button : buttons) {
+                ASSERT_NE(button, nullptr);
+                const QRect at = rect_in(button, frame);
+                if (width >= 1360) {
+                    EXPECT_GT(at.left(), text_at.right()) << button->text().toStdString() << ": right of the text";
+                    EXPECT_LT(at.top(), text_at.bottom() + 60) << button->text().toStdString() << ": by the text";
+                } else {
+                    EXPECT_GT(at.top(), text_at.bottom()) << button->text().toStdString() << ": under the text";
+                }
+            }
+            if (width < 1360) {
+                EXPECT_LE(rect_in(buttons.front(), frame).left(), text_at.left() + 1) << "from the left";
+            }
+        }
+    }
+}
+
 }  // namespace page_fit_test
 }  // namespace pexlo::ui::testing
