@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTextDocumentFragment>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -112,6 +113,48 @@ class FirstPaint : public QObject {
     std::function<void()> done_;
     bool seen_ = false;
     double painting_ = 0;
+};
+
+// With PEXLO_BENCH_EVENTS set, the window's child prints where its interface thread's time went until the
+// first show, by event and receiver class, each event's own time without the events it sent.
+class TimedApplication : public QApplication {
+  public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!timing_ || QThread::currentThread() != thread()) return QApplication::notify(receiver, event);
+        // Named first: the event may delete its receiver.
+        const std::string key = std::to_string(static_cast<int>(event->type())) + " " +
+                                receiver->metaObject()->className();
+        const double start = thread_cpu_ms();
+        const double inner_before = inner_;
+        inner_ = 0;
+        const bool handled = QApplication::notify(receiver, event);
+        const double spent = thread_cpu_ms() - start;
+        own_[key] += spent - inner_;
+        ++count_[key];
+        inner_ = inner_before + spent;
+        return handled;
+    }
+    void start_timing() { timing_ = true; }
+    void print_timing() const {
+        std::vector<std::pair<double, std::string>> sorted;
+        double total = 0;
+        for (const auto& [key, ms] : own_) {
+            sorted.emplace_back(ms, key);
+            total += ms;
+        }
+        std::sort(sorted.rbegin(), sorted.rend());
+        std::fprintf(stderr, "events: %.2f ms of the interface thread's time in all\n", total);
+        for (std::size_t i = 0; i < std::min<std::size_t>(sorted.size(), 25); ++i)
+            std::fprintf(stderr, "  %7.2f ms %5d  event %s\n", sorted[i].first, count_.at(sorted[i].second),
+                         sorted[i].second.c_str());
+    }
+
+  private:
+    bool timing_ = false;
+    double inner_ = 0;
+    std::map<std::string, double> own_;
+    std::map<std::string, int> count_;
 };
 
 enum class Kind { Real, Bare, Ink };
@@ -212,7 +255,8 @@ int child(Kind kind, const char* file, int argc, char** argv) {
         }
         marks.emplace_back("data folder", now_ms());
     }
-    QApplication application(argc, argv);
+    TimedApplication application(argc, argv);
+    if (real && qEnvironmentVariableIsSet("PEXLO_BENCH_EVENTS")) application.start_timing();
     marks.emplace_back("QApplication", now_ms());
     FirstExpose first_expose;
     application.installEventFilter(&first_expose);
@@ -244,6 +288,7 @@ int child(Kind kind, const char* file, int argc, char** argv) {
         std::fflush(stdout);
         if (grab_file != nullptr) window->grab().save(QString::fromLocal8Bit(grab_file));
         if (collect) write_inks(*window, file);
+        if (real && qEnvironmentVariableIsSet("PEXLO_BENCH_EVENTS")) application.print_timing();
         std::_Exit(0);
     });
     window->show();

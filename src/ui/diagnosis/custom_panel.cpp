@@ -71,18 +71,20 @@ class PillDoubleClick : public QObject {
 };
 
 constexpr int PILL_COLUMNS = 6;
+constexpr int PILL_PIXELS = 13;  // the pills' text size
 
 QString pill_style() {
     return QStringLiteral(
                "QPushButton { background: #ffffff; border: 2px solid #e9ecef; border-radius: 16px;"
-               " padding: 6px 12px; font-size: 13px; color: #495057; text-align: center; font-weight: 500; }"
+               " padding: 6px 12px; font-size: %5px; color: #495057; text-align: center; font-weight: 500; }"
                "QPushButton:hover { background: #f8f9fa; border-color: %1; }"
                "QPushButton:checked { background: %1; border-color: %1; color: white; }"
                // A run disables the pills: they must look it, selected or not.
                "QPushButton:disabled { background: %2; border-color: %2; color: %3; }"
                "QPushButton:checked:disabled { background: %4; border-color: %4; color: %2; }")
         .arg(QLatin1String(BLUE), QLatin1String(PILL_DISABLED_BG), QLatin1String(PILL_DISABLED_TEXT),
-             QLatin1String(PILL_CHECKED_DISABLED_BG));
+             QLatin1String(PILL_CHECKED_DISABLED_BG))
+        .arg(PILL_PIXELS);
 }
 
 QString action_button_style(const char* background, const char* hover, const char* disabled) {
@@ -125,6 +127,11 @@ QWidget* DiagnosisPage::make_custom_panel() {
     auto* grid = new ColumnFlowLayout(PILL_COLUMNS, 10, 8);
     custom_checkboxes_.clear();
     const auto& pills = components::pills();
+    QStringList labels;
+    for (const components::Pill& entry : pills) labels.push_back(QString::fromStdString(entry.label));
+    QFont pill_font(QString::fromLatin1(UI_FONT));
+    pill_font.setPixelSize(PILL_PIXELS);
+    prepare_emoji(labels, pill_font, devicePixelRatioF());
     for (std::size_t i = 0; i < pills.size(); ++i) {
         const components::Pill& entry = pills[i];
         auto* pill = new EmojiButton(QString::fromStdString(entry.label));

@@ -20,6 +20,7 @@
 namespace pexlo::ui {
 
 constexpr int SCENARIO_CARD_LEAST_WIDTH = 250;
+constexpr int SCENARIO_CARD_POINTS = 11;  // the cards' text size
 
 DiagnosisPage::DiagnosisPage(VorquilUi& owner)
     : Page(owner), run_([this] {
@@ -28,6 +29,9 @@ DiagnosisPage::DiagnosisPage(VorquilUi& owner)
               QStringLiteral("Another diagnostic is still running. Please wait for it to finish."));
       }) {
     setObjectName(QStringLiteral("systemDiagnosisPage"));
+    QStringList card_labels;
+    for (const app::Scenario& card : app::SCENARIOS) card_labels.push_back(QString::fromUtf8(card.card_label));
+    prepare_emoji(card_labels, QFont(UI_FONT, SCENARIO_CARD_POINTS), devicePixelRatioF());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(36, 28, 36, 36);
     column->setSpacing(24);
@@ -50,16 +54,21 @@ DiagnosisPage::DiagnosisPage(VorquilUi& owner)
     oneclick_btn_ = button;
     connect(oneclick_btn_, &QPushButton::clicked, this, &DiagnosisPage::run_full_system_scan);
     run_.add_trigger(oneclick_btn_);
-    column->addWidget(oneclick_panel);
+    // The two panels and the band between them where a run shows its progress: closer together than the
+    // page's sections, so that the band kept for a run reads as part of them rather than as a hole.
+    auto* runs = new QVBoxLayout;
+    runs->setSpacing(12);
+    column->addLayout(runs);
+    runs->addWidget(oneclick_panel);
 
     progress_label_ = new QLabel;
-    progress_label_->setMinimumHeight(22);
+    progress_label_->setMinimumHeight(20);
     progress_label_->setStyleSheet(
         QStringLiteral("color: #0053b3; font-size: 15px; font-weight: 700; margin-bottom: 2px;"));
     progress_label_->hide();
     // The text and its bar close together, as one band between the panels.
     auto* progress = new QVBoxLayout;
-    progress->setSpacing(8);
+    progress->setSpacing(6);
     progress->addWidget(progress_label_);
 
     progress_bar_ = new QProgressBar;
@@ -74,7 +83,7 @@ DiagnosisPage::DiagnosisPage(VorquilUi& owner)
             .arg(BLUE));
     progress_bar_->hide();
     progress->addWidget(progress_bar_);
-    column->addLayout(progress);
+    runs->addLayout(progress);
     // Hidden, the two keep their room: a run that shows them then moves no control under the pointer
     // (the Checkup just clicked, the pills) and brings up no scroll bar that narrows the page.
     for (QWidget* shown_during_runs : {static_cast<QWidget*>(progress_label_), static_cast<QWidget*>(progress_bar_)}) {
@@ -84,7 +93,7 @@ DiagnosisPage::DiagnosisPage(VorquilUi& owner)
     }
     run_.set_display(progress_label_, progress_bar_);
 
-    column->addWidget(make_custom_panel());
+    runs->addWidget(make_custom_panel());
 
     auto* section = new QLabel(QStringLiteral("Diagnosis by scenario"));
     section->setFont(QFont(UI_FONT, 14, QFont::Bold));
@@ -115,7 +124,7 @@ QFrame* DiagnosisPage::build_scenario_area() {
         row->setContentsMargins(18, 12, 18, 12);
         // Wrapped rather than pushing three cards a row past a narrow window.
         LeadingEmoji text = split_leading_emoji(QString::fromUtf8(card.card_label));
-        const QFont font(UI_FONT, 11);
+        const QFont font(UI_FONT, SCENARIO_CARD_POINTS);
         if (QLabel* emoji = emoji_label(text.emoji, font, devicePixelRatioF())) {
             row->addWidget(emoji);
             row->addSpacing(4);

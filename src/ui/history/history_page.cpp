@@ -421,7 +421,7 @@ HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
     card->setObjectName(QStringLiteral("historyCard"));
     // Taller only when a narrow window wraps its texts.
     card->setMinimumHeight(100);
-    make_shadow(card, 8, 3, QColor(0, 0, 0, 15));
+    make_shadow(card, 8, 3, QColor(0, 0, 0, 15), 8);
 
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(20, 15, 20, 15);

@@ -1,7 +1,8 @@
 #include "ui/window/emoji.h"
 
 #include <QEvent>
-#include <QFontInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextLayout>
@@ -12,6 +13,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <algorithm>
+#include <future>
+#include <vector>
 #include <cmath>
 
 namespace pexlo::ui {
@@ -33,7 +36,8 @@ QHash<QString, QPixmap>& drawn() {
 // The font Qt falls back to for emoji, as found for the first one; finding it lays a text out, which
 // decodes the emoji's picture once more.
 QRawFont& emoji_font() {
-    static QRawFont font;
+    // Per thread: prepared batches find it on their worker.
+    thread_local QRawFont font;
     return font;
 }
 
@@ -71,7 +75,89 @@ QImage glyph_image(const QString& emoji, const QFont& font, int pixels) {
     return image;
 }
 
+// Batches drawn on a worker, by pixel size, until emoji_pixmap first asks for one of them.
+struct Batch {
+    int pixels;
+    qreal device_pixel_ratio;
+    QStringList emoji;
+    std::shared_future<std::vector<QImage>> images;
+};
+
+std::vector<Batch>& batches() {
+    static std::vector<Batch> pending;
+    return pending;
+}
+
+// The font's size in pixels as Qt would make it, without loading the font: a font loaded only to be
+// measured is one more look-up in the font database.
+int pixels_of(const QFont& font, qreal device_pixel_ratio) {
+    qreal pixels = font.pixelSize();
+    if (pixels <= 0) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        pixels = font.pointSizeF() * (screen != nullptr ? screen->logicalDotsPerInchY() : 96.0) / 72.0;
+    }
+    return std::max(1, static_cast<int>(std::lround(pixels * device_pixel_ratio)));
+}
+
+QString key_of(const QString& emoji, int pixels) {
+    return emoji + QLatin1Char('/') + QString::number(pixels);
+}
+
+QPixmap as_pixmap(QImage image, qreal device_pixel_ratio) {
+    // A font without colour emoji draws a plain symbol in the text's colour: that stays text.
+    if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied) return {};
+    image.setDevicePixelRatio(device_pixel_ratio);
+    return QPixmap::fromImage(std::move(image));
+}
+
+// Takes the finished batch that holds the key into the drawn pictures; false when none holds it.
+bool take_prepared(const QString& key) {
+    auto& pending = batches();
+    for (auto batch = pending.begin(); batch != pending.end(); ++batch) {
+        bool holds = false;
+        for (const QString& emoji : batch->emoji) holds = holds || key_of(emoji, batch->pixels) == key;
+        if (!holds) continue;
+        const std::vector<QImage>& images = batch->images.get();
+        for (qsizetype i = 0; i < batch->emoji.size(); ++i) {
+            drawn().insert(key_of(batch->emoji[i], batch->pixels),
+                           as_pixmap(images[static_cast<std::size_t>(i)], batch->device_pixel_ratio));
+        }
+        pending.erase(batch);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace emoji_drawing
+
+void prepare_emoji(const QStringList& texts, const QFont& font, qreal device_pixel_ratio) {
+#ifdef Q_OS_WIN
+    // Qt's Windows font database, used from a worker while the window is built, crashes now and then
+    // (seen under wine): there emoji_pixmap draws each one when first asked.
+    Q_UNUSED(texts);
+    Q_UNUSED(font);
+    Q_UNUSED(device_pixel_ratio);
+#else
+    const int pixels = emoji_drawing::pixels_of(font, device_pixel_ratio);
+    QStringList wanted;
+    for (const QString& text : texts) {
+        const QString emoji = split_leading_emoji(text).emoji;
+        if (emoji.isEmpty() || wanted.contains(emoji) ||
+            emoji_drawing::drawn().contains(emoji_drawing::key_of(emoji, pixels)))
+            continue;
+        wanted.push_back(emoji);
+    }
+    if (wanted.isEmpty()) return;
+    // The worker's own font: fonts cache what they load for the thread that uses them.
+    auto images = std::async(std::launch::async, [wanted, family = font.family(), pixels] {
+        const QFont font(family);
+        std::vector<QImage> drawn;
+        for (const QString& emoji : wanted) drawn.push_back(emoji_drawing::glyph_image(emoji, font, pixels));
+        return drawn;
+    });
+    emoji_drawing::batches().push_back({pixels, device_pixel_ratio, wanted, images.share()});
+#endif
+}
 
 LeadingEmoji split_leading_emoji(const QString& text) {
     const QList<uint> points = text.toUcs4();
@@ -85,18 +171,14 @@ LeadingEmoji split_leading_emoji(const QString& text) {
 }
 
 QPixmap emoji_pixmap(const QString& emoji, const QFont& font, qreal device_pixel_ratio) {
-    const int pixels = std::max(1, static_cast<int>(std::lround(QFontInfo(font).pixelSize() * device_pixel_ratio)));
-    const QString key = emoji + QLatin1Char('/') + QString::number(pixels);
+    const int pixels = emoji_drawing::pixels_of(font, device_pixel_ratio);
+    const QString key = emoji_drawing::key_of(emoji, pixels);
     auto& drawn = emoji_drawing::drawn();
-    if (const auto found = drawn.constFind(key); found != drawn.constEnd()) return *found;
-
-    QImage image = emoji_drawing::glyph_image(emoji, font, pixels);
-    QPixmap pixmap;
-    // A font without colour emoji draws a plain symbol in the text's colour: that stays text.
-    if (image.format() == QImage::Format_ARGB32_Premultiplied && !image.isNull()) {
-        image.setDevicePixelRatio(device_pixel_ratio);
-        pixmap = QPixmap::fromImage(std::move(image));
-    }
+    auto found = drawn.constFind(key);
+    if (found == drawn.constEnd() && emoji_drawing::take_prepared(key)) found = drawn.constFind(key);
+    if (found != drawn.constEnd()) return *found;
+    const QPixmap pixmap =
+        emoji_drawing::as_pixmap(emoji_drawing::glyph_image(emoji, font, pixels), device_pixel_ratio);
     drawn.insert(key, pixmap);
     return pixmap;
 }

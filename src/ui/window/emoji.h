@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 
 namespace pexlo::ui {
 
@@ -23,6 +24,11 @@ LeadingEmoji split_leading_emoji(const QString& text);
 // the same emoji, pixel size and ratio; null when no font draws it in colour (a plain symbol takes the
 // text's colour, so it stays text). Interface thread only.
 QPixmap emoji_pixmap(const QString& emoji, const QFont& font, qreal device_pixel_ratio);
+
+// Starts drawing the emoji that lead these texts, in this font, on a worker, for emoji_pixmap to take
+// when it is first asked for one of them: a page names what it will show before it builds its controls.
+// Only a head start: what emoji_pixmap is asked for decides what is drawn.
+void prepare_emoji(const QStringList& texts, const QFont& font, qreal device_pixel_ratio);
 
 // A push button whose text may start with an emoji: text() is the whole text, as set; the emoji is drawn
 // as the button's icon from emoji_pixmap, the rest as its text.

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPalette>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QThread>
@@ -23,6 +24,20 @@
 
 namespace pexlo::ui {
 
+namespace main_window {
+
+// The pages' scroll area. Qt's would measure the whole page at its preferred width, one more layout
+// of every text on it, only to cap the result at 36 × 24 lines; the window sets its own size.
+class PageScrollArea : public QScrollArea {
+  public:
+    QSize sizeHint() const override {
+        const int line = fontMetrics().height();
+        return {36 * line, 24 * line};
+    }
+};
+
+}  // namespace main_window
+
 VorquilUi::VorquilUi(QWidget* parent)
     : QMainWindow(parent), jobs_(new JobRunner(this)) {
     setWindowTitle(page_table().front().window_title());
@@ -30,17 +45,25 @@ VorquilUi::VorquilUi(QWidget* parent)
     // Narrower, the sidebar would leave a page too little room to wrap its text and controls into. 760
     // still fits a 1366 × 768 screen at 175 %; the height is the sidebar's, pages scroll.
     setMinimumWidth(760);
-    setStyleSheet(QStringLiteral("QMainWindow { background: %1; }").arg(BG) + focus_style());
+    // The page area's colour is the window's own, filled once as the window is painted: the scroll
+    // area and the page holder behind each page are see-through rather than filling it again.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(QLatin1String(BG)));
+    setPalette(colours);
+    setStyleSheet(focus_style());
 
     history::ensure_reports_directory();
 
+    // Built in place, top down: a widget tree put into a styled window afterwards is styled all over
+    // again, every widget of it.
     auto* central = new QWidget;
+    setCentralWidget(central);
     auto* row = new QHBoxLayout(central);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(create_sidebar());
 
-    auto* scroll = new QScrollArea;
+    auto* scroll = new main_window::PageScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(scroll_area_style());
@@ -50,13 +73,13 @@ VorquilUi::VorquilUi(QWidget* parent)
     scroll->setAccessibleName(QStringLiteral("Page content"));
     content_container_ = new QWidget;
     content_container_->setObjectName(QStringLiteral("contentContainer"));
-    content_container_->setStyleSheet(QStringLiteral("QWidget#contentContainer { background: %1; }").arg(BG));
     content_layout_ = new QVBoxLayout(content_container_);
     content_layout_->setContentsMargins(0, 0, 0, 0);
     content_layout_->setSpacing(0);
     scroll->setWidget(content_container_);
+    content_container_->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     row->addWidget(scroll, 1);
-    setCentralWidget(central);
     // The focus starts on nothing that shows it: no ring on the first sidebar item at every start; the
     // first Tab goes to that item.
     central->setFocusPolicy(Qt::ClickFocus);

@@ -1,10 +1,13 @@
 #include "ui/window/page.h"
 
+#include "ui/window/main_window.h"
+
 #include <algorithm>
 
 namespace pexlo::ui {
 
-Page::Page(VorquilUi& owner) : owner_(owner) {}
+// In its place from the start: styled once, not again when it is added to the window.
+Page::Page(VorquilUi& owner) : QWidget(owner.content_container()), owner_(owner) {}
 
 void Page::track_thread(QThread* thread, OnClose on_close) {
     std::erase_if(threads_, [](const auto& held) { return held.first.isNull(); });

@@ -74,6 +74,11 @@ QFrame* VorquilUi::create_sidebar() {
 
     menu_buttons_.clear();
     const auto& rows = page_table();
+    QStringList labels;
+    for (const PageRow& row : rows) labels.push_back(row.label());
+    QFont item_font(QString::fromLatin1(UI_FONT));
+    item_font.setPixelSize(MENU_ITEM_PIXELS);
+    prepare_emoji(labels, item_font, sidebar->devicePixelRatioF());
     for (std::size_t row = 0; row < rows.size(); ++row) {
         const QString label = rows[row].label();
         auto* item = new EmojiButton(label);

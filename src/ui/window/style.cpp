@@ -5,7 +5,7 @@ namespace pexlo::ui {
 namespace {
 
 QString item_base() {
-    return QStringLiteral("text-align: left; padding: 12px; font-size: 14px; border: none;");
+    return QStringLiteral("text-align: left; padding: 12px; font-size: %1px; border: none;").arg(MENU_ITEM_PIXELS);
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ inline constexpr const char* FOCUS_RING = "#e07b00";
 
 // The family every label names; the system substitutes where it is not installed.
 inline constexpr const char* UI_FONT = "Segoe UI";
+// The sidebar items' text size.
+inline constexpr int MENU_ITEM_PIXELS = 14;
 
 // The window-wide rules that show the keyboard focus on every control, dialogs and message boxes
 // included. The controls' own sheets never set an outline, so the ring survives them; the window's

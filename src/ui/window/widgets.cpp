@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QHash>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "ui/window/flow_row.h"
 #include "ui/window/style.h"
@@ -27,46 +30,126 @@ namespace pexlo::ui {
 
 namespace widgets_shadow {
 
-// The shadow itself: a sibling stacked just below its widget that fills a few translucent rectangles
-// around it. A graphics effect would render the widget into an offscreen pixmap and blur it on
-// every repaint, which made the first paint of a page several times slower.
+// A soft shadow's picture around a small rounded rectangle: corners and edges to be stretched along any
+// widget (nine pieces), blurred once per look and screen instead of at every paint.
+QPixmap shadow_tile(int blur, const QColor& color, int radius, qreal device_pixel_ratio) {
+    static QHash<QString, QPixmap> tiles;
+    const QString key = QStringLiteral("%1/%2/%3/%4").arg(blur).arg(color.rgba()).arg(radius).arg(device_pixel_ratio);
+    if (const auto found = tiles.constFind(key); found != tiles.constEnd()) return *found;
+
+    // The shade grows from nothing `blur` outside the outline to its full depth `blur` inside it: each
+    // corner piece holds all of that.
+    const int margin = 2 * blur + radius;
+    const int side = static_cast<int>(std::ceil((2 * margin + 1) * device_pixel_ratio));
+    QImage shape(side, side, QImage::Format_Alpha8);
+    shape.fill(0);
+    {
+        QPainter painter(&shape);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        const qreal inset = blur * device_pixel_ratio;
+        painter.drawRoundedRect(QRectF(inset, inset, side - 2 * inset, side - 2 * inset),
+                                radius * device_pixel_ratio, radius * device_pixel_ratio);
+    }
+    // Three box blurs of the shape's coverage come close to a Gaussian blur whose shade ends about
+    // `blur` from the outline.
+    std::vector<int> coverage(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+    for (int y = 0; y < side; ++y) {
+        const uchar* row = shape.constScanLine(y);
+        for (int x = 0; x < side; ++x) coverage[static_cast<std::size_t>(y * side + x)] = row[x];
+    }
+    const int box = std::max(1, static_cast<int>(std::lround(blur * device_pixel_ratio / 3.0)));
+    std::vector<int> line(static_cast<std::size_t>(side));
+    const auto blur_line = [&](int start, int step) {
+        for (int i = 0; i < side; ++i) line[static_cast<std::size_t>(i)] = coverage[static_cast<std::size_t>(start + i * step)];
+        int sum = 0;
+        for (int i = 0; i <= box && i < side; ++i) sum += line[static_cast<std::size_t>(i)];
+        for (int i = 0; i < side; ++i) {
+            coverage[static_cast<std::size_t>(start + i * step)] = sum / (2 * box + 1);
+            if (i - box >= 0) sum -= line[static_cast<std::size_t>(i - box)];
+            if (i + box + 1 < side) sum += line[static_cast<std::size_t>(i + box + 1)];
+        }
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < side; ++y) blur_line(y * side, 1);
+        for (int x = 0; x < side; ++x) blur_line(x, side);
+    }
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    const QRgb shade = color.rgba();
+    for (int y = 0; y < side; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            const int alpha = qAlpha(shade) * coverage[static_cast<std::size_t>(y * side + x)] / 255;
+            row[x] = qPremultiply(qRgba(qRed(shade), qGreen(shade), qBlue(shade), alpha));
+        }
+    }
+    image.setDevicePixelRatio(device_pixel_ratio);
+    QPixmap tile = QPixmap::fromImage(std::move(image));
+    tiles.insert(key, tile);
+    return tile;
+}
+
+// The shadow itself: a sibling stacked just below its widget that draws the rim of a blurred picture
+// around it. A graphics effect would render the widget into an offscreen pixmap and blur it on every
+// repaint, which made the first paint of a page several times slower.
 class ShadowPainter : public QWidget {
   public:
-    ShadowPainter(int blur, int dy, const QColor& color) : blur_(std::max(blur, 2)), dy_(dy), color_(color) {
+    ShadowPainter(int blur, int dy, const QColor& color, int radius)
+        : blur_(std::max(blur, 2)), dy_(dy), color_(color), radius_(std::max(radius, 0)) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
     }
-    int margin() const { return blur_ / 2 + std::abs(dy_); }
+    int margin() const { return blur_ + std::abs(dy_); }
 
   protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
+        // The picture's corners as they are and its edges stretched along the widget; its middle, under
+        // the widget, is never drawn.
+        const QRect outer = rect()
+                                .adjusted(margin(), margin(), -margin(), -margin())
+                                .translated(0, dy_)
+                                .adjusted(-blur_, -blur_, blur_, blur_);
+        const int full = 2 * blur_ + radius_;
+        const int edge = std::min({full, outer.width() / 2, outer.height() / 2});
+        if (edge <= 0) return;
+        const qreal ratio = devicePixelRatioF();
+        const QPixmap tile = shadow_tile(blur_, color_, radius_, ratio);
+        const int side = 2 * full + 1;
         QPainter painter(this);
-        // Only the rim shows: the widget covers the rest.
-        const QRect widget = rect().adjusted(margin(), margin(), -margin(), -margin());
-        painter.setClipRegion(QRegion(rect()).subtracted(QRegion(widget)));
-        // Layers from the widget's outline outwards: where they overlap the shade adds up, so it fades
-        // towards the edge as a blur would.
-        const int layers = std::clamp(blur_ / 3, 2, 6);
-        QColor layer = color_;
-        layer.setAlphaF(color_.alphaF() / layers * 0.5);
-        for (int i = 0; i < layers; ++i) {
-            const int grow = (blur_ / 2) * (i + 1) / layers;
-            painter.fillRect(widget.translated(0, dy_).adjusted(-grow, -grow, grow, grow), layer);
-        }
+        const auto piece = [&](const QRect& target, const QRectF& source) {
+            if (target.isEmpty() || !event->rect().intersects(target)) return;
+            painter.drawPixmap(QRectF(target), tile,
+                               QRectF(source.topLeft() * ratio, source.size() * ratio));
+        };
+        const int inner_width = outer.width() - 2 * edge;
+        const int inner_height = outer.height() - 2 * edge;
+        const int right = outer.right() + 1 - edge;
+        const int bottom = outer.bottom() + 1 - edge;
+        const int far = side - edge;
+        piece(QRect(outer.left(), outer.top(), edge, edge), QRectF(0, 0, edge, edge));
+        piece(QRect(right, outer.top(), edge, edge), QRectF(far, 0, edge, edge));
+        piece(QRect(outer.left(), bottom, edge, edge), QRectF(0, far, edge, edge));
+        piece(QRect(right, bottom, edge, edge), QRectF(far, far, edge, edge));
+        piece(QRect(outer.left() + edge, outer.top(), inner_width, edge), QRectF(full, 0, 1, edge));
+        piece(QRect(outer.left() + edge, bottom, inner_width, edge), QRectF(full, far, 1, edge));
+        piece(QRect(outer.left(), outer.top() + edge, edge, inner_height), QRectF(0, full, edge, 1));
+        piece(QRect(right, outer.top() + edge, edge, inner_height), QRectF(far, full, edge, 1));
     }
 
   private:
     int blur_;
     int dy_;
     QColor color_;
+    int radius_;
 };
 
 // Keeps the painter beside its widget: same parent, just below it, around its geometry, shown with it.
 class ShadowFollower : public QObject {
   public:
-    ShadowFollower(QWidget* target, int blur, int dy, const QColor& color)
-        : QObject(target), target_(target), painter_(new ShadowPainter(blur, dy, color)) {
+    ShadowFollower(QWidget* target, int blur, int dy, const QColor& color, int radius)
+        : QObject(target), target_(target), painter_(new ShadowPainter(blur, dy, color, radius)) {
         target->installEventFilter(this);
         follow();
     }
@@ -111,8 +194,8 @@ class ShadowFollower : public QObject {
 
 }  // namespace widgets_shadow
 
-void make_shadow(QWidget* widget, int blur, int dy, const QColor& color) {
-    new widgets_shadow::ShadowFollower(widget, blur, dy, color);
+void make_shadow(QWidget* widget, int blur, int dy, const QColor& color, int radius) {
+    new widgets_shadow::ShadowFollower(widget, blur, dy, color, radius);
 }
 
 std::pair<QFrame*, QPushButton*> make_panel_with_button(const QString& heading, const QString& body,

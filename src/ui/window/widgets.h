@@ -17,8 +17,10 @@ class QWidget;
 
 namespace pexlo::ui {
 
-// Gives the widget a soft drop shadow offset (0, dy).
-void make_shadow(QWidget* widget, int blur = 18, int dy = 2, const QColor& color = QColor(0, 0, 0, 20));
+// Gives the widget a soft drop shadow offset (0, dy), fading out over `blur` pixels, with the corners of a
+// widget rounded by `radius`.
+void make_shadow(QWidget* widget, int blur = 18, int dy = 2, const QColor& color = QColor(0, 0, 0, 20),
+                 int radius = 0);
 
 // A white heading panel with body text and, when button_text is not empty, a button on the right.
 // Returns the panel and the button (nullptr without one). With least_text_width, the button goes under
