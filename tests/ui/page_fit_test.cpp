@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -90,7 +91,9 @@ class PageFit : public PageTest {
                {{"C:\\", {{"total", 536870912000}, {"used", 1}, {"free", 128849018880}, {"percent", 76.0}}}}},
               {"sensors_battery", {{"percent", 80.0}, {"power_plugged", true}, {"seconds_left", "unlimited"}}},
               {"boot_time", 1000000000}}}};
-        // A few diagnoses, the newest a custom scan of every component: the longest title a run writes.
+    }
+    // A few diagnoses, the newest a custom scan of every component: the longest title a run writes.
+    void write_history() const {
         std::vector<std::string> keys;
         for (const auto& pill : components::pills()) keys.emplace_back(pill.key);
         write_file(data_ / "reports" / "custom.html", "<html/>");
@@ -106,6 +109,7 @@ class PageFit : public PageTest {
                                                       "reports/gone.html")})
                        .dump());
     }
+
     void TearDown() override {
         PageTest::TearDown();
         DevicePage::collector() = {};
@@ -179,10 +183,13 @@ TEST_F(PageFit, EveryPageFitsFromAWideWindowDownToTheLeastWidth) {
         {"device", &VorquilUi::show_my_vorquil_device, [](VorquilUi& w) { return w.page<DevicePage>(); }},
         {"update", &VorquilUi::show_system_update, [](VorquilUi& w) { return w.page<UpdatePage>(); }},
         {"support", &VorquilUi::show_customer_support, [](VorquilUi& w) { return w.page<SupportPage>(); }},
-        {"settings", &VorquilUi::show_settings, [](VorquilUi& w) { return w.page<SettingsPage>(); }}};
+        {"settings", &VorquilUi::show_settings, [](VorquilUi& w) { return w.page<SettingsPage>(); }},
+        // Its note in place of the cards.
+        {"empty-history", &VorquilUi::show_diagnosis_history, [](VorquilUi& w) { return w.page<HistoryPage>(); }}};
     const int widths[] = {1600, 1360, 1024, 900, 760};
     const QString shots = qEnvironmentVariable("PEXLO_SCREENSHOT_DIR");
     for (const std::string os : {"linux", "windows"}) {
+        write_history();
         auto& window = make_page_window(os);
         window.set_dialog_runner([](QDialog&) {});
         window.show();
@@ -190,6 +197,12 @@ TEST_F(PageFit, EveryPageFitsFromAWideWindowDownToTheLeastWidth) {
         for (const PageCase& page_case : pages) {
             (window.*page_case.show)();
             settle();
+            if (std::string(page_case.name) == "empty-history") {
+                std::filesystem::remove(data_ / "diagnosis_logs" / "diagnosis_history.json");
+                window.page<HistoryPage>()->load_diagnosis_history();
+                settle();
+                ASSERT_TRUE(window.page<HistoryPage>()->cards().empty());
+            }
             if (std::string(page_case.name) == "device") {
                 ASSERT_TRUE(QTest::qWaitFor([&] { return window.device_info() != nullptr; }, 5000));
             }

@@ -283,6 +283,7 @@ HistoryPage::HistoryPage(VorquilUi& owner) : Page(owner) {
     no_history_label_ =
         new QLabel(QStringLiteral("No diagnostic history found. Run a scan to create your first report."));
     no_history_label_->setAlignment(Qt::AlignCenter);
+    no_history_label_->setWordWrap(true);
     no_history_label_->setStyleSheet(QStringLiteral(
         "QLabel { color: #666; font-size: 14px; font-style: italic; padding: 40px; background: white;"
         " border-radius: 8px; border: 2px dashed #e0e0e0; }"));
