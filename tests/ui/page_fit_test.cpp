@@ -190,6 +190,12 @@ TEST_F(PageFit, EveryPageFitsFromAWideWindowDownToTheLeastWidth) {
     const QString shots = qEnvironmentVariable("PEXLO_SCREENSHOT_DIR");
     for (const std::string os : {"linux", "windows"}) {
         write_history();
+        if (os == "windows") {
+            // Where Windows keeps the settings: a path whose backslashes give no place to wrap at.
+            const auto local = data_ / R"(C:\Users\Someone\AppData\Local)";
+            write_file(local / "VORQUIL" / "PEXLO" / "settings.json", R"({"share_reports": false})");
+            profile_extras_["env"] = {{"LOCALAPPDATA", local.string()}};
+        }
         auto& window = make_page_window(os);
         window.set_dialog_runner([](QDialog&) {});
         window.show();
@@ -221,10 +227,14 @@ TEST_F(PageFit, EveryPageFitsFromAWideWindowDownToTheLeastWidth) {
                 QWidget* page = page_case.page(window);
                 ASSERT_NE(page, nullptr);
                 expect_fits(window, page);
-                if (!shots.isEmpty())
-                    window.grab().save(QStringLiteral("%1/%2-%3-%4.png")
-                                           .arg(shots, QString::fromStdString(os), QLatin1String(page_case.name))
-                                           .arg(width));
+                if (!shots.isEmpty()) {
+                    // The window as seen, and the whole page, down to what is scrolled out of sight.
+                    const QString name = QStringLiteral("%1/%2-%3-%4")
+                                             .arg(shots, QString::fromStdString(os), QLatin1String(page_case.name))
+                                             .arg(width);
+                    window.grab().save(name + QStringLiteral(".png"));
+                    page->grab().save(name + QStringLiteral("-page.png"));
+                }
             }
         }
         window_.reset();

@@ -498,9 +498,11 @@ QFrame* SettingsPage::about_card() {
     for (const auto& [label, value] : get_software_info()) {
         auto* name = new QLabel(label);
         name->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(MUTED)));
-        auto* text = new QLabel(value);
+        // A path has no spaces to wrap at: in a narrow window it is shortened in the middle instead.
+        const bool path = label == QStringLiteral("Settings file");
+        QLabel* text = path ? new ElidedLabel(value, nullptr, Qt::ElideMiddle) : new QLabel(value);
         text->setObjectName(QStringLiteral("aboutValue"));
-        text->setWordWrap(true);
+        text->setWordWrap(!path);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         text->setStyleSheet(
             QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(QLatin1String(BLACK)));

@@ -440,7 +440,8 @@ void WrappedLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
 }
 
-ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent), full_text_(text) {
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent, Qt::TextElideMode mode)
+    : QLabel(text, parent), full_text_(text), mode_(mode) {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -480,7 +481,7 @@ void ElidedLabel::changeEvent(QEvent* event) {
 
 void ElidedLabel::elide() {
     const int room = contentsRect().width() - 2 * margin();
-    const QString shown = fontMetrics().elidedText(full_text_, Qt::ElideRight, std::max(room, 0));
+    const QString shown = fontMetrics().elidedText(full_text_, mode_, std::max(room, 0));
     if (shown != text()) QLabel::setText(shown);
     const QString tip = shown == full_text_ ? QString() : full_text_;
     if (toolTip() != tip) setToolTip(tip);

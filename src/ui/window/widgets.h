@@ -52,10 +52,11 @@ void focus_in_sight(QWidget* widget);
 void move_focus_with_arrows(QObject* owner, const std::vector<QWidget*>& items);
 
 // A one-line label that shortens its text with "…" to the width its layout gives it, so that a long
-// text never widens what holds it; the whole text is then its tooltip.
+// text never widens what holds it; the whole text is then its tooltip. A path is best shortened in the
+// middle (Qt::ElideMiddle), keeping its file name.
 class ElidedLabel : public QLabel {
   public:
-    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
+    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr, Qt::TextElideMode mode = Qt::ElideRight);
     const QString& full_text() const { return full_text_; }
     bool elided() const { return text() != full_text_; }
 
@@ -69,6 +70,7 @@ class ElidedLabel : public QLabel {
   private:
     void elide();
     QString full_text_;
+    Qt::TextElideMode mode_;
     mutable int full_width_ = -1;  // of the whole text in the current font; -1 until measured
     mutable int least_width_ = 0;
 };
