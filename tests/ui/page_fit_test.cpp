@@ -27,6 +27,7 @@
 #include "page_fixture.h"
 #include "runs/component_jobs.h"
 #include "ui/device/device_page.h"
+#include "ui/device/trend_chart.h"
 #include "ui/history/history_page.h"
 #include "ui/settings/settings_page.h"
 #include "ui/support/support_page.h"
@@ -99,6 +100,16 @@ class PageFit : public PageTest {
         write_file(data_ / "reports" / "custom.html", "<html/>");
         write_file(data_ / "reports" / "full.html", "<html/>");
         write_file(data_ / "reports" / "battery.txt", "battery");
+        // Two full scans with their data: the device page draws its trend charts.
+        std::ifstream in(std::string(PEXLO_FIXTURES_DIR) + "/scan_documents/notebook.json", std::ios::binary);
+        const auto document = nlohmann::json::parse(in);
+        for (const auto& [name, wear] : {std::pair{"feb", 14}, std::pair{"jan", 10}}) {
+            auto scan = document;
+            scan["created"] = std::string(name) == "feb" ? "2025-02-01T00:00:00Z" : "2025-01-01T00:00:00Z";
+            scan["inventory"]["battery"]["wear_percent"] = wear;
+            write_file(data_ / "reports" / (std::string(name) + ".json"), scan.dump());
+            write_file(data_ / "reports" / (std::string(name) + ".html"), "<html/>");
+        }
         write_file(data_ / "diagnosis_logs" / "diagnosis_history.json",
                    ordered_json::array({history_entry("2025-03-06T08:12:00", runs::custom_scan_name(keys),
                                                       "reports/custom.html"),
@@ -106,7 +117,9 @@ class PageFit : public PageTest {
                                         history_entry("2025-03-04T16:22:00", "Wifi Scan", nullptr, "Failed"),
                                         history_entry("2025-03-02T14:40:00", "Battery Scan", "reports/battery.txt"),
                                         history_entry("2025-03-01T11:00:00", "System Update Scan",
-                                                      "reports/gone.html")})
+                                                      "reports/gone.html"),
+                                        history_entry("2025-02-01T00:00:00", "Full System Scan", "reports/feb.html"),
+                                        history_entry("2025-01-01T00:00:00", "Full System Scan", "reports/jan.html")})
                        .dump());
     }
 
@@ -211,6 +224,8 @@ TEST_F(PageFit, EveryPageFitsFromAWideWindowDownToTheLeastWidth) {
             }
             if (std::string(page_case.name) == "device") {
                 ASSERT_TRUE(QTest::qWaitFor([&] { return window.device_info() != nullptr; }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] { return !window.page<DevicePage>()->findChildren<TrendChartWidget*>().isEmpty(); }, 5000));
             }
             // The controls a run shows: the update scan's results with the hint and button under them, the
             // recording's Cancel beside its button and its status.
