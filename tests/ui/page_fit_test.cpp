@@ -326,5 +326,24 @@ TEST_F(PageFit, ButtonsStayBesideTheirTextWhileThereIsRoomAndGoUnderItWhenNot) {
     }
 }
 
+// A check box whose text wraps in a narrow window is still one control: a click on its second line ticks
+// it, and a wide window has it on one line.
+TEST_F(PageFit, ACheckBoxWrapsItsTextAndTakesClicksOnEveryLine) {
+    auto& window = make_page_window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.show_settings();
+    settle_at(window, 760);
+    QCheckBox* share = window.page<SettingsPage>()->share_reports_check();
+    const int one_line = share->sizeHint().height();
+    ASSERT_GT(share->height(), one_line + share->fontMetrics().height() / 2) << "wrapped at 760 px";
+    ASSERT_FALSE(share->isChecked());
+    QTest::mouseClick(share, Qt::LeftButton, {}, QPoint(share->width() / 3, share->height() - 4));
+    EXPECT_TRUE(share->isChecked());
+
+    settle_at(window, 1360);
+    EXPECT_EQ(share->height(), one_line) << "one line at 1360 px";
+}
+
 }  // namespace page_fit_test
 }  // namespace pexlo::ui::testing
