@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/files.h"
@@ -47,9 +48,12 @@ std::vector<record::StepOutput> outputs_of(const std::filesystem::path& file) {
 // profile and shows what the recorded run showed.
 TEST(RecordRoundTrip, AMachineRecordedUnderWineReplaysOnLinux) {
     const std::filesystem::path build = PEXLO_WINDOWS_BUILD_DIR;
-    if (!std::filesystem::exists(build / "src" / "pexlo.exe") ||
-        !std::filesystem::exists(build / "wine-run.sh"))
+    if (!std::filesystem::exists(build / "src" / "pexlo.exe") || !std::filesystem::exists(build / "wine-run.sh")) {
+        // scripts/test runs this test again once the Windows build is there, and asks for it.
+        if (std::getenv("PEXLO_REQUIRE_WINDOWS_BUILD") != nullptr)
+            FAIL() << "no Windows cross build in " << build;
         GTEST_SKIP() << "no Windows cross build in " << build << " (cmake --preset windows-wine)";
+    }
     const TempDir dir;
     const auto windows_path = [](const std::filesystem::path& path) {
         auto text = "Z:" + platform::path_to_utf8(path);

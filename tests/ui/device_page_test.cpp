@@ -451,6 +451,9 @@ TEST_F(SupportActionsTest, TheLookUpButtonsSayTheyAreLookingUpUntilTheAnswerCome
 
     host->let_go();
     wait_for_lookups(window);
+    // Each answer reaches the window after its thread has ended: under load later than the fixture's pause.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened_.size() >= 2; }, 5000));
+    wait_for_openings();
     EXPECT_EQ(opened_.size(), 2u);
     EXPECT_EQ(support->driver_download_btn->text(), "Download Drivers");
     EXPECT_EQ(support->warranty_details_btn->text(), "Check Warranty");

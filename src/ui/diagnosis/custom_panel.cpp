@@ -73,15 +73,17 @@ class PillDoubleClick : public QObject {
 constexpr int PILL_COLUMNS = 6;
 constexpr int PILL_PIXELS = 13;  // the pills' text size
 
+// The pills' look, given once to the panel that holds them: fifteen copies of one style sheet would be
+// parsed and matched fifteen times.
 QString pill_style() {
     return QStringLiteral(
-               "QPushButton { background: #ffffff; border: 2px solid #e9ecef; border-radius: 16px;"
+               "QPushButton[pill=\"true\"] { background: #ffffff; border: 2px solid #e9ecef; border-radius: 16px;"
                " padding: 6px 12px; font-size: %5px; color: #495057; text-align: center; font-weight: 500; }"
-               "QPushButton:hover { background: #f8f9fa; border-color: %1; }"
-               "QPushButton:checked { background: %1; border-color: %1; color: white; }"
+               "QPushButton[pill=\"true\"]:hover { background: #f8f9fa; border-color: %1; }"
+               "QPushButton[pill=\"true\"]:checked { background: %1; border-color: %1; color: white; }"
                // A run disables the pills: they must look it, selected or not.
-               "QPushButton:disabled { background: %2; border-color: %2; color: %3; }"
-               "QPushButton:checked:disabled { background: %4; border-color: %4; color: %2; }")
+               "QPushButton[pill=\"true\"]:disabled { background: %2; border-color: %2; color: %3; }"
+               "QPushButton[pill=\"true\"]:checked:disabled { background: %4; border-color: %4; color: %2; }")
         .arg(QLatin1String(BLUE), QLatin1String(PILL_DISABLED_BG), QLatin1String(PILL_DISABLED_TEXT),
              QLatin1String(PILL_CHECKED_DISABLED_BG))
         .arg(PILL_PIXELS);
@@ -105,7 +107,8 @@ QString error_text(const TaskResult& result) {
 QWidget* DiagnosisPage::make_custom_panel() {
     auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("customPanel"));
-    panel->setStyleSheet(QStringLiteral("QFrame#customPanel { background: %1; border-radius: 0; }").arg(PANEL_BG));
+    panel->setStyleSheet(QStringLiteral("QFrame#customPanel { background: %1; border-radius: 0; }").arg(PANEL_BG) +
+                         pill_style());
     panel->setMinimumHeight(220);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(20, 18, 20, 18);
@@ -144,7 +147,7 @@ QWidget* DiagnosisPage::make_custom_panel() {
             QStringLiteral("Space or Enter selects it for the scan of the selected components; Ctrl+Enter "
                            "scans it alone."));
         pill->setMinimumHeight(32);
-        pill->setStyleSheet(pill_style());
+        pill->setProperty("pill", true);
         const std::string key(entry.key);
         connect(pill, &QPushButton::clicked, this, [this] { update_custom_scan_button_visibility(); });
         pill->installEventFilter(new PillDoubleClick(

@@ -106,8 +106,14 @@ DiagnosisPage::DiagnosisPage(VorquilUi& owner)
 QFrame* DiagnosisPage::build_scenario_area() {
     auto* area = new QFrame;
     area->setObjectName(QStringLiteral("scenarioArea"));
+    // The cards' look once for all of them (the Checkup buttons are the area's only buttons): a copy per
+    // card would be parsed and matched once per card.
     area->setStyleSheet(
-        QStringLiteral("QFrame#scenarioArea { background: %1; border-radius: 0; }").arg(LIGHT_ACCENT));
+        QStringLiteral("QFrame#scenarioArea { background: %1; border-radius: 0; }"
+                       "QFrame#scenarioCard { background: %2; border-radius: 0; }"
+                       "QFrame#scenarioCard QLabel { color: #2b3137; }")
+            .arg(LIGHT_ACCENT, PANEL_BG) +
+        primary_button_style(8, 14));
     // Three cards a row where they fit; a card narrower than this would wrap its text to many lines.
     auto* grid = new ColumnFlowLayout(3, 16, 16, SCENARIO_CARD_LEAST_WIDTH, area);
     grid->setContentsMargins(18, 18, 18, 18);
@@ -117,8 +123,6 @@ QFrame* DiagnosisPage::build_scenario_area() {
         const app::Scenario& card = cards[i];
         auto* frame = new QFrame;
         frame->setObjectName(QStringLiteral("scenarioCard"));
-        frame->setStyleSheet(
-            QStringLiteral("QFrame#scenarioCard { background: %1; border-radius: 0; }").arg(PANEL_BG));
         frame->setMinimumHeight(84);
         auto* row = new QHBoxLayout(frame);
         row->setContentsMargins(18, 12, 18, 12);
@@ -133,7 +137,6 @@ QFrame* DiagnosisPage::build_scenario_area() {
         }
         auto* label = new WrappedLabel(text.rest);
         label->setFont(font);
-        label->setStyleSheet(QStringLiteral("color: #2b3137;"));
         row->addWidget(label);
         row->addStretch();
         auto* checkup = new QPushButton(QStringLiteral("Checkup"));
@@ -141,7 +144,6 @@ QFrame* DiagnosisPage::build_scenario_area() {
         checkup->setFocusPolicy(Qt::TabFocus);
         // The scenario's whole name: the card's text may be cut short.
         checkup->setAccessibleName(QStringLiteral("Checkup: ") + spoken_text(QString::fromUtf8(card.name)));
-        checkup->setStyleSheet(primary_button_style(8, 14));
         const std::string key(card.key);
         const QString name = QString::fromUtf8(card.name);
         connect(checkup, &QPushButton::clicked, this,
