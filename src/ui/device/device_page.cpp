@@ -25,6 +25,8 @@
 #include "platform/output.h"
 #include "ui/device/device_info_worker.h"
 #include "ui/device/trend_chart.h"
+#include "ui/window/column_flow.h"
+#include "ui/window/flow_row.h"
 #include "ui/window/main_window.h"
 #include "ui/window/style.h"
 
@@ -74,7 +76,8 @@ DevicePage::DevicePage(VorquilUi& owner) : Page(owner) {
     column->setContentsMargins(36, 28, 36, 36);
     column->setSpacing(20);
 
-    auto* header = new QHBoxLayout;
+    // Refresh goes under the titles when the window is too narrow for both.
+    auto* header = new FlowRowLayout(16, 10);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto* title = new QLabel(QStringLiteral("My VORQUIL Device"));
@@ -83,15 +86,14 @@ DevicePage::DevicePage(VorquilUi& owner) : Page(owner) {
     titles->addWidget(title);
     titles->addWidget(label(QStringLiteral("Hardware, software and live status of this PC"),
                             QStringLiteral("color: %1; font-size: 13px;").arg(MUTED)));
-    header->addLayout(titles);
-    header->addStretch();
+    header->set_lead(titles, FlowRowLayout::Beside::AtEnd, 0, Qt::AlignBottom);
     refresh_btn_ = new QPushButton(REFRESH_TEXT);
     refresh_btn_->setCursor(Qt::PointingHandCursor);
     refresh_btn_->setFocusPolicy(Qt::TabFocus);
     refresh_btn_->setAccessibleName(QStringLiteral("Refresh device details"));
     refresh_btn_->setStyleSheet(device_secondary_button_style());
     connect(refresh_btn_, &QPushButton::clicked, this, [this] { start_device_info_worker(); });
-    header->addWidget(refresh_btn_, 0, Qt::AlignBottom);
+    header->addWidget(refresh_btn_);
     column->addLayout(header);
 
     body_ = new QWidget;
@@ -206,16 +208,19 @@ void DevicePage::show_device_message(const QString& icon, const QString& title, 
 QFrame* DevicePage::build_hero_card(const device::DeviceInfo& info) {
     const auto& summary = info.summary;
     auto* card = device_card();
-    auto* row = new QHBoxLayout(card);
+    // The buttons beside the text while it keeps a readable width, under it when not.
+    auto* row = new FlowRowLayout(8, 8, card);
     row->setContentsMargins(22, 20, 22, 20);
-    row->setSpacing(18);
+    row->set_lead_spacing(18);
+    auto* main = new QHBoxLayout;
+    main->setSpacing(18);
 
     auto* icon = label(summary.is_laptop ? QStringLiteral("💻") : QStringLiteral("🖥️"),
                        QStringLiteral("background: #eaf3ff; border-radius: 16px; font-size: 36px;"));
     icon->setFixedSize(72, 72);
     icon->setAlignment(Qt::AlignCenter);
     icon->setAccessibleName(summary.is_laptop ? QStringLiteral("Laptop") : QStringLiteral("Desktop PC"));
-    row->addWidget(icon, 0, Qt::AlignTop);
+    main->addWidget(icon, 0, Qt::AlignTop);
 
     auto* text = new QVBoxLayout;
     text->setSpacing(6);
@@ -231,8 +236,7 @@ QFrame* DevicePage::build_hero_card(const device::DeviceInfo& info) {
     if (!maker_and_system.isEmpty())
         text->addWidget(label(maker_and_system.join(QStringLiteral(" · ")),
                               QStringLiteral("color: %1; font-size: 13px;").arg(MUTED)));
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    auto* chips = new FlowRowLayout(8, 8);
     const auto chip = [&](const QString& name, const QString& value) {
         auto* made = label(QStringLiteral("<span style='color:%1'>%2</span>&nbsp; <b>%3</b>")
                                .arg(MUTED, name.toHtmlEscaped(), value.toHtmlEscaped()),
@@ -240,25 +244,25 @@ QFrame* DevicePage::build_hero_card(const device::DeviceInfo& info) {
                                           " padding: 4px 10px; font-size: 12px;"));
         made->setTextFormat(Qt::RichText);
         made->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // A pill, on one line or wrapped onto more.
+        made->setMinimumHeight(32);
         chips->addWidget(made);
         return made;
     };
     if (!summary.serial.empty()) chip(QStringLiteral("Serial"), q(summary.serial));
     if (!summary.bios.empty()) chip(QStringLiteral("BIOS"), q(summary.bios));
     uptime_chip_ = chip(QStringLiteral("Up"), QStringLiteral("—"));
-    chips->addStretch();
     text->addLayout(chips);
-    row->addLayout(text, 1);
+    main->addLayout(text, 1);
+    row->set_lead(main, FlowRowLayout::Beside::AsColumn, 72 + 18 + 280, Qt::AlignTop);
 
-    auto* actions = new QVBoxLayout;
-    actions->setSpacing(8);
     const auto action = [&](const QString& caption, const QString& style) {
         auto* button = new QPushButton(caption);
         button->setMinimumWidth(160);
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::TabFocus);
         button->setStyleSheet(style);
-        actions->addWidget(button);
+        row->addWidget(button);
         return button;
     };
     auto* drivers = action(QStringLiteral("Driver Downloads"), device_primary_button_style());
@@ -269,16 +273,15 @@ QFrame* DevicePage::build_hero_card(const device::DeviceInfo& info) {
     owner().support_actions().follow(warranty, SupportActions::Lookup::DeviceId);
     auto* copy = action(QStringLiteral("Copy Device Info"), device_secondary_button_style());
     connect(copy, &QPushButton::clicked, this, [this, copy] { copy_device_info(copy); });
-    actions->addStretch();
-    row->addLayout(actions);
     return card;
 }
 
 QWidget* DevicePage::build_live_tiles(const device::DeviceInfo& info) {
     auto* strip = new QWidget;
-    auto* row = new QHBoxLayout(strip);
+    // Four tiles a row, else two, else one.
+    auto* row = new ColumnFlowLayout(4, 16, 16, 150, strip);
+    row->set_even(true);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
     struct TileKind {
         const char* key;
         QString icon, title;
@@ -319,7 +322,7 @@ QWidget* DevicePage::build_live_tiles(const device::DeviceInfo& info) {
         column->addWidget(tile.bar);
         tile.detail = label(QString(), QStringLiteral("color: %1; font-size: 12px;").arg(MUTED), true);
         column->addWidget(tile.detail);
-        row->addWidget(card, 1);
+        row->addWidget(card);
         tiles_[kind.key] = tile;
     }
     return strip;
@@ -379,9 +382,10 @@ void DevicePage::build_device_body(const device::DeviceInfo& info) {
 
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("sectionSheet"));
-    auto* columns = new QHBoxLayout(sheet);
+    // Two columns, or one under the other when the window has no room for two.
+    auto* columns = new ColumnFlowLayout(2, 16, 16, 320, sheet);
+    columns->set_even(true);
     columns->setContentsMargins(0, 0, 0, 0);
-    columns->setSpacing(16);
     QVBoxLayout* sides[2];
     int weights[2] = {0, 0};
     for (auto*& side : sides) {
@@ -389,7 +393,7 @@ void DevicePage::build_device_body(const device::DeviceInfo& info) {
         side = new QVBoxLayout(holder);
         side->setContentsMargins(0, 0, 0, 0);
         side->setSpacing(16);
-        columns->addWidget(holder, 1);
+        columns->addWidget(holder);
     }
     // Each card goes to the lighter column, the left one on a tie.
     for (const auto& section : info.sections) {
@@ -415,7 +419,8 @@ QWidget* DevicePage::build_trends_section() {
     heading->setFont(QFont(UI_FONT, 14, QFont::Bold));
     heading->setStyleSheet(QStringLiteral("color: %1;").arg(BLACK));
     column->addWidget(heading);
-    auto* waiting = label(QStringLiteral("Reading the stored scans…"), QStringLiteral("color: %1; font-size: 12px;").arg(MUTED));
+    auto* waiting =
+        label(QStringLiteral("Reading the stored scans…"), QStringLiteral("color: %1; font-size: 12px;").arg(MUTED), true);
     waiting->setObjectName(QStringLiteral("trendsNote"));
     column->addWidget(waiting);
     trends_ = section;
@@ -432,12 +437,10 @@ QWidget* DevicePage::build_trends_section() {
             return;
         }
         waiting->hide();
-        auto* grid = new QGridLayout;
-        grid->setSpacing(12);
-        for (std::size_t i = 0; i < charts.size(); ++i)
-            grid->addWidget(new TrendChartWidget(std::move(charts[i])), static_cast<int>(i / 2), static_cast<int>(i % 2),
-                            Qt::AlignLeft | Qt::AlignTop);
-        grid->setColumnStretch(2, 1);
+        // Two a row, or one when the window is narrow.
+        auto* grid = new FlowRowLayout(12, 12);
+        grid->set_most_per_line(2);
+        for (auto& chart : charts) grid->addWidget(new TrendChartWidget(std::move(chart)));
         qobject_cast<QVBoxLayout*>(target->layout())->addLayout(grid);
     });
     return section;

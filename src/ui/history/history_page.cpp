@@ -39,6 +39,7 @@
 #include "runs/reports.h"
 #include "ui/history/compare_dialog.h"
 #include "ui/window/emoji.h"
+#include "ui/window/flow_row.h"
 #include "ui/window/main_window.h"
 #include "ui/window/style.h"
 #include "ui/window/widgets.h"
@@ -77,13 +78,12 @@ QString file_url(const QString& absolute_path) {
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
 }
 
-QString header_button_style(const char* background, const char* hover, int left_margin) {
+QString header_button_style(const char* background, const char* hover) {
     return QStringLiteral(
                "QPushButton { background: %1; color: white; border: none; padding: 8px 16px; border-radius: "
-               "6px; font-weight: 600; font-size: 12px; margin-left: %3px; }"
+               "6px; font-weight: 600; font-size: 12px; }"
                "QPushButton:hover { background: %2; }")
-        .arg(QLatin1String(background), QLatin1String(hover))
-        .arg(left_margin);
+        .arg(QLatin1String(background), QLatin1String(hover));
 }
 
 QString card_style_sheet() {
@@ -224,20 +224,20 @@ HistoryPage::HistoryPage(VorquilUi& owner) : Page(owner) {
     column->setContentsMargins(20, 28, 20, 36);
     column->setSpacing(24);
 
-    auto* header = new QHBoxLayout;
+    // The buttons go under the title, on as many lines as they need, when the window is narrow.
+    auto* header = new FlowRowLayout(32, 10);
     auto* title = new QLabel(QStringLiteral("Diagnosis History"));
     title->setFont(QFont(UI_FONT, 20, QFont::Bold));
     title->setStyleSheet(QStringLiteral("color: #1f2430;"));
-    header->addWidget(title);
-    header->addStretch();
+    header->set_lead(title, FlowRowLayout::Beside::AtEnd);
     refresh_history_btn_ = new EmojiButton(QStringLiteral("🔄 Refresh"));
-    refresh_history_btn_->setStyleSheet(header_button_style(BLUE, BLUE_HOVER, 0));
+    refresh_history_btn_->setStyleSheet(header_button_style(BLUE, BLUE_HOVER));
     compare_history_btn_ = new EmojiButton(QStringLiteral("⇄ Compare Scans"));
-    compare_history_btn_->setStyleSheet(header_button_style("#6f42c1", "#5a32a3", 8));
+    compare_history_btn_->setStyleSheet(header_button_style("#6f42c1", "#5a32a3"));
     export_history_btn_ = new EmojiButton(QStringLiteral("📊 Export History"));
-    export_history_btn_->setStyleSheet(header_button_style("#28a745", "#218838", 8));
+    export_history_btn_->setStyleSheet(header_button_style("#28a745", "#218838"));
     clear_history_btn_ = new EmojiButton(QStringLiteral("🗑️ Clear All"));
-    clear_history_btn_->setStyleSheet(header_button_style("#dc3545", "#c82333", 8));
+    clear_history_btn_->setStyleSheet(header_button_style("#dc3545", "#c82333"));
     refresh_history_btn_->setAccessibleName(QStringLiteral("Refresh history"));
     compare_history_btn_->setAccessibleName(QStringLiteral("Compare two scans"));
     export_history_btn_->setAccessibleName(QStringLiteral("Export history"));
@@ -285,6 +285,7 @@ HistoryPage::HistoryPage(VorquilUi& owner) : Page(owner) {
     no_history_label_ =
         new QLabel(QStringLiteral("No diagnostic history found. Run a scan to create your first report."));
     no_history_label_->setAlignment(Qt::AlignCenter);
+    no_history_label_->setWordWrap(true);
     no_history_label_->setStyleSheet(QStringLiteral(
         "QLabel { color: #666; font-size: 14px; font-style: italic; padding: 40px; background: white;"
         " border-radius: 8px; border: 2px dashed #e0e0e0; }"));
@@ -439,8 +440,8 @@ void HistoryPage::load_more_cards() {
 HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
     auto* card = new HistoryCard(item);
     card->setObjectName(QStringLiteral("historyCard"));
+    // Taller only when a narrow window wraps its texts.
     card->setMinimumHeight(100);
-    card->setMaximumHeight(120);
     make_shadow(card, 8, 3, QColor(0, 0, 0, 15), 8);
 
     auto* row = new QHBoxLayout(card);
@@ -455,20 +456,20 @@ HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
 
     auto* text = new QVBoxLayout;
     text->setSpacing(5);
-    auto* first = new QHBoxLayout;
     // A custom scan of many components has a long name: shortened, it leaves the buttons their room.
+    // In a narrow window the date goes under the title rather than leave it a few letters.
+    auto* first = new FlowRowLayout(5, 3);
     auto* type = new ElidedLabel(from_utf8(item.scan_type));
     type->setObjectName(QStringLiteral("scanType"));
     type->setFont(QFont(UI_FONT, 12, QFont::Bold));
     auto* date = new QLabel(from_utf8(item.date.date_minute_text()));
     date->setObjectName(QStringLiteral("date"));
     date->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    first->addWidget(type);
+    first->set_lead(type, FlowRowLayout::Beside::AfterLead, 160);
     first->addWidget(date);
-    first->addStretch();
     text->addLayout(first);
 
-    auto* second = new QHBoxLayout;
+    auto* second = new FlowRowLayout(5, 3);
     auto* status = new QLabel(QStringLiteral("Status: %1").arg(from_utf8(item.status)));
     status->setObjectName(QStringLiteral("status"));
     status->setProperty("state", QLatin1String(status_state(item.status)));
@@ -481,7 +482,6 @@ HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
         missing->setObjectName(QStringLiteral("fileMissing"));
         second->addWidget(missing);
     }
-    second->addStretch();
     text->addLayout(second);
     row->addLayout(text, 1);
 

@@ -35,6 +35,7 @@
 #include "platform/host.h"
 #include "probe/system_version.h"
 #include "redact/redactor.h"
+#include "ui/window/flow_row.h"
 #include "ui/window/main_window.h"
 #include "ui/window/style.h"
 #include "ui/window/widgets.h"
@@ -68,17 +69,50 @@ QString checkbox_style() {
 namespace settings_ticks {
 
 // A check box whose filled box also carries a white tick: blue alone reads as a coloured square, not as
-// "on".
+// "on". Its text wraps onto more lines, as a label's, where the window is too narrow for it on one.
 class TickedCheckBox : public QCheckBox {
   public:
-    using QCheckBox::QCheckBox;
+    explicit TickedCheckBox(const QString& text) : QCheckBox(text) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    QSize minimumSizeHint() const override {
+        int longest_word = 0;
+        for (const QString& word : text().split(QLatin1Char(' ')))
+            longest_word = std::max(longest_word, fontMetrics().horizontalAdvance(word));
+        return {around_text() + longest_word, QCheckBox::sizeHint().height()};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QSize one_line = QCheckBox::sizeHint();
+        if (width >= one_line.width()) return one_line.height();
+        return one_line.height() - fontMetrics().height() + wrapped_text(width).height();
+    }
 
   protected:
+    bool hitButton(const QPoint& at) const override { return rect().contains(at); }
+
     void paintEvent(QPaintEvent* event) override {
-        QCheckBox::paintEvent(event);
-        if (!isChecked()) return;
         QStyleOptionButton option;
         initStyleOption(&option);
+        const int one_line = QCheckBox::sizeHint().height();
+        if (width() >= QCheckBox::sizeHint().width()) {
+            QCheckBox::paintEvent(event);
+        } else {
+            // The box by the first line, the text beside it, wrapped.
+            option.rect.setHeight(one_line);
+            const QRect text_at = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+            option.text.clear();
+            QPainter painter(this);
+            style()->drawControl(QStyle::CE_CheckBox, &option, &painter, this);
+            painter.setPen(palette().color(QPalette::WindowText));
+            painter.drawText(QRect(text_at.left(), (one_line - fontMetrics().height()) / 2,
+                                   width() - around_text(), height()),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text());
+        }
+        if (!isChecked()) return;
         const QRectF box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -91,6 +125,14 @@ class TickedCheckBox : public QCheckBox {
         tick.lineTo(box.left() + box.width() * 0.44, box.top() + box.height() * 0.69);
         tick.lineTo(box.left() + box.width() * 0.75, box.top() + box.height() * 0.34);
         painter.drawPath(tick);
+    }
+
+  private:
+    // The box, the gap after it and the padding: everything of the width that is not the text.
+    int around_text() const { return QCheckBox::sizeHint().width() - fontMetrics().horizontalAdvance(text()); }
+    QRect wrapped_text(int width) const {
+        return fontMetrics().boundingRect(QRect(0, 0, std::max(width - around_text(), 1), QWIDGETSIZE_MAX),
+                                          Qt::AlignLeft | Qt::TextWordWrap, text());
     }
 };
 
@@ -390,7 +432,8 @@ QFrame* SettingsPage::privacy_card() {
     layout->addLayout(limit_row);
     layout->addWidget(history_limit_error_);
 
-    auto* folder_row = new QHBoxLayout;
+    // The buttons go under their texts when the window is too narrow for both on a line.
+    auto* folder_row = new FlowRowLayout(style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing), 10);
     const QString reports = QString::fromStdString(
         platform::path_to_utf8(fs::absolute(platform::path_from_utf8(history::ensure_reports_directory()))));
     reports_folder_label_ =
@@ -408,7 +451,7 @@ QFrame* SettingsPage::privacy_card() {
         history::ensure_reports_directory();
         owner().openings().open(reports.toStdString(), this, {});
     });
-    folder_row->addWidget(reports_folder_label_, 1);
+    folder_row->set_lead(reports_folder_label_, FlowRowLayout::Beside::AtEnd, 220);
     folder_row->addWidget(open_reports_folder_btn_);
     layout->addLayout(folder_row);
 
@@ -426,7 +469,7 @@ QFrame* SettingsPage::privacy_card() {
 
 QFrame* SettingsPage::updates_card() {
     auto [card, layout] = settings_card(QStringLiteral("🔄  Software Updates"));
-    auto* row = new QHBoxLayout;
+    auto* row = new FlowRowLayout(style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing), 10);
     update_status_label_ = new QLabel(initial_update_status());
     update_status_label_->setTextFormat(Qt::RichText);
     update_status_label_->setWordWrap(true);
@@ -440,8 +483,8 @@ QFrame* SettingsPage::updates_card() {
     check_updates_btn_->setCursor(Qt::PointingHandCursor);
     check_updates_btn_->setFocusPolicy(Qt::TabFocus);
     connect(check_updates_btn_, &QPushButton::clicked, this, [this] { check_for_updates(); });
-    row->addWidget(update_status_label_, 1);
-    row->addWidget(check_updates_btn_, 0, Qt::AlignVCenter);
+    row->set_lead(update_status_label_, FlowRowLayout::Beside::AtEnd, 220);
+    row->addWidget(check_updates_btn_);
     layout->addLayout(row);
     return card;
 }
@@ -455,9 +498,11 @@ QFrame* SettingsPage::about_card() {
     for (const auto& [label, value] : get_software_info()) {
         auto* name = new QLabel(label);
         name->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(MUTED)));
-        auto* text = new QLabel(value);
+        // A path has no spaces to wrap at: in a narrow window it is shortened in the middle instead.
+        const bool path = label == QStringLiteral("Settings file");
+        QLabel* text = path ? new ElidedLabel(value, nullptr, Qt::ElideMiddle) : new QLabel(value);
         text->setObjectName(QStringLiteral("aboutValue"));
-        text->setWordWrap(true);
+        text->setWordWrap(!path);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         text->setStyleSheet(
             QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(QLatin1String(BLACK)));

@@ -14,7 +14,13 @@
 
 namespace pexlo::ui {
 
+namespace support_page_layout {
+// Narrower than this, a panel's text would wrap into a thin column: its buttons go under it instead.
+constexpr int LEAST_TEXT_WIDTH = 300;
+}  // namespace support_page_layout
+
 SupportPage::SupportPage(VorquilUi& owner) : Page(owner) {
+    using support_page_layout::LEAST_TEXT_WIDTH;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(36, 28, 36, 36);
     column->setSpacing(24);
@@ -25,7 +31,7 @@ SupportPage::SupportPage(VorquilUi& owner) : Page(owner) {
 
     const auto panel = [&](const QString& heading, const QString& body, const QString& button_text,
                            void (VorquilUi::*action)()) {
-        auto [frame, button] = make_panel_with_button(heading, body, button_text, true);
+        auto [frame, button] = make_panel_with_button(heading, body, button_text, true, 100, LEAST_TEXT_WIDTH);
         frame->setSizePolicy(QSizePolicy::Expanding, frame->sizePolicy().verticalPolicy());
         connect(button, &QPushButton::clicked, this, [this, action] { (this->owner().*action)(); });
         column->addWidget(frame);
@@ -53,12 +59,12 @@ SupportPage::SupportPage(VorquilUi& owner) : Page(owner) {
                            "our support team can run the same checks again on their side. Serial numbers, "
                            "addresses, network names, and user and computer names are removed first; you see "
                            "exactly what is sent before anything leaves this PC."),
-            QStringLiteral("Record This Machine"), true);
+            QStringLiteral("Record This Machine"), true, 100, LEAST_TEXT_WIDTH);
         frame->setSizePolicy(QSizePolicy::Expanding, frame->sizePolicy().verticalPolicy());
         record_cancel_btn = new QPushButton(QStringLiteral("Cancel"));
         record_cancel_btn->setCursor(Qt::PointingHandCursor);
         record_cancel_btn->setStyleSheet(device_secondary_button_style());
-        if (auto* row = qobject_cast<QHBoxLayout*>(frame->layout())) row->addWidget(record_cancel_btn, 0, Qt::AlignVCenter);
+        frame->layout()->addWidget(record_cancel_btn);
         record_status_label = new QLabel;
         record_status_label->setWordWrap(true);
         record_status_label->setStyleSheet(QStringLiteral("color: #475058; font-size: 13px;"));

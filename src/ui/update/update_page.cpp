@@ -7,12 +7,14 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTextEdit>
 #include <QThread>
 #include <QVBoxLayout>
 
 #include "platform/host.h"
 #include "runs/update_report.h"
+#include "ui/window/flow_row.h"
 #include "ui/window/main_window.h"
 #include "ui/window/style.h"
 #include "ui/window/widgets.h"
@@ -45,7 +47,7 @@ UpdatePage::UpdatePage(VorquilUi& owner)
                   "Scan your system for available updates including drivers, software, and Windows "
                   "updates. Keep your system secure and up-to-date with the latest patches and "
                   "improvements."),
-        QStringLiteral("Scan for Updates"), true);
+        QStringLiteral("Scan for Updates"), true, 100, 300);
     update_scan_btn_ = button;
     connect(update_scan_btn_, &QPushButton::clicked, this, [this] { run_update_scan_inline(false); });
     column->addWidget(panel);
@@ -95,7 +97,8 @@ UpdatePage::UpdatePage(VorquilUi& owner)
     update_results_area_->setMaximumHeight(600);
     results->addWidget(update_results_area_, 1);
 
-    auto* row = new QHBoxLayout;
+    // The button goes under the hint when the window is too narrow for both on a line.
+    auto* row = new FlowRowLayout(style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing), 10);
     auto* hint = update_hint_label_ = new QLabel(
         on_linux_
             ? QStringLiteral("The results come from the package lists apt last downloaded. Refreshing them "
@@ -106,7 +109,7 @@ UpdatePage::UpdatePage(VorquilUi& owner)
     hint->setWordWrap(true);
     hint->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     hint->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(MUTED));
-    row->addWidget(hint, 1);
+    row->set_lead(hint, FlowRowLayout::Beside::AtEnd, 260);
     update_online_btn_ = new QPushButton(on_linux_ ? QStringLiteral("Refresh Package Lists")
                                                    : QStringLiteral("Search Windows Update Online"));
     update_online_btn_->setCursor(Qt::PointingHandCursor);

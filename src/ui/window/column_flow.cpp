@@ -49,6 +49,7 @@ std::vector<int> ColumnFlowLayout::column_widths(const std::vector<QLayoutItem*>
         int& width = widths[i % widths.size()];
         width = std::max(width, shown[i]->minimumSize().width());
     }
+    if (even_) std::fill(widths.begin(), widths.end(), *std::max_element(widths.begin(), widths.end()));
     return widths;
 }
 
@@ -58,6 +59,7 @@ int ColumnFlowLayout::columns_for(int width) const {
     const auto shown = shown_items();
     int columns = std::max(std::min<int>(most_columns_, static_cast<int>(shown.size())), 1);
     for (; columns > 1; --columns) {
+        if (even_ && shown.size() % static_cast<std::size_t>(columns) != 0) continue;
         const auto widths = column_widths(shown, columns);
         int needed = horizontal_spacing_ * (columns - 1);
         for (const int column : widths) needed += column;

@@ -29,6 +29,10 @@ class ColumnFlowLayout : public QLayout {
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
 
+    // An even grid: only as many columns as fill every row (four tiles: four, two or one, never three
+    // and one), all as wide as the widest.
+    void set_even(bool even) { even_ = even; }
+
     // How many columns the items take at this width (margins included).
     int columns_for(int width) const;
 
@@ -42,6 +46,7 @@ class ColumnFlowLayout : public QLayout {
     int horizontal_spacing_;
     int vertical_spacing_;
     int least_cell_width_;
+    bool even_ = false;
 };
 
 }  // namespace pexlo::ui

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ui/window/flow_row.h"
 #include "ui/window/style.h"
 
 namespace pexlo::ui {
@@ -199,14 +200,23 @@ void make_shadow(QWidget* widget, int blur, int dy, const QColor& color, int rad
 
 std::pair<QFrame*, QPushButton*> make_panel_with_button(const QString& heading, const QString& body,
                                                         const QString& button_text, bool button_primary,
-                                                        int height) {
+                                                        int height, int least_text_width) {
     auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("headingPanel"));
     panel->setStyleSheet(
         QStringLiteral("QFrame#headingPanel { background: %1; border-radius: 0; }").arg(PANEL_BG));
     panel->setMinimumHeight(height);
-    auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(20, 18, 20, 18);
+    QBoxLayout* row = nullptr;
+    FlowRowLayout* flow = nullptr;
+    if (least_text_width > 0) {
+        // The gap a box layout would leave between the text and the button.
+        flow = new FlowRowLayout(panel->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, panel), 12,
+                                 panel);
+        flow->setContentsMargins(20, 18, 20, 18);
+    } else {
+        row = new QHBoxLayout(panel);
+        row->setContentsMargins(20, 18, 20, 18);
+    }
 
     auto* text = new QVBoxLayout;
     auto* title = new QLabel(heading);
@@ -219,8 +229,12 @@ std::pair<QFrame*, QPushButton*> make_panel_with_button(const QString& heading, 
     text->addWidget(title);
     text->addWidget(body_label);
     // The text takes the width the button leaves; the stretch only matters without a button.
-    row->addLayout(text, 1);
-    row->addStretch();
+    if (flow != nullptr) {
+        flow->set_lead(text, FlowRowLayout::Beside::AtEnd, least_text_width);
+    } else {
+        row->addLayout(text, 1);
+        row->addStretch();
+    }
 
     QPushButton* button = nullptr;
     if (!button_text.isEmpty()) {
@@ -235,7 +249,11 @@ std::pair<QFrame*, QPushButton*> make_panel_with_button(const QString& heading, 
                            "QPushButton:hover { background: %2; }"
                            "QPushButton:disabled { background: %3; }")
                 .arg(background, hover, QLatin1String(BLUE_DISABLED)));
-        row->addWidget(button, 0, Qt::AlignRight | Qt::AlignVCenter);
+        if (flow != nullptr) {
+            flow->addWidget(button);
+        } else {
+            row->addWidget(button, 0, Qt::AlignRight | Qt::AlignVCenter);
+        }
     }
     make_shadow(panel, 16, 6, QColor(0, 0, 0, 20));
     return {panel, button};
@@ -422,7 +440,8 @@ void WrappedLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
 }
 
-ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent), full_text_(text) {
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent, Qt::TextElideMode mode)
+    : QLabel(text, parent), full_text_(text), mode_(mode) {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -462,7 +481,7 @@ void ElidedLabel::changeEvent(QEvent* event) {
 
 void ElidedLabel::elide() {
     const int room = contentsRect().width() - 2 * margin();
-    const QString shown = fontMetrics().elidedText(full_text_, Qt::ElideRight, std::max(room, 0));
+    const QString shown = fontMetrics().elidedText(full_text_, mode_, std::max(room, 0));
     if (shown != text()) QLabel::setText(shown);
     const QString tip = shown == full_text_ ? QString() : full_text_;
     if (toolTip() != tip) setToolTip(tip);

@@ -23,10 +23,12 @@ void make_shadow(QWidget* widget, int blur = 18, int dy = 2, const QColor& color
                  int radius = 0);
 
 // A white heading panel with body text and, when button_text is not empty, a button on the right.
-// Returns the panel and the button (nullptr without one).
+// Returns the panel and the button (nullptr without one). With least_text_width, the button goes under
+// the text when the text would get narrower than that.
 std::pair<QFrame*, QPushButton*> make_panel_with_button(const QString& heading, const QString& body,
                                                         const QString& button_text = {},
-                                                        bool button_primary = false, int height = 100);
+                                                        bool button_primary = false, int height = 100,
+                                                        int least_text_width = 0);
 
 // The logo scaled to 40 x 40 logical pixels for the given device-pixel ratio; null when the file cannot
 // be loaded. logo_image does the decoding and scaling alone, so it may run on a worker thread.
@@ -50,10 +52,11 @@ void focus_in_sight(QWidget* widget);
 void move_focus_with_arrows(QObject* owner, const std::vector<QWidget*>& items);
 
 // A one-line label that shortens its text with "…" to the width its layout gives it, so that a long
-// text never widens what holds it; the whole text is then its tooltip.
+// text never widens what holds it; the whole text is then its tooltip. A path is best shortened in the
+// middle (Qt::ElideMiddle), keeping its file name.
 class ElidedLabel : public QLabel {
   public:
-    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
+    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr, Qt::TextElideMode mode = Qt::ElideRight);
     const QString& full_text() const { return full_text_; }
     bool elided() const { return text() != full_text_; }
 
@@ -67,6 +70,7 @@ class ElidedLabel : public QLabel {
   private:
     void elide();
     QString full_text_;
+    Qt::TextElideMode mode_;
     mutable int full_width_ = -1;  // of the whole text in the current font; -1 until measured
     mutable int least_width_ = 0;
 };
