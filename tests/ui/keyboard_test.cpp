@@ -222,6 +222,17 @@ TEST_F(KeyboardTest, TabGoesFromTheSidebarThroughEveryControlOfThePageInReadingO
         for (auto* child : window.content_container()->findChildren<Page*>(Qt::FindDirectChildrenOnly))
             if (child->isVisible()) page = child;
         ASSERT_NE(page, nullptr);
+        // The device page builds its controls once its worker has read the machine: under load later
+        // than the pause above.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto controls = page->findChildren<QWidget*>();
+                return std::any_of(controls.begin(), controls.end(), [](const QWidget* control) {
+                    return (control->focusPolicy() & Qt::TabFocus) && control->isVisible() && control->isEnabled();
+                });
+            },
+            5000));
+        settle();
 
         // A whole round from the first sidebar item, with a picture of each stop with and without the focus.
         sidebar.front()->setFocus(Qt::TabFocusReason);
