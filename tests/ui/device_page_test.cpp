@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <mutex>
 
 #include <QApplication>
 #include <QClipboard>
@@ -275,7 +276,9 @@ class SupportActionsTest : public DevicePageTest {
   protected:
     VorquilUi& window_with_opener(bool opens = true) {
         auto& window = make_window();
+        // Called on the openings' workers, two at once when two look-ups answer together.
         window.set_url_opener([this, opens](const std::string& url) {
+            const std::lock_guard lock(opened_mutex_);
             opened_.push_back(url);
             return opens;
         });
@@ -286,7 +289,8 @@ class SupportActionsTest : public DevicePageTest {
         wait_for_openings();
         QTest::qWait(20);
     }
-    std::vector<std::string> opened_;
+    std::mutex opened_mutex_;
+    std::vector<std::string> opened_;  // read once the openings have ended
 };
 
 Json windows_with_lookups(const std::string& serial_lines, const std::string& id_lines) {
@@ -452,7 +456,12 @@ TEST_F(SupportActionsTest, TheLookUpButtonsSayTheyAreLookingUpUntilTheAnswerCome
     host->let_go();
     wait_for_lookups(window);
     // Each answer reaches the window after its thread has ended: under load later than the fixture's pause.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return opened_.size() >= 2; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::lock_guard lock(opened_mutex_);
+            return opened_.size() >= 2;
+        },
+        5000));
     wait_for_openings();
     EXPECT_EQ(opened_.size(), 2u);
     EXPECT_EQ(support->driver_download_btn->text(), "Download Drivers");

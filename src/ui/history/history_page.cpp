@@ -38,6 +38,7 @@
 #include "probe/text.h"
 #include "runs/reports.h"
 #include "ui/history/compare_dialog.h"
+#include "ui/history/history_cards.h"
 #include "ui/window/emoji.h"
 #include "ui/window/flow_row.h"
 #include "ui/window/main_window.h"
@@ -86,45 +87,11 @@ QString header_button_style(const char* background, const char* hover) {
         .arg(QLatin1String(background), QLatin1String(hover));
 }
 
-QString card_style_sheet() {
-    return QStringLiteral(
-               "QFrame#historyCard { background: white; border-radius: 8px; border: 1px solid #e9ecef; }"
-               "QFrame#historyCard[hovered=\"true\"] { border-color: %1; background: #f8f9ff; }"
-               "QFrame#historyCard QLabel { border: none; background: transparent; }"
-               "QFrame#historyCard QLabel#cardIcon { background: #f1f5f8; border-radius: 25px; }"
-               "QLabel#scanType { color: #22272b; }"
-               "QLabel#date, QLabel#size { color: #666; font-size: 11px; }"
-               "QLabel#status { color: #ffc107; font-size: 11px; font-weight: 600; }"
-               "QLabel#status[state=\"completed\"] { color: #28a745; }"
-               "QLabel#status[state=\"failed\"] { color: #dc3545; }"
-               "QLabel#fileMissing { color: #dc3545; font-size: 10px; font-weight: 600; }"
-               "QFrame#historyCard QPushButton { color: white; border: none; padding: 6px 12px; "
-               "border-radius: 5px;"
-               " font-weight: 600; font-size: 11px; }"
-               "QPushButton#viewButton { background: %1; }"
-               "QPushButton#viewButton:hover { background: %2; }"
-               "QPushButton#viewButton:disabled { background: #9e9e9e; }"
-               "QPushButton#deleteButton { background: #dc3545; }"
-               "QPushButton#deleteButton:hover { background: #c82333; }"
-               "QFrame#historyCard:focus { border: 2px solid %3; }")
-        .arg(QLatin1String(BLUE), QLatin1String(BLUE_HOVER), QLatin1String(FOCUS_RING));
-}
-
-const char* status_state(const std::string& status) {
-    if (status == "Completed") return "completed";
-    if (status == "Failed") return "failed";
-    return "other";
-}
-
 // The report's scan data is stored beside it (one look at the disk).
 bool has_scan_data(const HistoryListItem& item) {
     if (!item.has_report_path() || !item.report_exists) return false;
     std::error_code ec;
     return fs::is_regular_file(platform::path_from_utf8(changes::data_path_of(*item.report_file)), ec);
-}
-
-bool is_html_path(const QString& path) {
-    return path.endsWith(QStringLiteral(".html"));  // case-sensitive: ".HTML" goes to the default app
 }
 
 }  // namespace
@@ -136,88 +103,6 @@ void show_notice(VorquilUi& window, const history::Notice& notice) {
     window.exec_message_box(
         window.create_styled_message_box(icon, from_utf8(notice.title), from_utf8(notice.text)));
 }
-
-// --- Card ---------------------------------------------------------------------------------------------
-
-HistoryCard::HistoryCard(HistoryListItem item, QWidget* parent) : QFrame(parent), item_(std::move(item)) {
-    setFocusPolicy(Qt::TabFocus);
-    setAccessibleName(QStringLiteral("%1, %2, status %3")
-                          .arg(from_utf8(item_.scan_type), from_utf8(item_.date.date_minute_text()),
-                               from_utf8(item_.status)));
-    setAccessibleDescription(
-        QStringLiteral("Enter opens the report, Delete deletes the entry, the menu key "
-                       "shows more actions."));
-}
-
-void HistoryCard::keyPressEvent(QKeyEvent* event) {
-    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const auto press = [this](const char* name) {
-        auto* button = findChild<QPushButton*>(QLatin1String(name));
-        if (button != nullptr && button->isEnabled()) button->click();
-    };
-    const auto move_to = [this](int step, bool to_end) {
-        auto* list = parentWidget() != nullptr ? parentWidget()->layout() : nullptr;
-        if (list == nullptr) return;
-        std::vector<HistoryCard*> cards;
-        for (int i = 0; i < list->count(); ++i) {
-            if (auto* card = qobject_cast<HistoryCard*>(list->itemAt(i)->widget())) cards.push_back(card);
-        }
-        const auto at = std::find(cards.begin(), cards.end(), this);
-        if (at == cards.end()) return;
-        auto index = at - cards.begin();
-        index = to_end ? (step < 0 ? 0 : std::ssize(cards) - 1)
-                       : std::clamp<std::ptrdiff_t>(index + step, 0, std::ssize(cards) - 1);
-        focus_in_sight(cards[static_cast<std::size_t>(index)]);
-    };
-    const int key = event->key();
-    if (modifiers == Qt::NoModifier &&
-        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
-        if (!event->isAutoRepeat()) press("viewButton");
-    } else if (modifiers == Qt::NoModifier && key == Qt::Key_Delete) {
-        press("deleteButton");
-    } else if ((modifiers == Qt::NoModifier && key == Qt::Key_Menu) ||
-               (modifiers == Qt::ShiftModifier && key == Qt::Key_F10)) {
-        emit context_menu_requested(mapToGlobal(rect().center()));
-    } else if (modifiers == Qt::NoModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
-        move_to(key == Qt::Key_Up ? -1 : 1, false);
-    } else if (modifiers == Qt::NoModifier && (key == Qt::Key_Home || key == Qt::Key_End)) {
-        move_to(key == Qt::Key_Home ? -1 : 1, true);
-    } else {
-        QFrame::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-}
-
-void HistoryCard::contextMenuEvent(QContextMenuEvent* event) {
-    emit context_menu_requested(event->globalPos());
-    event->accept();
-}
-
-void HistoryCard::set_hovered(bool hovered) {
-    if (property("hovered").toBool() == hovered) return;
-    setProperty("hovered", hovered);
-    // The style sheet reads the property at polish time.
-    style()->unpolish(this);
-    style()->polish(this);
-    update();
-}
-
-void HistoryCard::update_hover_from_cursor() {
-    set_hovered(isVisible() && rect().contains(mapFromGlobal(QCursor::pos())));
-}
-
-void HistoryCard::enterEvent(QEnterEvent* event) {
-    QFrame::enterEvent(event);
-    set_hovered(true);
-}
-
-void HistoryCard::leaveEvent(QEvent* event) {
-    QFrame::leaveEvent(event);
-    set_hovered(false);
-}
-
-// --- Page ---------------------------------------------------------------------------------------------
 
 HistoryPage::HistoryPage(VorquilUi& owner) : Page(owner) {
     auto* column = new QVBoxLayout(this);
@@ -277,7 +162,7 @@ HistoryPage::HistoryPage(VorquilUi& owner) : Page(owner) {
     list->setObjectName(QStringLiteral("historyList"));
     // One style sheet for every card: a sheet per widget would be parsed and applied once per widget,
     // which makes a list of 500 cards take seconds.
-    list->setStyleSheet(card_style_sheet());
+    list->setStyleSheet(history_cards::card_style_sheet());
     list_ = list;
     history_container_layout_ = new QVBoxLayout(list);
     history_container_layout_->setContentsMargins(0, 0, 0, 0);
@@ -321,60 +206,12 @@ void HistoryPage::load_diagnosis_history() {
                                         });
 }
 
-namespace history_page_cards {
-
-// Everything a card shows and does: a card built for an item with the same key can stand for it.
-std::string card_key(const HistoryListItem& item) {
-    constexpr char kSeparator = '\x1f';
-    std::string key;
-    for (const std::string& part : {item.scan_type, item.icon, item.file_size, item.status, item.timestamp,
-                                    item.date.date_minute_text(), item.report_file.value_or(std::string())}) {
-        key += part;
-        key += kSeparator;
-    }
-    key += item.report_file ? '+' : '-';
-    key += item.report_exists ? '1' : '0';
-    key += item.report_openable ? '1' : '0';
-    return key;
-}
-
-// A label of a fixed size: layouts ask for its size hints, which a plain label works out by laying its
-// text out (for the card's emoji, in the colour-emoji font), once per card.
-// The card's icon: its emoji drawn as a picture decoded once, not at every hover's repaint; the text stays
-// the emoji for what reads it.
-class FixedLabel : public QLabel {
-  public:
-    FixedLabel(const QString& text, QSize size) : QLabel(text), size_(size) { setFixedSize(size); }
-    QSize sizeHint() const override { return size_; }
-    QSize minimumSizeHint() const override { return size_; }
-
-  protected:
-    void paintEvent(QPaintEvent* event) override {
-        const LeadingEmoji split = split_leading_emoji(text());
-        const QPixmap picture = split.rest.isEmpty() && !split.emoji.isEmpty()
-                                    ? emoji_pixmap(split.emoji, font(), devicePixelRatioF())
-                                    : QPixmap();
-        if (picture.isNull()) {
-            QLabel::paintEvent(event);
-            return;
-        }
-        QFrame::paintEvent(event);  // the style sheet's round background
-        QPainter painter(this);
-        const QSizeF size = picture.deviceIndependentSize();
-        painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), picture);
-    }
-
-  private:
-    QSize size_;
-};
-
-}  // namespace history_page_cards
 
 void HistoryPage::show_history_items(std::vector<history::HistoryListItem> items) {
     // A refresh mostly lists what the last one did: its cards are kept for the items they show, so that
     // the interface thread builds, lays out and polishes only the cards of new entries.
     spare_cards_.clear();
-    for (HistoryCard* card : cards()) spare_cards_.emplace(history_page_cards::card_key(card->item()), card);
+    for (HistoryCard* card : cards()) spare_cards_.emplace(history_cards::card_key(card->item()), card);
     for (int i = history_container_layout_->count() - 1; i >= 0; --i) {
         QLayoutItem* entry = history_container_layout_->itemAt(i);
         if (entry->widget() == no_history_label_) continue;
@@ -401,7 +238,7 @@ void HistoryPage::restore_focus(const FocusAfterRebuild& wanted) {
     const auto shown = cards();
     for (const std::string& key : wanted.keys) {
         for (HistoryCard* card : shown) {
-            if (history_page_cards::card_key(card->item()) == key) return focus_in_sight(card);
+            if (history_cards::card_key(card->item()) == key) return focus_in_sight(card);
         }
     }
     if (!shown.empty()) return focus_in_sight(shown[std::min(wanted.index, shown.size() - 1)]);
@@ -414,7 +251,7 @@ void HistoryPage::load_more_cards() {
     std::vector<HistoryCard*> batch;
     bool any_new = false;
     for (auto index = built_; index < end; ++index) {
-        const auto spare = spare_cards_.find(history_page_cards::card_key(items_[index]));
+        const auto spare = spare_cards_.find(history_cards::card_key(items_[index]));
         if (spare != spare_cards_.end() && spare->second) {
             batch.push_back(spare->second.data());
             spare_cards_.erase(spare);
@@ -437,97 +274,6 @@ void HistoryPage::load_more_cards() {
     if (any_new && shown && focused) focused->setFocus(Qt::OtherFocusReason);
 }
 
-HistoryCard* HistoryPage::create_history_card(const HistoryListItem& item) {
-    auto* card = new HistoryCard(item);
-    card->setObjectName(QStringLiteral("historyCard"));
-    // Taller only when a narrow window wraps its texts.
-    card->setMinimumHeight(100);
-    make_shadow(card, 8, 3, QColor(0, 0, 0, 15), 8);
-
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(20, 15, 20, 15);
-    row->setSpacing(15);
-
-    auto* icon = new history_page_cards::FixedLabel(from_utf8(item.icon), QSize(50, 50));
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setFont(QFont(UI_FONT, 24));
-    icon->setObjectName(QStringLiteral("cardIcon"));
-    row->addWidget(icon);
-
-    auto* text = new QVBoxLayout;
-    text->setSpacing(5);
-    // A custom scan of many components has a long name: shortened, it leaves the buttons their room.
-    // In a narrow window the date goes under the title rather than leave it a few letters.
-    auto* first = new FlowRowLayout(5, 3);
-    auto* type = new ElidedLabel(from_utf8(item.scan_type));
-    type->setObjectName(QStringLiteral("scanType"));
-    type->setFont(QFont(UI_FONT, 12, QFont::Bold));
-    auto* date = new QLabel(from_utf8(item.date.date_minute_text()));
-    date->setObjectName(QStringLiteral("date"));
-    date->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    first->set_lead(type, FlowRowLayout::Beside::AfterLead, 160);
-    first->addWidget(date);
-    text->addLayout(first);
-
-    auto* second = new FlowRowLayout(5, 3);
-    auto* status = new QLabel(QStringLiteral("Status: %1").arg(from_utf8(item.status)));
-    status->setObjectName(QStringLiteral("status"));
-    status->setProperty("state", QLatin1String(status_state(item.status)));
-    auto* size = new QLabel(QStringLiteral("Size: %1").arg(from_utf8(item.file_size)));
-    size->setObjectName(QStringLiteral("size"));
-    second->addWidget(status);
-    second->addWidget(size);
-    if (item.has_report_path() && !item.report_exists) {
-        auto* missing = new QLabel(QStringLiteral("📄❌ File Missing"));
-        missing->setObjectName(QStringLiteral("fileMissing"));
-        second->addWidget(missing);
-    }
-    text->addLayout(second);
-    row->addLayout(text, 1);
-
-    auto* buttons = new QVBoxLayout;
-    buttons->setSpacing(8);
-    auto* view = new EmojiButton(QString());
-    view->setObjectName(QStringLiteral("viewButton"));
-    const QString report = from_utf8(item.report_file.value_or(""));
-    if (item.has_report_path() && item.report_exists) {
-        view->setText(is_html_path(report) ? QStringLiteral("🌐 View in Browser")
-                                           : QStringLiteral("📄 View Report"));
-        if (item.report_openable) {
-            view->setCursor(Qt::PointingHandCursor);
-            connect(view, &QPushButton::clicked, this, [this, report] { view_diagnosis_report(report); });
-        } else {
-            // The viewer would refuse it: say why instead of offering the click.
-            view->setEnabled(false);
-            view->setToolTip(QStringLiteral("Only HTML and text reports inside the VORQUIL PEXLO data folder "
-                                            "are opened."));
-        }
-    } else {
-        view->setText(item.has_report_path() ? QStringLiteral("📄 File Missing")
-                                             : QStringLiteral("📄 No Report"));
-        view->setEnabled(false);
-    }
-    auto* remove = new EmojiButton(QStringLiteral("🗑️ Delete"));
-    remove->setObjectName(QStringLiteral("deleteButton"));
-    remove->setCursor(Qt::PointingHandCursor);
-    connect(remove, &QPushButton::clicked, this, [this, item] { delete_diagnosis_report(item); });
-    view->setAccessibleName(spoken_text(view->text()));
-    remove->setAccessibleName(QStringLiteral("Delete entry"));
-    for (QPushButton* button : {view, remove}) {
-        // One width for every card's buttons, so that they line up down the list.
-        button->setMinimumWidth(150);
-        // The card is the keyboard stop, with a key for each of them.
-        button->setFocusPolicy(Qt::NoFocus);
-    }
-    buttons->addWidget(view);
-    buttons->addWidget(remove);
-    row->addLayout(buttons);
-
-    connect(card, &HistoryCard::context_menu_requested, this,
-            [this, card](const QPoint& at) { show_history_context_menu(card, card->item(), at); });
-    return card;
-}
-
 QMenu* HistoryPage::history_context_menu(const HistoryListItem& item, QWidget* parent) {
     auto* menu = new QMenu(parent);
     menu->setStyleSheet(QStringLiteral(
@@ -538,7 +284,7 @@ QMenu* HistoryPage::history_context_menu(const HistoryListItem& item, QWidget* p
         const QString report = from_utf8(*item.report_file);
         if (item.report_openable) {
             menu->addAction(
-                is_html_path(report) ? QStringLiteral("🌐 Open in Browser") : QStringLiteral("📄 View Report"),
+                history_cards::is_html_path(report) ? QStringLiteral("🌐 Open in Browser") : QStringLiteral("📄 View Report"),
                 this, [this, report] { view_diagnosis_report(report); });
             menu->addSeparator();
         }
@@ -620,7 +366,7 @@ void open_text_as_html_in_browser(const QString& path, const QString& copy_folde
 void open_report(const QString& path, const QString& copy_folder) {
     auto& host = platform::host();
     const QString absolute = absolute_text(path);
-    if (is_html_path(path)) {
+    if (history_cards::is_html_path(path)) {
         if (host.open_with_default_handler(to_utf8(file_url(absolute)))) {
             say("Opening HTML report in browser: " + to_utf8(path));
             return;
@@ -762,11 +508,11 @@ void HistoryPage::delete_diagnosis_report(const HistoryListItem& item) {
     const auto shown = cards();
     for (std::size_t i = 0; focused != nullptr && i < shown.size(); ++i) {
         if (shown[i] != focused && !shown[i]->isAncestorOf(focused)) continue;
-        if (history_page_cards::card_key(shown[i]->item()) != history_page_cards::card_key(item)) break;
+        if (history_cards::card_key(shown[i]->item()) != history_cards::card_key(item)) break;
         // The card itself first: a deletion that failed leaves it where it was.
-        FocusAfterRebuild wanted{.keys = {history_page_cards::card_key(item)}, .index = i};
-        if (i + 1 < shown.size()) wanted.keys.push_back(history_page_cards::card_key(shown[i + 1]->item()));
-        if (i > 0) wanted.keys.push_back(history_page_cards::card_key(shown[i - 1]->item()));
+        FocusAfterRebuild wanted{.keys = {history_cards::card_key(item)}, .index = i};
+        if (i + 1 < shown.size()) wanted.keys.push_back(history_cards::card_key(shown[i + 1]->item()));
+        if (i > 0) wanted.keys.push_back(history_cards::card_key(shown[i - 1]->item()));
         focus_after = std::move(wanted);
         break;
     }

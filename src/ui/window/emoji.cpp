@@ -150,9 +150,9 @@ void prepare_emoji(const QStringList& texts, const QFont& font, qreal device_pix
     if (wanted.isEmpty()) return;
     // The worker's own font: fonts cache what they load for the thread that uses them.
     auto images = std::async(std::launch::async, [wanted, family = font.family(), pixels] {
-        const QFont font(family);
+        const QFont worker_font(family);
         std::vector<QImage> drawn;
-        for (const QString& emoji : wanted) drawn.push_back(emoji_drawing::glyph_image(emoji, font, pixels));
+        for (const QString& emoji : wanted) drawn.push_back(emoji_drawing::glyph_image(emoji, worker_font, pixels));
         return drawn;
     });
     emoji_drawing::batches().push_back({pixels, device_pixel_ratio, wanted, images.share()});
