@@ -23,7 +23,10 @@ namespace {
 QString selected_item(const VorquilUi& window) {
     QString selected;
     for (const auto& [label, button] : window.menu_buttons()) {
-        if (button->styleSheet() == menu_item_selected_style()) {
+        // The look follows the mark: a style sheet that was not applied again would leave the old one.
+        EXPECT_EQ(button->font().weight() >= QFont::DemiBold, button->property("selected").toBool())
+            << label.toStdString();
+        if (button->property("selected").toBool()) {
             EXPECT_TRUE(selected.isEmpty()) << "two sidebar items are selected";
             selected = label;
         }

@@ -119,7 +119,7 @@ class WineWindow : public ::testing::Test {
 
 QString selected_item(const VorquilUi& window) {
     for (const auto& [label, button] : window.menu_buttons()) {
-        if (button->styleSheet() == menu_item_selected_style()) return label;
+        if (button->property("selected").toBool()) return label;
     }
     return {};
 }

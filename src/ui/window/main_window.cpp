@@ -223,7 +223,7 @@ void VorquilUi::show_settings() {
 
 void VorquilUi::update_menu_selection(const QString& label) {
     for (const auto& [item_label, button] : menu_buttons_) {
-        button->setStyleSheet(item_label == label ? menu_item_selected_style() : menu_item_style());
+        set_menu_item_selected(*button, item_label == label);
     }
 }
 

@@ -38,7 +38,7 @@ QFrame* VorquilUi::create_sidebar() {
     auto* sidebar = new QFrame;
     sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebar->setFixedWidth(260);
-    sidebar->setStyleSheet(QStringLiteral("QFrame#sidebar { background: %1; }").arg(SIDEBAR_BG));
+    sidebar->setStyleSheet(QStringLiteral("QFrame#sidebar { background: %1; }").arg(SIDEBAR_BG) + menu_items_style());
     auto* column = new QVBoxLayout(sidebar);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(8);
@@ -85,7 +85,8 @@ QFrame* VorquilUi::create_sidebar() {
         item->setCursor(Qt::PointingHandCursor);
         item->setFocusPolicy(Qt::TabFocus);
         item->setAccessibleName(spoken_text(label));
-        item->setStyleSheet(menu_buttons_.empty() ? menu_item_selected_style() : menu_item_style());
+        item->setProperty("menuItem", true);
+        item->setProperty("selected", menu_buttons_.empty());
         connect(item, &QPushButton::clicked, this, [this, row] { show_page(row); });
         column->addWidget(item);
         menu_buttons_.emplace_back(label, item);

@@ -1,5 +1,9 @@
 #include "ui/window/style.h"
 
+#include <QStyle>
+#include <QVariant>
+#include <QWidget>
+
 namespace pexlo::ui {
 
 namespace {
@@ -15,18 +19,23 @@ QString focus_style() {
         .arg(QLatin1String(FOCUS_RING));
 }
 
-QString menu_item_style() {
+QString menu_items_style() {
     return QStringLiteral(
-               "QPushButton { background: transparent; color: #333; %1 }"
-               "QPushButton:hover { background: %2; border-radius: 6px; }")
-        .arg(item_base(), SELECTED_BG);
+               "QPushButton[menuItem=\"true\"] { background: transparent; color: #333; %1 }"
+               "QPushButton[menuItem=\"true\"]:hover { background: %2; border-radius: 6px; }"
+               "QPushButton[menuItem=\"true\"][selected=\"true\"] { background: %2; color: %3; font-weight: 600;"
+               " border-radius: 6px; }")
+        .arg(item_base(), SELECTED_BG, BLUE);
 }
 
-QString menu_item_selected_style() {
-    return QStringLiteral(
-               "QPushButton { background: %2; color: %3; font-weight: 600; border-radius: 6px; %1 }"
-               "QPushButton:hover { background: %2; border-radius: 6px; }")
-        .arg(item_base(), SELECTED_BG, BLUE);
+void set_menu_item_selected(QWidget& item, bool selected) {
+    if (item.property("selected").toBool() == selected) return;
+    item.setProperty("selected", selected);
+    // A style sheet reads properties when it polishes a widget.
+    item.style()->unpolish(&item);
+    item.style()->polish(&item);
+    item.updateGeometry();
+    item.update();
 }
 
 QString primary_button_style(int padding_v, int padding_h) {

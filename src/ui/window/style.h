@@ -3,6 +3,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace pexlo::ui {
 
 // Palette.
@@ -41,8 +43,11 @@ inline constexpr int MENU_ITEM_PIXELS = 14;
 QString focus_style();
 
 // Sidebar items.
-QString menu_item_style();
-QString menu_item_selected_style();
+// The sidebar items' look, given once to the sidebar: items carry the property menuItem, the one of the
+// page shown also selected.
+QString menu_items_style();
+// Marks the sidebar item as the one of the page shown, or not, and gives it that look.
+void set_menu_item_selected(QWidget& item, bool selected);
 
 // The blue "Checkup"-style button (padding in pixels, vertical and horizontal).
 QString primary_button_style(int padding_v, int padding_h);
