@@ -34,13 +34,15 @@ QLayoutItem* ColumnFlowLayout::takeAt(int index) {
     return item;
 }
 
-std::vector<QLayoutItem*> ColumnFlowLayout::shown_items() const {
+std::vector<QLayoutItem*> shown_layout_items(const QList<QLayoutItem*>& items) {
     std::vector<QLayoutItem*> shown;
-    for (QLayoutItem* item : items_) {
+    for (QLayoutItem* item : items) {
         if (!item->isEmpty()) shown.push_back(item);
     }
     return shown;
 }
+
+std::vector<QLayoutItem*> ColumnFlowLayout::shown_items() const { return shown_layout_items(items_); }
 
 std::vector<int> ColumnFlowLayout::column_widths(const std::vector<QLayoutItem*>& shown, int columns) const {
     // Each column as wide as its widest item, as in a grid.

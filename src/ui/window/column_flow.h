@@ -10,6 +10,9 @@
 
 namespace pexlo::ui {
 
+// A layout's items that take room: hidden widgets' items are empty.
+std::vector<QLayoutItem*> shown_layout_items(const QList<QLayoutItem*>& items);
+
 class ColumnFlowLayout : public QLayout {
   public:
     // least_cell_width: the narrowest a column may get, whatever its items need.

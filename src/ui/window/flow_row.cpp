@@ -1,5 +1,7 @@
 #include "ui/window/flow_row.h"
 
+#include "ui/window/column_flow.h"
+
 #include <QWidget>
 #include <QWidgetItem>
 #include <algorithm>
@@ -88,13 +90,7 @@ QLayoutItem* FlowRowLayout::takeAt(int index) {
     return taken;
 }
 
-std::vector<QLayoutItem*> FlowRowLayout::shown_items() const {
-    std::vector<QLayoutItem*> shown;
-    for (QLayoutItem* item : items_) {
-        if (!item->isEmpty()) shown.push_back(item);
-    }
-    return shown;
-}
+std::vector<QLayoutItem*> FlowRowLayout::shown_items() const { return shown_layout_items(items_); }
 
 int FlowRowLayout::lead_gap() const { return lead_spacing_ >= 0 ? lead_spacing_ : horizontal_spacing_; }
 
