@@ -72,16 +72,14 @@ void configure_application() {
         QApplication::setWindowIcon(window_icon);
     });
     QApplication::setFont(QFont(ui::UI_FONT, 10));
-#ifndef Q_OS_WIN
     // The font database is read on first use and shared by all threads: a worker reads it, and resolves
     // the interface font's fallbacks, while the window is built, instead of the first layout doing it.
-    // Not on Windows: Qt's Windows font database, read from a worker while the window is built, crashes
-    // the process now and then (seen under wine).
-    auto reading = std::make_shared<std::future<void>>(std::async(std::launch::async, [] {
-        QFontMetrics(QFont(ui::UI_FONT, 10)).horizontalAdvance(QStringLiteral("VORQUIL \U0001F6E0"));
-    }));
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [reading] { reading->wait(); });
-#endif
+    if constexpr (ui::FONTS_ON_WORKERS) {
+        auto reading = std::make_shared<std::future<void>>(std::async(std::launch::async, [] {
+            QFontMetrics(QFont(ui::UI_FONT, 10)).horizontalAdvance(QStringLiteral("VORQUIL \U0001F6E0"));
+        }));
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [reading] { reading->wait(); });
+    }
 }
 
 int run_desktop_application(int argc, char** argv) {

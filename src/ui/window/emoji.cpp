@@ -1,5 +1,7 @@
 #include "ui/window/emoji.h"
 
+#include "ui/window/style.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -99,8 +101,9 @@ int pixels_of(const QFont& font, qreal device_pixel_ratio) {
     return std::max(1, static_cast<int>(std::lround(pixels * device_pixel_ratio)));
 }
 
-QString key_of(const QString& emoji, int pixels) {
-    return emoji + QLatin1Char('/') + QString::number(pixels);
+// The ratio too: 28 pixels at ratio 1 and at ratio 2 are pictures of different logical sizes.
+QString key_of(const QString& emoji, int pixels, qreal device_pixel_ratio) {
+    return emoji + QLatin1Char('/') + QString::number(pixels) + QLatin1Char('@') + QString::number(device_pixel_ratio);
 }
 
 QPixmap as_pixmap(QImage image, qreal device_pixel_ratio) {
@@ -115,11 +118,11 @@ bool take_prepared(const QString& key) {
     auto& pending = batches();
     for (auto batch = pending.begin(); batch != pending.end(); ++batch) {
         bool holds = false;
-        for (const QString& emoji : batch->emoji) holds = holds || key_of(emoji, batch->pixels) == key;
+        for (const QString& emoji : batch->emoji) holds = holds || key_of(emoji, batch->pixels, batch->device_pixel_ratio) == key;
         if (!holds) continue;
         const std::vector<QImage>& images = batch->images.get();
         for (qsizetype i = 0; i < batch->emoji.size(); ++i) {
-            drawn().insert(key_of(batch->emoji[i], batch->pixels),
+            drawn().insert(key_of(batch->emoji[i], batch->pixels, batch->device_pixel_ratio),
                            as_pixmap(images[static_cast<std::size_t>(i)], batch->device_pixel_ratio));
         }
         pending.erase(batch);
@@ -131,19 +134,14 @@ bool take_prepared(const QString& key) {
 }  // namespace emoji_drawing
 
 void prepare_emoji(const QStringList& texts, const QFont& font, qreal device_pixel_ratio) {
-#ifdef Q_OS_WIN
-    // Qt's Windows font database, used from a worker while the window is built, crashes now and then
-    // (seen under wine): there emoji_pixmap draws each one when first asked.
-    Q_UNUSED(texts);
-    Q_UNUSED(font);
-    Q_UNUSED(device_pixel_ratio);
-#else
+    // Where fonts stay on the interface thread, emoji_pixmap draws each one when first asked.
+    if constexpr (!FONTS_ON_WORKERS) return;
     const int pixels = emoji_drawing::pixels_of(font, device_pixel_ratio);
     QStringList wanted;
     for (const QString& text : texts) {
         const QString emoji = split_leading_emoji(text).emoji;
         if (emoji.isEmpty() || wanted.contains(emoji) ||
-            emoji_drawing::drawn().contains(emoji_drawing::key_of(emoji, pixels)))
+            emoji_drawing::drawn().contains(emoji_drawing::key_of(emoji, pixels, device_pixel_ratio)))
             continue;
         wanted.push_back(emoji);
     }
@@ -156,7 +154,6 @@ void prepare_emoji(const QStringList& texts, const QFont& font, qreal device_pix
         return drawn;
     });
     emoji_drawing::batches().push_back({pixels, device_pixel_ratio, wanted, images.share()});
-#endif
 }
 
 LeadingEmoji split_leading_emoji(const QString& text) {
@@ -172,7 +169,7 @@ LeadingEmoji split_leading_emoji(const QString& text) {
 
 QPixmap emoji_pixmap(const QString& emoji, const QFont& font, qreal device_pixel_ratio) {
     const int pixels = emoji_drawing::pixels_of(font, device_pixel_ratio);
-    const QString key = emoji_drawing::key_of(emoji, pixels);
+    const QString key = emoji_drawing::key_of(emoji, pixels, device_pixel_ratio);
     auto& drawn = emoji_drawing::drawn();
     auto found = drawn.constFind(key);
     if (found == drawn.constEnd() && emoji_drawing::take_prepared(key)) found = drawn.constFind(key);

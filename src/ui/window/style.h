@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class QWidget;
 
@@ -34,6 +35,13 @@ inline constexpr const char* FOCUS_RING = "#e07b00";
 
 // The family every label names; the system substitutes where it is not installed.
 inline constexpr const char* UI_FONT = "Segoe UI";
+// Whether fonts may be read on worker threads while the window is built. Not on Windows: Qt's Windows
+// font database, read from a worker then, crashes the process now and then (seen under wine).
+#ifdef Q_OS_WIN
+inline constexpr bool FONTS_ON_WORKERS = false;
+#else
+inline constexpr bool FONTS_ON_WORKERS = true;
+#endif
 // The sidebar items' text size.
 inline constexpr int MENU_ITEM_PIXELS = 14;
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "ui/window/flow_row.h"
+#include "ui/window/emoji.h"
 #include "ui/window/style.h"
 
 namespace pexlo::ui {
@@ -289,20 +290,11 @@ void mark_secondary_buttons(QMessageBox& box) {
 }
 
 QString spoken_text(const QString& text) {
-    const QList<uint> points = text.toUcs4();
-    qsizetype start = 0;
-    // Symbols, the emoji variation selector and joiners, and the spaces after them.
-    while (start < points.size()) {
-        const uint point = points[start];
-        const auto category = QChar::category(char32_t(point));
-        const bool decoration = category == QChar::Symbol_Other || category == QChar::Symbol_Math ||
-                                point == 0xFE0F || point == 0x200D || QChar::isSpace(char32_t(point));
-        if (!decoration) break;
-        ++start;
-    }
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData() + start),
-                             points.size() - start)
-        .trimmed();
+    // Every leading emoji, with the spaces around them ("📄❌ File Missing" gives "File Missing").
+    QString rest = text.trimmed();
+    for (LeadingEmoji split = split_leading_emoji(rest); !split.emoji.isEmpty(); split = split_leading_emoji(rest))
+        rest = split.rest.trimmed();
+    return rest;
 }
 
 void focus_in_sight(QWidget* widget) {
