@@ -52,6 +52,10 @@ std::string not_checked_text(std::string_view text);
 // The parts of the fragment.
 // The label of every summary's status row.
 inline constexpr std::string_view STATUS = "\U0001F4C8 Status";
+// The overall states a summary gives.
+inline const std::string OK = "\u2705 OK";
+inline const std::string WARNING = "\u26a0\ufe0f Warning";
+inline const std::string CRITICAL = "\U0001F534 Critical";
 
 std::string result_heading();
 std::string row(std::string_view label, int spaces, std::string_view value);
